@@ -1,0 +1,40 @@
+#pragma once
+// The component model of the dialogs' controls. A control module (a shared object under an .ocx
+// name in the program folder) exports DllRegisterServer, DllUnregisterServer, DllGetClassObject
+// and DllCanUnloadNow; registration records class id, ProgID, type library and module path in the
+// registry store. A dialog creates a control by class id and talks to it through Invoke.
+#include <QVariant>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum class InvokeKind { Get, Put, Method };
+
+// The dialog-template init record of one control (the persisted state bytes, as stored).
+struct ControlInitRecord {
+  std::vector<uint8_t> bytes;
+};
+
+class Control {
+ public:
+  virtual ~Control() = default;
+  virtual QWidget* Widget() = 0;
+  // Property get/put or method call by dispid. Returns 0 (S_OK) or an HRESULT-style failure.
+  virtual int32_t Invoke(int32_t dispid, InvokeKind kind, QVariant& value) = 0;
+  // Events the control fires (dispid, e.g. -600 Click) reach this sink on the UI thread.
+  using EventSink = std::function<void(int32_t dispid)>;
+  virtual void SetEventSink(EventSink sink) = 0;
+};
+
+// Creates the control of class clsid ("{B441...}" form) as a child of parent. The module is found
+// through the registry store and loaded only from the program's own folder. Null when the class is
+// not registered or the module refuses.
+std::unique_ptr<Control> CreateControl(const std::string& clsid, QWidget* parent,
+                                       const ControlInitRecord& init);
+
+}  // namespace plat
