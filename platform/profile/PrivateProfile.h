@@ -31,7 +31,8 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
                                  char* buffer, uint32_t size, const std::string& file);
 
 // The integer value of the key's leading digits, an optional sign allowed ("12abc" gives 12,
-// "-7" gives -7, "abc" gives 0); a missing file, section or key gives defaultValue. A leading
+// "-7" gives -7, "abc" gives 0); a missing file, section or key, or an empty value, gives
+// defaultValue. A leading
 // "0x" is read as hexadecimal. Values beyond the 32-bit range wrap as the original did.
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                          const std::string& file);
