@@ -141,7 +141,7 @@ TEST(TemperatureConversions, FixedResultsAndRangeLimits) {
       {"Pt C->ohm", Pt100CelsiusToOhm, 850.1, 1, -1},
       {"Pt C->ohm", Pt100CelsiusToOhm, kNaN, 1, -1},
       {"Pt ohm->C", Pt100OhmToCelsius, 100, 2, 0.0},
-      {"Pt ohm->C", Pt100OhmToCelsius, 138.5055, 0, 100},
+      {"Pt ohm->C", Pt100OhmToCelsius, 138.51, 0, 100},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(c.f(c.argument, c.decimals), c.expected) << c.name << " " << c.argument;
