@@ -21,6 +21,7 @@ void failWith(DataExchange& dx, const QString& text) {
 void failWith(DataExchange& dx, int stringId) { failWith(dx, Resources::LoadString(stringId)); }
 
 void failRange(DataExchange& dx, int stringId, const QString& lo, const QString& hi) {
+  if (dx.m_restoreLast) dx.m_restoreLast();
   failWith(dx, Resources::LoadString(stringId).arg(lo, hi));
 }
 
@@ -47,11 +48,13 @@ QString format(const char* pattern, double value) {
 }  // namespace
 
 void DataExchange::PrepareCtrl(int id) {
+  m_restoreLast = nullptr;
   m_idLastControl = id;
   m_bEditLastControl = false;
 }
 
 void DataExchange::PrepareEditCtrl(int id) {
+  m_restoreLast = nullptr;
   m_idLastControl = id;
   m_bEditLastControl = true;
 }
@@ -76,6 +79,7 @@ void DDX_Text(DataExchange& dx, int id, int& value) {
   if (!parseLong(dx.m_pDlgWnd->GetDlgItemText(id).toLatin1(), v) || v < INT_MIN || v > INT_MAX) {
     failWith(dx, AFX_IDP_PARSE_INT);
   }
+  dx.m_restoreLast = [&value, old = value] { value = old; };
   value = static_cast<int>(v);
 }
 
@@ -91,6 +95,7 @@ void DDX_Text(DataExchange& dx, int id, unsigned& value) {
   if (text.startsWith('-') || !parseLong(text, v) || v < 0 || v > static_cast<long long>(UINT_MAX)) {
     failWith(dx, AFX_IDP_PARSE_UINT);
   }
+  dx.m_restoreLast = [&value, old = value] { value = old; };
   value = static_cast<unsigned>(v);
 }
 
@@ -105,12 +110,14 @@ void DDX_Text(DataExchange& dx, int id, double& value) {
   char* end = nullptr;
   const double v = std::strtod(begin, &end);
   if (end == begin || !onlySpaceAfter(end)) failWith(dx, AFX_IDP_PARSE_REAL);
+  dx.m_restoreLast = [&value, old = value] { value = old; };
   value = v;
 }
 
 void DDX_Text(DataExchange& dx, int id, QString& value) {
   dx.PrepareEditCtrl(id);
   if (dx.m_bSaveAndValidate) {
+    dx.m_restoreLast = [&value, old = value] { value = old; };
     value = dx.m_pDlgWnd->GetDlgItemText(id);
   } else {
     dx.m_pDlgWnd->SetDlgItemText(id, value);
@@ -120,7 +127,10 @@ void DDX_Text(DataExchange& dx, int id, QString& value) {
 void DDX_Text(DataExchange& dx, int id, std::string& value) {
   QString text = QString::fromStdString(value);
   DDX_Text(dx, id, text);
-  if (dx.m_bSaveAndValidate) value = text.toStdString();
+  if (dx.m_bSaveAndValidate) {
+    dx.m_restoreLast = [&value, old = value] { value = old; };
+    value = text.toStdString();
+  }
 }
 
 void DDV_MinMaxInt(DataExchange& dx, int value, int minVal, int maxVal) {
@@ -143,7 +153,10 @@ void DDV_MaxChars(DataExchange& dx, const QString& value, int maxChars) {
     dx.m_pDlgWnd->LimitText(dx.m_idLastControl, maxChars);
     return;
   }
-  if (value.size() > maxChars) failWith(dx, Resources::LoadString(AFX_IDP_PARSE_STRING_SIZE).arg(maxChars));
+  if (value.size() > maxChars) {
+    if (dx.m_restoreLast) dx.m_restoreLast();
+    failWith(dx, Resources::LoadString(AFX_IDP_PARSE_STRING_SIZE).arg(maxChars));
+  }
 }
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 // that control and stops the exchange: that member and the ones exchanged after it keep their
 // values. DialogBase::UpdateData runs DoDataExchange and reports whether it went through.
 #include <QString>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -23,6 +24,9 @@ class DataExchange {
   const bool m_bSaveAndValidate;
   int m_idLastControl = 0;
   bool m_bEditLastControl = false;
+  // Puts back the value the last exchanged member had before it was read, so a range check that
+  // fails leaves that member as it was.
+  std::function<void()> m_restoreLast;
 
   void PrepareCtrl(int id);
   void PrepareEditCtrl(int id);
