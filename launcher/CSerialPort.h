@@ -7,6 +7,7 @@
 #include <string>
 
 namespace plat {
+class Event;
 class SerialPort;
 }
 
@@ -38,5 +39,9 @@ class CSerialPort {
   void SetRts();
 
  private:
+  // Waits up to the time given for received bytes; false when none came.
+  bool WaitForInput(uint32_t milliseconds);
+
   std::unique_ptr<plat::SerialPort> m_hPort;
+  std::unique_ptr<plat::Event> m_inputEvent;
 };
