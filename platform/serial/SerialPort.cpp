@@ -612,14 +612,14 @@ struct SerialPort::Impl {
 
   static void Complete(const std::shared_ptr<SerialOverlapped::State>& st, Event* ev,
                        uint32_t error, uint32_t done) {
-    {
-      std::lock_guard<std::mutex> lock(st->mutex);
-      st->error = error;
-      st->done = done;
-      st->pending = false;
-      st->cv.notify_all();
-    }
+    // The event is set before the record's lock is let go: a caller may free its event as soon
+    // as GetOverlappedResult or its wait on the event returns, so nothing touches it after that.
+    std::lock_guard<std::mutex> lock(st->mutex);
+    st->error = error;
+    st->done = done;
+    st->pending = false;
     if (ev) ev->Set();
+    st->cv.notify_all();
   }
 
   // Starts an overlapped operation: `op(done, mayBlock, onWorker)`. Completes at once when the

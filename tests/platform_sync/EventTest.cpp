@@ -77,8 +77,8 @@ TEST(Event, PulseReleasesPresentWaitersAndLeavesEventReset) {
     SCOPED_TRACE(manual ? "manual" : "auto");
     Event e(manual, false);
     std::atomic<int> woken{0};
-    std::thread a([&] { woken += e.Wait(3000) == kWaitObject0; });
-    std::thread b([&] { woken += e.Wait(3000) == kWaitObject0; });
+    std::thread a([&] { woken += e.Wait(1000) == kWaitObject0; });
+    std::thread b([&] { woken += e.Wait(1000) == kWaitObject0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     e.Pulse();
     a.join();
