@@ -177,7 +177,9 @@ TEST_F(CComPortTest, RefusesWhatThePortCannotDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.open) ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+    if (c.open) {
+      ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+    }
     plat::Event ev(true, false);
     plat::SerialOverlapped ov;
     ov.hEvent = &ev;
@@ -218,8 +220,14 @@ TEST_F(CComPortTest, FlowControlModes) {
   EXPECT_EQ(port.SetReadMode(2), CComPort::kInvalidArgument);
 }
 
-TEST_F(CComPortTest, LineFormatAndParityMode) {
+TEST_F(CComPortTest, LineFormatSignalCharAndParityMode) {
   ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+  ASSERT_EQ(port.SetSignalChar('\r', true), 0u);
+  EXPECT_EQ(port.GetSignalChar(), '\r');
+  EXPECT_EQ(port.GetEventFilter(), 0xC1u | plat::EV_RXFLAG);
+
+  // Every change below also changes the speed: a pseudo-terminal keeps no parity, and the kernel
+  // refuses a change that asks for nothing else.
   ASSERT_EQ(port.SetLineFormat(19200, 7, plat::EVENPARITY, plat::TWOSTOPBITS), 0u);
   EXPECT_EQ(port.GetBaud(), 19200);
   EXPECT_EQ(port.GetByteSize(), 7);
@@ -230,14 +238,11 @@ TEST_F(CComPortTest, LineFormatAndParityMode) {
   // Even parity configured but not checked counts as no parity.
   plat::Dcb dcb;
   ASSERT_EQ(port.GetHandle()->GetCommState(dcb), 0u);
+  dcb.BaudRate = 9600;
   dcb.Parity = plat::EVENPARITY;
   dcb.fParity = false;
   ASSERT_EQ(port.GetHandle()->SetCommState(dcb), 0u);
   EXPECT_EQ(port.GetParityMode(), 0);
-
-  ASSERT_EQ(port.SetSignalChar('\r', true), 0u);
-  EXPECT_EQ(port.GetSignalChar(), '\r');
-  EXPECT_EQ(port.GetEventFilter(), 0xC1u | plat::EV_RXFLAG);
 }
 
 TEST_F(CComPortTest, ClosedPortGettersAndControls) {

@@ -11,6 +11,7 @@
 
 #include "ScriptedPeer.h"
 #include "protocol/SCommands.h"
+#include "serial/SerialErrors.h"
 #include "serial/SerialFaults.h"
 #include "sync/NamedEvents.h"
 
