@@ -6,11 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "ScriptedPeer.h"
+#include "TestLines.h"
 #include "serial/SerialErrors.h"
 #include "serial/SerialFaults.h"
 
-using direct_test::ScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -30,15 +29,9 @@ class FaultsGuard {
 
 class CComPortTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(device.IsReady()); }
+  void SetUp() override { ASSERT_TRUE(line.IsReady()); }
 
-  std::string ReadAtDevice(size_t n) {
-    std::string s(n, '\0');
-    s.resize(device.Pty().Read(s.data(), n, 2000));
-    return s;
-  }
-
-  ScriptedPeer device{false};  // no answering thread: the tests use the pty's master directly
+  direct_test::PtyLine line;  // the test plays the device on the pty's master
   CComPort port;
 };
 
@@ -53,7 +46,7 @@ TEST_F(CComPortTest, SecondOpenIsRefusedAndLeavesThePortWorking) {
   uint32_t written = 0;
   EXPECT_EQ(port.WriteBytes("ok", 2, &written, nullptr, kInfinite), 0u);
   EXPECT_EQ(written, 2u);
-  EXPECT_EQ(ReadAtDevice(2), "ok");
+  EXPECT_EQ(line.ReadSent(2), "ok");
 
   EXPECT_EQ(port.ClosePort(), 0u);
   EXPECT_FALSE(port.IsOpen());
@@ -123,7 +116,7 @@ TEST_F(CComPortTest, ReadModeZeroReturnsAtOnceWithWhatIsBuffered) {
 
   // What has arrived comes back in one read; the event wait sees its arrival first.
   ASSERT_EQ(port.OpenPort("COM7", 0, 0, true), 0u);
-  ASSERT_TRUE(device.Pty().Write("abc", 3));
+  ASSERT_TRUE(line.Pty().Write("abc", 3));
   ASSERT_EQ(port.WaitForEvent(nullptr, 2000), 0u);
   EXPECT_EQ(port.TakeEvents() & plat::EV_RXCHAR, plat::EV_RXCHAR);
   char buf[15] = {};
@@ -143,7 +136,7 @@ TEST_F(CComPortTest, EventWaitTimesOutAndLeavesNothingPending) {
 
   // The port refuses a second event wait while one is pending: this one must start and see the
   // next character.
-  ASSERT_TRUE(device.Pty().Write("x", 1));
+  ASSERT_TRUE(line.Pty().Write("x", 1));
   EXPECT_EQ(port.WaitForEvent(nullptr, 2000), 0u);
   EXPECT_EQ(port.TakeEvents(), plat::EV_RXCHAR);
   EXPECT_EQ(port.TakeEvents(), 0u);  // taken once
@@ -156,7 +149,7 @@ TEST_F(CComPortTest, CallersOverlappedWaitCompletesIntoItsEvent) {
   ov.hEvent = &done;
   EXPECT_EQ(port.WaitForEvent(&ov, kInfinite), 0u);  // pending: the caller waits on its event
   EXPECT_FALSE(done.IsSet());
-  ASSERT_TRUE(device.Pty().Write("x", 1));
+  ASSERT_TRUE(line.Pty().Write("x", 1));
   ASSERT_EQ(done.Wait(2000), plat::kWaitObject0);
   EXPECT_EQ(port.TakeEvents(), plat::EV_RXCHAR);
 }
@@ -233,7 +226,7 @@ TEST_F(CComPortTest, LineFormatSignalCharAndParityMode) {
   EXPECT_EQ(port.GetByteSize(), 7);
   EXPECT_EQ(port.GetParityMode(), plat::EVENPARITY);
   EXPECT_EQ(port.GetStopBitMode(), plat::TWOSTOPBITS);
-  EXPECT_EQ(device.Pty().SlaveBaud(), 19200u);
+  EXPECT_EQ(line.Pty().SlaveBaud(), 19200u);
 
   // Even parity configured but not checked counts as no parity.
   plat::Dcb dcb;
@@ -266,7 +259,7 @@ TEST_F(CComPortTest, WriteTextSendsTheTextWithoutItsTerminator) {
   uint32_t written = 0;
   EXPECT_EQ(port.WriteText("S06", &written, nullptr, kInfinite), 0u);
   EXPECT_EQ(written, 3u);
-  EXPECT_EQ(ReadAtDevice(3), "S06");
+  EXPECT_EQ(line.ReadSent(3), "S06");
 }
 
 }  // namespace
