@@ -1,6 +1,7 @@
 #include "CKelvastDlg.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 #include <QLabel>
 #include <cstring>
 
@@ -53,6 +54,15 @@ bool CKelvastDlg::OnInitDialog() {
     banner->setAlignment(Qt::AlignCenter);
   }
   if (m_status) m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The window has no caption; a thin frame marks its edge.
+  if (!m_border) {
+    m_border = new QFrame(this);
+    m_border->setFrameShape(QFrame::Box);
+    m_border->setStyleSheet("color: #7a7a7a;");
+    m_border->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  m_border->setGeometry(rect());
+  m_border->raise();
 
   m_state = LAUNCH_ENUMERATE;
   m_kind = 0;

@@ -13,6 +13,7 @@
 #include "ui/DialogBase.h"
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 
 class CKelvastDlg : public plat::DialogBase {
@@ -77,4 +78,5 @@ class CKelvastDlg : public plat::DialogBase {
   QPointer<QAbstractButton> m_btnAuto;
   bool m_manual = false;
   int m_frontRequests = 0;
+  QPointer<QFrame> m_border;
 };
