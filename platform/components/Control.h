@@ -9,15 +9,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "components/ComResult.h"
 
 namespace plat {
 
 enum class InvokeKind { Get, Put, Method };
 
-// The dialog-template init record of one control (the persisted state bytes, as stored).
+// The dialog-template init record of one control: the persisted state bytes, as stored, and
+// design-time properties (dispid, value) put into the new control in order after it loaded them.
 struct ControlInitRecord {
   std::vector<uint8_t> bytes;
+  std::vector<std::pair<int32_t, QVariant>> properties;
 };
 
 class Control {
@@ -29,12 +34,18 @@ class Control {
   // Events the control fires (dispid, e.g. -600 Click) reach this sink on the UI thread.
   using EventSink = std::function<void(int32_t dispid)>;
   virtual void SetEventSink(EventSink sink) = 0;
+  // A verb asked by the container (OLEIVERB_PROPERTIES opens the property frame).
+  virtual int32_t DoVerb(int32_t /*verb*/) { return E_NOTIMPL; }
 };
 
 // Creates the control of class clsid ("{B441...}" form) as a child of parent. The module is found
 // through the registry store and loaded only from the program's own folder. Null when the class is
-// not registered or the module refuses.
+// not registered or the module refuses. Modules stay loaded for the life of the process, so a
+// control's code is there whenever the control is destroyed.
 std::unique_ptr<Control> CreateControl(const std::string& clsid, QWidget* parent,
                                        const ControlInitRecord& init);
+// The same by ProgID ("REDMARK.RedmarkCtrl.1").
+std::unique_ptr<Control> CreateControlByProgId(const std::string& progId, QWidget* parent,
+                                               const ControlInitRecord& init);
 
 }  // namespace plat

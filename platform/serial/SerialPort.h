@@ -1,6 +1,29 @@
 #pragma once
 // A serial port with the programs' comm semantics, over termios. Every operation returns the
 // error number the programs test (0 success; see SerialErrors.h) instead of raising anything.
+//
+// - The port is always raw: every byte value passes unchanged both ways unless XON/XOFF flow is
+//   asked for. The object keeps the whole Dcb it was given and returns it on read-back, even where
+//   the device ignores parts of it (a pseudo-terminal has no parity, byte size or modem lines).
+// - Waits block in poll() on the tty and on an eventfd of their own, so SetCommMask, CancelIo,
+//   PurgeComm (abort) and Close wake them at once. New input is seen through an edge-triggered
+//   epoll on the tty: EV_RXCHAR means bytes arrived since the previous wait returned and are still
+//   unread, so a reader that waits again without reading blocks instead of spinning.
+// - A hang-up (the peer closed, the adapter was unplugged) is reported once, as error 31, by the
+//   first event wait or read that meets it. After that the line counts as quiet: an event wait
+//   blocks until data, SetCommMask, CancelIo or Close; a read waits out its time-outs on its
+//   eventfd, looking at the line again every 200 ms (the tty reports POLLHUP for ever, so it
+//   cannot be polled). The report is armed again once the hang-up is over.
+// - Event wait results: SetCommMask -> 0 with *events = 0; CancelIo or Close -> 995 with
+//   *events = 0. A second event wait while one is pending fails with 87, as does a wait with an
+//   empty mask. EV_CTS/DSR/RLSD/RING are looked for every 100 ms while the mask asks for them and
+//   the tty has modem lines; EV_ERR/EV_BREAK come from the driver's error counters (where it keeps
+//   them) and from the fault seam; EV_RXFLAG: the wait takes the waiting bytes into the port's own
+//   input queue (reads and queue counts include it) and looks for the event character.
+// - Overlapped operations run on worker threads of the port (a few, made on demand, so a pending
+//   event wait never holds up a write) and complete into the caller's event, without any UI loop.
+// - On a pseudo-terminal, modem-line calls that the tty refuses (ENOTTY/EINVAL) succeed and the
+//   line state is kept in the object; GetCommModemStatus reports no lines there (0).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,7 +80,11 @@ class SerialPort {
   uint32_t SetCommBreak();
   uint32_t ClearCommBreak();
 
+  // The RTS and DTR state the port last set (kept in the object; also on a pseudo-terminal).
+  uint32_t GetModemControl(bool* rts, bool* dtr) const;
+
   const std::string& DevicePath() const;
+  int ComNumber() const;
 
  private:
   SerialPort();

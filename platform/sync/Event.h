@@ -1,6 +1,9 @@
 #pragma once
 // Manual- and auto-reset events in the manner of the programs' event objects: set, reset, pulse,
 // wait with a time-out and wait for any of several. Waits block on a condition variable.
+// A blocked thread registers a waiter record (its own mutex and condition) with every event it
+// waits for; Set, Pulse and an auto-reset hand-over release the record directly, so a wait for
+// several events never polls. An auto-reset event is handed to exactly one waiter.
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -36,12 +39,19 @@ class Event {
 
  private:
   struct Waiter;
-  friend struct WaitAnyAccess;
+  struct Registration {
+    Waiter* waiter;
+    uint32_t index;  // the event's place in that waiter's list
+  };
+  // Hands the event to one registered waiter that has not been released yet. Caller holds m_mutex.
+  bool HandToOneWaiter();
+  void ReleaseAllWaiters();  // caller holds m_mutex
+  void Unregister(Waiter* w);
+
   const bool m_manual;
   mutable std::mutex m_mutex;
   bool m_signalled;
-  uint64_t m_pulseGeneration = 0;
-  std::vector<Waiter*> m_waiters;  // WaitAny registrations
+  std::vector<Registration> m_waiters;  // the threads blocked on this event now
 };
 
 }  // namespace plat

@@ -1,0 +1,151 @@
+#include "profile/PrivateProfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "fs/FileSystem.h"
+#include "profile/IniDocument.h"
+#include "text/Utf8.h"
+
+namespace plat {
+namespace {
+
+// Writers in this process take turns; each write is a whole read-modify-replace.
+std::mutex g_writeMutex;
+
+bool Load(const std::string& file, IniDocument& doc) {
+  std::string bytes;
+  if (!ReadWholeFile(ResolvePath(file), bytes)) return false;
+  doc = IniDocument(bytes);
+  return true;
+}
+
+std::string CleanDefault(const char* def) {
+  std::string d = def ? def : "";
+  while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.pop_back();
+  return d;
+}
+
+// Copies a list of texts, each terminated, with a final extra terminator, cut to the buffer.
+uint32_t CopyList(const std::vector<std::string>& items, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::string all;
+  for (const auto& s : items) {
+    all += s;
+    all += '\0';
+  }
+  if (all.size() + 1 <= size) {
+    std::memcpy(buffer, all.data(), all.size());
+    buffer[all.size()] = '\0';
+    if (all.empty()) buffer[1 < size ? 1 : 0] = '\0';
+    return static_cast<uint32_t>(all.size());
+  }
+  std::memcpy(buffer, all.data(), size - 2);
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, size_t size,
+                                    const std::string& file) {
+  if (size == 0) return {};
+  std::optional<std::string> value;
+  IniDocument doc;
+  if (section && key && Load(file, doc)) value = doc.Value(section, key);
+  return Utf8Prefix(value ? *value : CleanDefault(defaultValue), size - 1);
+}
+
+uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                 uint32_t size, const std::string& file) {
+  if (!buffer || size == 0) return 0;
+  if (!section || !key) {
+    IniDocument doc;
+    std::vector<std::string> items;
+    if (Load(file, doc)) {
+      if (!section) {
+        items = doc.SectionNames();
+      } else {
+        for (auto& e : doc.RawEntries(section)) items.push_back(e.first);
+      }
+    }
+    return CopyList(items, buffer, size);
+  }
+  IniDocument doc;
+  std::optional<std::string> value;
+  if (Load(file, doc)) value = doc.Value(section, key);
+  const std::string text = Utf8Prefix(value ? *value : CleanDefault(defaultValue), size - 1, size - 1);
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return static_cast<uint32_t>(text.size());
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
+  IniDocument doc;
+  if (!section || !key || !Load(file, doc)) return defaultValue;
+  std::optional<std::string> value = doc.Value(section, key);
+  if (!value || value->empty()) return defaultValue;
+  const std::string& v = *value;
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  uint32_t result = 0;
+  if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
+    for (i += 2; i < v.size(); ++i) {
+      const char c = v[i];
+      uint32_t d;
+      if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+      else break;
+      result = result * 16u + d;
+    }
+  } else {
+    for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) result = result * 10u + static_cast<uint32_t>(v[i] - '0');
+  }
+  if (negative) result = 0u - result;
+  return static_cast<int>(result);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
+  if (!section || file.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(g_writeMutex);
+  const std::string path = ResolvePath(file);
+  std::string bytes;
+  const bool exists = ReadWholeFile(path, bytes);
+  if (!exists && errno != ENOENT) return false;
+  IniDocument doc(bytes);
+  if (!key) {
+    if (!doc.RemoveSection(section)) return true;  // nothing to delete: nothing written
+  } else if (!value) {
+    if (!doc.RemoveKey(section, key)) return true;
+  } else if (!doc.Set(section, key, value)) {
+    errno = EINVAL;
+    return false;
+  }
+  return WriteFileAtomic(path, doc.Serialize());
+}
+
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const char* section,
+                                                                           const std::string& file) {
+  IniDocument doc;
+  if (!section || !Load(file, doc)) return {};
+  return doc.Entries(section);
+}
+
+std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file) {
+  IniDocument doc;
+  if (!Load(file, doc)) return {};
+  return doc.SectionNames();
+}
+
+}  // namespace plat

@@ -1,0 +1,248 @@
+#include "registry/RegistryStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "fs/FileSystem.h"
+#include "profile/IniDocument.h"
+
+namespace plat {
+namespace {
+
+std::string EncodeString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::optional<RegistryStore::Value> Decode(const std::string& name, const std::string& raw) {
+  std::string_view v = IniDocument::Trim(raw);
+  RegistryStore::Value value;
+  value.name = name;
+  if (v.size() >= 6 && IniDocument::EqualsNoCase(v.substr(0, 6), "dword:")) {
+    std::string digits(v.substr(6));
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(digits.c_str(), &end, 16);
+    if (digits.empty() || *end != '\0' || errno != 0 || n > 0xFFFFFFFFul) return std::nullopt;
+    value.type = RegistryStore::Type::Dword;
+    value.dword = static_cast<uint32_t>(n);
+    return value;
+  }
+  value.type = RegistryStore::Type::String;
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
+    v = v.substr(1, v.size() - 2);
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i] != '\\' || i + 1 == v.size()) {
+        value.text += v[i];
+        continue;
+      }
+      switch (v[++i]) {
+        case 'n': value.text += '\n'; break;
+        case 'r': value.text += '\r'; break;
+        case 't': value.text += '\t'; break;
+        default: value.text += v[i];
+      }
+    }
+  } else {
+    value.text = std::string(v);  // written by hand: taken as it stands
+  }
+  return value;
+}
+
+bool ValidName(const std::string& name) {
+  return !name.empty() && name.find_first_of("=\r\n") == std::string::npos && name.front() != '[' &&
+         name.front() != ';' && IniDocument::Trim(name) == name;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && IniDocument::EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+IniDocument LoadDoc(const std::string& path) {
+  std::string bytes;
+  ReadWholeFile(path, bytes);
+  return IniDocument(bytes);
+}
+
+}  // namespace
+
+RegistryStore::RegistryStore() : m_path(DefaultPath()) {}
+
+RegistryStore::RegistryStore(std::string filePath) : m_path(std::move(filePath)) {}
+
+std::string RegistryStore::DefaultPath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = JoinPath(home, ".config");
+  } else {
+    base = "/tmp";
+  }
+  return JoinPath(JoinPath(base, "kelvast"), "registry.ini");
+}
+
+std::string RegistryStore::AppKey(const std::string& company, const std::string& application,
+                                  const std::string& section) {
+  return "HKCU\\Software\\" + company + "\\" + application + "\\" + section;
+}
+
+std::string RegistryStore::NormalizeKey(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  const std::string_view longRoot = "HKEY_CURRENT_USER";
+  if (StartsWithNoCase(out, longRoot) && (out.size() == longRoot.size() || out[longRoot.size()] == '\\')) {
+    out = "HKCU" + out.substr(longRoot.size());
+  }
+  return out;
+}
+
+template <class Change>
+bool RegistryStore::Modify(Change change, bool* changed) {
+  if (!CreateDirectories(DirName(m_path))) return false;
+  const std::string lockPath = m_path + ".lock";
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0) return false;
+  int rc;
+  do {
+    rc = ::flock(lockFd, LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  bool ok = false;
+  if (rc == 0) {
+    std::string bytes;
+    const bool exists = ReadWholeFile(m_path, bytes);
+    if (exists || errno == ENOENT) {
+      IniDocument doc(bytes);
+      bool did = change(doc);
+      if (changed) *changed = did;
+      ok = !did || WriteFileAtomic(m_path, doc.Serialize());
+    }
+  }
+  ::close(lockFd);  // releases the lock
+  return ok;
+}
+
+std::optional<RegistryStore::Value> RegistryStore::GetValue(const std::string& key, const std::string& name) const {
+  IniDocument doc = LoadDoc(m_path);
+  std::optional<std::string> raw = doc.RawValue(NormalizeKey(key), name);
+  if (!raw) return std::nullopt;
+  // The name as stored.
+  for (auto& e : doc.RawEntries(NormalizeKey(key))) {
+    if (IniDocument::EqualsNoCase(e.first, name)) return Decode(e.first, *raw);
+  }
+  return Decode(name, *raw);
+}
+
+std::optional<uint32_t> RegistryStore::GetDword(const std::string& key, const std::string& name) const {
+  auto v = GetValue(key, name);
+  if (!v || v->type != Type::Dword) return std::nullopt;
+  return v->dword;
+}
+
+std::optional<std::string> RegistryStore::GetString(const std::string& key, const std::string& name) const {
+  auto v = GetValue(key, name);
+  if (!v || v->type != Type::String) return std::nullopt;
+  return v->text;
+}
+
+bool RegistryStore::KeyExists(const std::string& key) const {
+  const std::string k = NormalizeKey(key);
+  IniDocument doc = LoadDoc(m_path);
+  if (doc.HasSection(k)) return true;
+  for (const auto& s : doc.SectionNames()) {
+    if (StartsWithNoCase(s, k + "\\")) return true;
+  }
+  return false;
+}
+
+std::vector<RegistryStore::Value> RegistryStore::EnumValues(const std::string& key) const {
+  std::vector<Value> values;
+  IniDocument doc = LoadDoc(m_path);
+  for (auto& [name, raw] : doc.RawEntries(NormalizeKey(key))) {
+    if (auto v = Decode(name, raw)) values.push_back(std::move(*v));
+  }
+  return values;
+}
+
+std::vector<std::string> RegistryStore::EnumSubKeys(const std::string& key) const {
+  const std::string prefix = NormalizeKey(key) + "\\";
+  std::vector<std::string> subs;
+  IniDocument doc = LoadDoc(m_path);
+  for (const auto& s : doc.SectionNames()) {
+    if (!StartsWithNoCase(s, prefix)) continue;
+    std::string rest = NormalizeKey(s.substr(prefix.size()));
+    std::string child = rest.substr(0, rest.find('\\'));
+    if (child.empty()) continue;
+    bool seen = false;
+    for (const auto& c : subs) seen = seen || IniDocument::EqualsNoCase(c, child);
+    if (!seen) subs.push_back(child);
+  }
+  return subs;
+}
+
+bool RegistryStore::SetDword(const std::string& key, const std::string& name, uint32_t value) {
+  if (!ValidName(name)) return false;
+  char text[16];
+  std::snprintf(text, sizeof text, "dword:%08x", value);
+  const std::string k = NormalizeKey(key);
+  return Modify([&](IniDocument& doc) { return doc.Set(k, name, text); });
+}
+
+bool RegistryStore::SetString(const std::string& key, const std::string& name, const std::string& value) {
+  if (!ValidName(name)) return false;
+  const std::string k = NormalizeKey(key);
+  const std::string encoded = EncodeString(value);
+  return Modify([&](IniDocument& doc) { return doc.Set(k, name, encoded); });
+}
+
+bool RegistryStore::CreateKey(const std::string& key) {
+  const std::string k = NormalizeKey(key);
+  if (k.empty() || k.find_first_of("]\r\n") != std::string::npos) return false;
+  return Modify([&](IniDocument& doc) {
+    if (doc.HasSection(k)) return false;
+    // A section with one entry, removed again: leaves the header alone.
+    doc.Set(k, "@", "");
+    doc.RemoveKey(k, "@");
+    return true;
+  });
+}
+
+bool RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
+  const std::string k = NormalizeKey(key);
+  bool changed = false;
+  return Modify([&](IniDocument& doc) { return doc.RemoveKey(k, name); }, &changed) && changed;
+}
+
+bool RegistryStore::DeleteKey(const std::string& key) {
+  const std::string k = NormalizeKey(key);
+  if (k.empty()) return false;
+  bool changed = false;
+  return Modify(
+             [&](IniDocument& doc) {
+               return doc.RemoveSectionsIf([&](std::string_view s) {
+                 return IniDocument::EqualsNoCase(s, k) || StartsWithNoCase(s, k + "\\");
+               });
+             },
+             &changed) &&
+         changed;
+}
+
+}  // namespace plat

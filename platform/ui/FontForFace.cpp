@@ -1,0 +1,78 @@
+#include "ui/FontForFace.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <cmath>
+
+namespace plat {
+namespace {
+
+QString firstInstalled(std::initializer_list<const char*> candidates, const QString& fallback) {
+  const QStringList families = QFontDatabase::families();
+  for (const char* name : candidates) {
+    const QString family = QString::fromLatin1(name);
+    if (families.contains(family, Qt::CaseInsensitive)) return family;
+  }
+  return fallback;
+}
+
+QString sansFamily() {
+  return firstInstalled({"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"},
+                        QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+QString monoFamily() {
+  return firstInstalled({"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "FreeMono"},
+                        QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+}
+
+bool isMonoFace(const QString& f) {
+  return f.compare("Courier New", Qt::CaseInsensitive) == 0 || f.compare("Courier", Qt::CaseInsensitive) == 0 ||
+         f.compare("OCR A Extended", Qt::CaseInsensitive) == 0;
+}
+
+QFont baseFont(const QString& face, bool bold) {
+  QFont font(FamilyForFace(face));
+  const bool mono = isMonoFace(face);
+  font.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+  font.setFixedPitch(mono);
+  font.setBold(bold || face.compare("OCR A Extended", Qt::CaseInsensitive) == 0);
+  return font;
+}
+
+}  // namespace
+
+QString FamilyForFace(const QString& face) {
+  if (face.compare("LcdD", Qt::CaseInsensitive) == 0) {
+    return firstInstalled({"DSEG7 Classic", "DSEG7 Modern"}, monoFamily());
+  }
+  if (isMonoFace(face)) return monoFamily();
+  return sansFamily();
+}
+
+QFont FontForFace(const QString& face, int height, bool bold) {
+  QFont font = baseFont(face, bold);
+  if (height == 0) {
+    font.setPixelSize(13);
+  } else if (height < 0) {
+    font.setPixelSize(-height);
+  } else {
+    // A cell height: choose the pixel size whose line height comes closest to it.
+    font.setPixelSize(height);
+    const int cell = QFontMetrics(font).height();
+    if (cell > 0 && cell != height) {
+      font.setPixelSize(std::max(1, static_cast<int>(std::lround(double(height) * height / cell))));
+    }
+  }
+  return font;
+}
+
+QFont FontForFacePoints(const QString& face, int points, bool bold) {
+  QFont font = baseFont(face, bold);
+  font.setPointSize(points > 0 ? points : 8);
+  return font;
+}
+
+}  // namespace plat

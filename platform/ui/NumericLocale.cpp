@@ -1,0 +1,7 @@
+#include "ui/NumericLocale.h"
+
+#include <clocale>
+
+namespace plat {
+void UseCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+}  // namespace plat

@@ -1,0 +1,29 @@
+#pragma once
+// A progress bar addressed the way the programs use it: range, position, step. A default-made
+// ProgressCtrl (no such control) ignores everything and answers 0.
+#include <QPointer>
+#include <QProgressBar>
+
+namespace plat {
+
+class ProgressCtrl {
+ public:
+  explicit ProgressCtrl(QProgressBar* bar = nullptr) : m_bar(bar) {}
+
+  bool IsValid() const { return !m_bar.isNull(); }
+  QProgressBar* Widget() const { return m_bar.data(); }
+
+  void SetRange(int lower, int upper);
+  void GetRange(int& lower, int& upper) const;
+  int SetPos(int pos);  // clamped to the range; returns the previous position
+  int GetPos() const;
+  int OffsetPos(int delta);
+  int SetStep(int step);  // returns the previous step (10 at first)
+  // Advances by the step; past the upper end it starts again from the lower end.
+  int StepIt();
+
+ private:
+  QPointer<QProgressBar> m_bar;
+};
+
+}  // namespace plat

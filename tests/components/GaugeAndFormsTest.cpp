@@ -1,0 +1,153 @@
+#include <QDialog>
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <cmath>
+#include <limits>
+
+#include "CCalorix.h"
+#include "CCommandButton.h"
+#include "CLabelControl.h"
+#include "CRedmark.h"
+#include "ComponentFixture.h"
+
+namespace {
+
+using GaugeTest = ComponentFixture;
+using FormsTest = ComponentFixture;
+
+TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
+  QWidget parent;
+  CCalorix gauge;
+  ASSERT_TRUE(gauge.Create(&parent));
+  gauge.SetUpperEnd(310);
+  gauge.SetLowerEnd(-60);
+  gauge.SetValue(212.1);
+  EXPECT_DOUBLE_EQ(gauge.GetLowerEnd(), -60);
+  EXPECT_DOUBLE_EQ(gauge.GetUpperEnd(), 310);
+  EXPECT_DOUBLE_EQ(gauge.GetValue(), 212.1);
+  EXPECT_TRUE(gauge.SetProperty(8, 7));  // an integer is taken as a double
+  EXPECT_DOUBLE_EQ(gauge.GetValue(), 7);
+  EXPECT_FALSE(gauge.SetProperty(8, QString("hot")));
+  EXPECT_EQ(gauge.LastResult(), plat::DISP_E_TYPEMISMATCH);
+  EXPECT_FALSE(gauge.GetProperty(9).isValid());
+  EXPECT_EQ(gauge.LastResult(), plat::DISP_E_MEMBERNOTFOUND);
+
+  // Out-of-range, reversed and non-finite settings still paint without fault.
+  gauge.GetWidget()->resize(120, 120);
+  for (auto [lo, hi, v] : {std::tuple{0.0, 6.0, 9.0}, {850.0, 0.0, 3.0}, {0.0, 0.0, 0.0},
+                           {0.0, 1200.0, std::numeric_limits<double>::quiet_NaN()},
+                           {-1e300, 1e300, 0.0}}) {
+    gauge.SetLowerEnd(lo);
+    gauge.SetUpperEnd(hi);
+    gauge.SetValue(v);
+    EXPECT_FALSE(gauge.GetWidget()->grab().isNull());
+  }
+}
+
+TEST_F(FormsTest, LabelTakesCaptionSystemColoursAndTheLcdFace) {
+  QWidget parent;
+  CLabelControl label;
+  ASSERT_TRUE(label.Create(&parent));
+  EXPECT_EQ(label.GetBackColor(), CFormsControl::kBtnFace);
+  label.SetCaption(std::string("TEMPERATURA RILEVATA \xC2\xB0"));
+  EXPECT_EQ(label.GetCaption(), QString::fromUtf8("TEMPERATURA RILEVATA \xC2\xB0"));
+
+  QWidget* w = label.GetWidget();
+  label.SetBackColor(0x0000FF);  // 0x00BBGGRR
+  label.SetForeColor(0x00C600);
+  EXPECT_EQ(w->palette().color(QPalette::Window), QColor(255, 0, 0));
+  EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(0, 198, 0));
+  label.SetBackColor(CFormsControl::kBtnFace);
+  label.SetForeColor(CFormsControl::kBtnText);
+  EXPECT_EQ(label.GetForeColor(), CFormsControl::kBtnText);
+  EXPECT_EQ(w->palette().color(QPalette::Window), parent.palette().color(QPalette::Button));
+  EXPECT_EQ(w->palette().color(QPalette::WindowText), parent.palette().color(QPalette::ButtonText));
+
+  QFont lcd("LcdD");
+  lcd.setPointSize(18);
+  label.SetFont(lcd);
+  EXPECT_TRUE(QFontInfo(w->font()).family().startsWith("DSEG7")) << QFontInfo(w->font()).family().toStdString();
+  EXPECT_EQ(w->font().pointSize(), 18);
+  label.SetFontName("Courier New");
+  EXPECT_TRUE(QFontInfo(w->font()).fixedPitch());
+}
+
+TEST_F(FormsTest, ButtonClickReachesTheSinkEvenWhenTheSinkDropsTheButton) {
+  QWidget parent;
+  parent.resize(200, 100);
+  auto button = std::make_unique<CCommandButton>();
+  ASSERT_TRUE(button->Create(&parent));
+  button->SetCaption(QString("ESCI"));
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  int clicks = 0;
+  button->OnClick([&] { ++clicks; });
+  QTest::mouseClick(button->GetWidget(), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+
+  // A dialog that ends on the click drops its controls from inside the click.
+  QPointer<QWidget> widget = button->GetWidget();
+  button->OnClick([&] {
+    ++clicks;
+    button.reset();
+  });
+  QTest::mouseClick(widget, Qt::LeftButton);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(button);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return widget.isNull(); }, 5000));
+}
+
+// The live display's controls together; the picture is kept for a look.
+TEST_F(FormsTest, DialogWithGaugeLampLabelsAndButtonWorksOffscreen) {
+  QDialog dlg;
+  dlg.setWindowTitle("Temperature");
+  dlg.resize(420, 250);
+  CLabelControl heading, lcd;
+  CCalorix gauge;
+  CRedmark lamp;
+  CCommandButton exit;
+  ASSERT_TRUE(heading.Create(&dlg));
+  ASSERT_TRUE(lcd.Create(&dlg));
+  ASSERT_TRUE(gauge.Create(&dlg));
+  std::vector<uint8_t> record = {0, 0, 0, 0, 0, 0, 1, 0, 0xA7, 1, 0, 0, 0xA7, 1, 0, 0, 0, 0, 0, 0, 0, 0x28, 0, 0};
+  ASSERT_TRUE(lamp.Create(&dlg, {record, {}}));
+  ASSERT_TRUE(exit.Create(&dlg));
+
+  heading.GetWidget()->setGeometry(16, 14, 180, 20);
+  heading.SetCaption(QString("TEMPERATURA RILEVATA"));
+  heading.SetBackColor(CFormsControl::kBtnFace);
+  heading.SetForeColor(CFormsControl::kBtnText);
+  lcd.GetWidget()->setGeometry(16, 40, 180, 52);
+  QFont lcdFont("LcdD");
+  lcdFont.setPixelSize(30);
+  lcd.SetFont(lcdFont);
+  lcd.SetBackColor(0x000000);
+  lcd.SetForeColor(0x00C600);
+  lcd.SetTextAlign(CLabelControl::kAlignRight);
+  lcd.SetCaption(QString("212.1"));
+  gauge.GetWidget()->setGeometry(230, 14, 170, 170);
+  gauge.SetUpperEnd(310);
+  gauge.SetLowerEnd(-60);
+  gauge.SetValue(212.1);
+  lamp.GetWidget()->move(16, 110);
+  lamp.SetValue(0x00FF00);
+  exit.GetWidget()->setGeometry(16, 200, 100, 30);
+  exit.SetCaption(QString("ESCI"));
+  exit.SetBackColor(CFormsControl::kBtnFace);
+  exit.SetForeColor(CFormsControl::kBtnText);
+  exit.OnClick([&] { dlg.done(7); });
+
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QDir().mkpath(KELVAST_SCREENSHOT_DIR);
+  EXPECT_TRUE(dlg.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/controls-dialog.png"));
+
+  QTest::mouseClick(exit.GetWidget(), Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), 7);
+  EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "TempFolder.h"
+#include "fs/FileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t EntriesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
+  TempFolder dir;
+  dir.Write("ZylS.ini", "a");
+  dir.Write("Tarvion.TED", "b");
+  dir.Write("both.ini", "lower");
+  dir.Write("BOTH.INI", "upper");
+  const struct {
+    const char* name;
+    const char* resolved;
+  } cases[] = {
+      {"ZYLS.INI", "ZylS.ini"},     {"zyls.ini", "ZylS.ini"},   {"ZylS.ini", "ZylS.ini"},
+      {"Tarvion.ted", "Tarvion.TED"}, {"missing.INI", "missing.INI"},  // not there: the name as given
+      {"Both.Ini", "BOTH.INI"},     {"both.ini", "both.ini"},   // exact match first, else byte order
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::ResolveFileName(dir.path(), c.name), dir.File(c.resolved)) << c.name;
+  }
+  EXPECT_EQ(plat::ResolvePath(dir.File("ZYLS.INI")), dir.File("ZylS.ini"));
+}
+
+TEST(FileSystemTest, AtomicWriteReplacesWholeOrNothing) {
+  TempFolder dir;
+  const std::string file = dir.File("report.txt");
+  ASSERT_TRUE(plat::WriteFileAtomic(file, "first"));
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(plat::WriteFileAtomic(file, "second"));
+  EXPECT_EQ(dir.Read("report.txt"), "second");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A link is followed: the target gets the content, the link stays a link.
+  fs::create_symlink(file, dir.File("link.txt"));
+  ASSERT_TRUE(plat::WriteFileAtomic(dir.File("link.txt"), "via link"));
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(dir.Read("report.txt"), "via link");
+
+  // A write that cannot complete (file size limit) leaves the old content and no temporary file.
+  const size_t before = EntriesIn(dir.path());
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = plat::WriteFileAtomic(file, std::string(5000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.Read("report.txt"), "via link");
+  EXPECT_EQ(EntriesIn(dir.path()), before);
+
+  EXPECT_FALSE(plat::WriteFileAtomic(dir.File("no/such/folder/x"), "x"));
+}
+
+TEST(FileSystemTest, ConcurrentAppendsKeepRecordsWhole) {
+  TempFolder dir;
+  const std::string file = dir.File("log.txt");
+  const std::string records[] = {std::string(3000, 'a') + "\n", std::string(3000, 'b') + "\n",
+                                 std::string(3000, 'c') + "\n", std::string(3000, 'd') + "\n"};
+  std::vector<std::thread> threads;
+  for (const auto& r : records) {
+    threads.emplace_back([&file, &r] {
+      for (int i = 0; i < 50; ++i) ASSERT_TRUE(plat::AppendRecord(file, r));
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::vector<std::string> lines;
+  ASSERT_TRUE(plat::ReadTextLines(file, lines));
+  ASSERT_EQ(lines.size(), 200u);
+  for (const auto& l : lines) {
+    ASSERT_EQ(l.size(), 3000u);
+    EXPECT_EQ(l.find_first_not_of(l[0]), std::string::npos);
+  }
+}
+
+TEST(FileSystemTest, TextLinesReadEitherEndAndWriteCrlf) {
+  EXPECT_EQ(plat::SplitTextLines("[CONFIGURAZIONE]\r\nlingua=2\nporta_com=COM3:"),
+            (std::vector<std::string>{"[CONFIGURAZIONE]", "lingua=2", "porta_com=COM3:"}));
+  EXPECT_EQ(plat::SplitTextLines("a\r\n\r\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_TRUE(plat::SplitTextLines("").empty());
+
+  TempFolder dir;
+  ASSERT_TRUE(plat::WriteTextLines(dir.File("ZylS.ini"), {"[CONFIGURAZIONE]", "lingua=1", "porta_com=COM1"}));
+  EXPECT_EQ(dir.Read("ZylS.ini"), "[CONFIGURAZIONE]\r\nlingua=1\r\nporta_com=COM1\r\n");
+  std::vector<std::string> lines{"stale"};
+  EXPECT_FALSE(plat::ReadTextLines(dir.File("absent"), lines));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(FileSystemTest, FoldersAndPaths) {
+  TempFolder dir;
+  EXPECT_TRUE(plat::CreateDirectories(dir.File("a/b/c")));
+  EXPECT_TRUE(plat::IsDirectory(dir.File("a/b/c")));
+  dir.Write("plain", "x");
+  EXPECT_FALSE(plat::CreateDirectories(dir.File("plain/sub")));
+
+  EXPECT_EQ(plat::ExeFolder(), fs::read_symlink("/proc/self/exe").parent_path().string());
+  EXPECT_EQ(plat::ProgramFolder(), plat::ExeFolder());
+  plat::SetProgramFolder(dir.path() + "/");
+  EXPECT_EQ(plat::ProgramFolder(), dir.path());
+  plat::SetProgramFolder("");
+
+  EXPECT_EQ(plat::JoinPath("/opt/kelvast/", "ZYL.INI"), "/opt/kelvast/ZYL.INI");
+  EXPECT_EQ(plat::JoinPath("/opt/kelvast", "/abs"), "/abs");
+  EXPECT_EQ(plat::DirName("/opt/kelvast/Tarvion"), "/opt/kelvast");
+  EXPECT_EQ(plat::BaseName("/opt/kelvast/Tarvion"), "Tarvion");
+}
+
+}  // namespace

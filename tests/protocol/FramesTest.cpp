@@ -1,0 +1,85 @@
+// Kelvast(D) frames and value coding.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/CommandFrame.h"
+#include "protocol/ReplyFrame.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const CommandFrame& f) { return {f.bytes.begin(), f.bytes.end()}; }
+
+TEST(CommandFrame, KnownFrames) {
+  struct Case {
+    CommandFrame frame;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {CommandFrame::Read(58), {0xC0, 0x00, 0x3A, 0x05}},
+      {CommandFrame::Write(2, 0x0105), {0xC3, 0x01, 0x05, 0x36}},
+      {CommandFrame::Make(CMD_READ_CH1, 0), {0x81, 0x00, 0x00, 0x7E}},
+      {CommandFrame::Make(CMD_IDENTIFY, 0), {0x84, 0x00, 0x00, 0x7B}},
+      // The sum overflows a byte: summed in full, then inverted and masked.
+      {CommandFrame::Write(62, g_valueCodec.Encode16(-1)), {0xFF, 0x6D, 0x31, 0x62}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Bytes(c.frame), c.expected);
+    EXPECT_TRUE(c.frame.IsValid());
+  }
+}
+
+TEST(CommandFrame, ValidityNeedsCheckAndSevenBitData) {
+  CommandFrame f = CommandFrame::Read(58);
+  f.bytes[3] ^= 1;
+  EXPECT_FALSE(f.IsValid());
+  f = CommandFrame::Make(0x81, 0x0080);  // a data byte with bit 7 set
+  EXPECT_FALSE(f.IsValid());
+  f = CommandFrame::Make(0x01, 0);  // no frame start
+  EXPECT_FALSE(f.IsValid());
+}
+
+TEST(ReplyFrame, HeadersAndValues) {
+  EXPECT_EQ(ReplyFrame::ExpectedHeader(CMD_EE_READ, 58), 0xC1 + 58);
+  EXPECT_EQ(ReplyFrame::ExpectedHeader(CMD_EE_WRITE + 2, 0x105), CMD_EE_WRITE + 2);
+  EXPECT_EQ(ReplyFrame::ExpectedHeader(CMD_READ_CH2, 0), CMD_READ_CH2);
+  ReplyFrame r = ReplyFrame::Make(0xC1 + 58, 14001);
+  EXPECT_EQ(r.bytes[1], 0x6D);
+  EXPECT_EQ(r.bytes[2], 0x31);
+  EXPECT_EQ(r.bytes[3], CommandFrame::Check(r.bytes[0], r.bytes[1], r.bytes[2]));
+  EXPECT_EQ(r.Raw(), 14001);
+  EXPECT_EQ(g_valueCodec.Decode16(r.Coded()), -1);
+}
+
+TEST(CValueCodec, Encode16Decode16) {
+  struct Case {
+    int16_t value;
+    uint16_t coded;
+  } cases[] = {{0, 0x0000},     {127, 0x007F},  {128, 0x0100}, {1000, 0x0768},
+               {14000, 0x6D30}, {-1, 0x6D31},   {-100, 0x6E14}, {-2383, 0x7F7F}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(g_valueCodec.Encode16(c.value), c.coded) << c.value;
+    EXPECT_EQ(g_valueCodec.Decode16(c.coded), c.value) << c.value;
+  }
+  // The low byte counts whole; a positive value above 14000 comes back negative.
+  EXPECT_EQ(g_valueCodec.Decode16(0x0180), 256);
+  EXPECT_EQ(g_valueCodec.Decode16(g_valueCodec.Encode16(14001)), -1);
+  // Every value the devices hold survives the round trip.
+  for (int v = -2383; v <= 14000; ++v)
+    ASSERT_EQ(g_valueCodec.Decode16(g_valueCodec.Encode16(static_cast<int16_t>(v))), v);
+}
+
+TEST(CValueCodec, Encode32Decode32) {
+  EXPECT_EQ(g_valueCodec.Encode32(70000), 0x00042270u);
+  EXPECT_EQ(g_valueCodec.Encode32(-70000), 0x40042270u);
+  for (int32_t v : {0, 1, -1, 70000, -70000, 2097151, 2097152, -2097152, (1 << 27) - 1,
+                    -((1 << 27) - 1)}) {
+    uint32_t w = g_valueCodec.Encode32(v);
+    EXPECT_EQ(g_valueCodec.Decode32(w), v) << v;
+    // Every group is 7 bits, so each half is a word a device can store.
+    EXPECT_EQ(w & 0x80808080u, 0u) << v;
+  }
+}
+
+}  // namespace
