@@ -22,7 +22,8 @@ constexpr auto kSendPause = std::chrono::milliseconds(16);
 // Breathing time after a port wait that failed or brought nothing, so a broken line never spins.
 constexpr auto kFaultBackoff = std::chrono::milliseconds(50);
 
-void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+// Named from the starting thread, so the names are there as soon as activation returns.
+void NameThread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
 }  // namespace
 
 CSerial::CSerial()
@@ -154,6 +155,8 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
   m_closeEvent->Reset();
   m_writer = std::thread(&CSerial::ThreadInvio, this);
   m_reader = std::thread(&CSerial::ThreadRicezione, this);
+  NameThread(m_writer, "lintrax-tx");
+  NameThread(m_reader, "lintrax-rx");
   return SER_OK;
 }
 
@@ -489,7 +492,6 @@ uint32_t CSerial::ReadChunk(char* buffer) {
 // ---- writer ------------------------------------------------------------------------------------
 
 void CSerial::ThreadInvio() {
-  NameThread("lintrax-tx");
   std::unique_lock lk(m_listLock);
   while (m_running) {
     m_writerBetweenSends = true;
@@ -559,7 +561,6 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
 // ---- reader ------------------------------------------------------------------------------------
 
 void CSerial::ThreadRicezione() {
-  NameThread("lintrax-rx");
   char buffer[SPEDIZIONE_MAX_DATI];
   int state = STATO_INIZIO;
   std::unique_lock lk(m_listLock);
