@@ -280,18 +280,21 @@ TEST_F(SerialLinkTest, CloseDuringTheSecondSendThenQuickReactivationElsewhere) {
   ASSERT_EQ(link.DisattivaComunicazione(), SER_OK);
   EXPECT_EQ(CallRecorder::Finals().size(), 1u) << "the message in flight ends on closing";
   EXPECT_FALSE(link.IsActive());
+  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
   link.InsON();  // inactive: returns at once
   link.InsOFF();
   ASSERT_EQ(Open(link, 2), SER_OK);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  EXPECT_EQ(CountThreadsNamed("lintrax-tx"), 1);
-  EXPECT_EQ(CountThreadsNamed("lintrax-rx"), 1);
 
-  Queue(link, "M000", 2000, 4);
-  ASSERT_TRUE(CallRecorder::WaitForFinals(2, kWait));
-  EXPECT_EQ(peer2.Messages(), std::vector<std::string>{"M000"});
+  // A second writer or reader would send a message twice or hand a reply over twice.
+  link.InsON();
+  for (int i = 0; i < 3; ++i) Queue(link, Numbered('M', i), 2000, 4);
+  link.InsOFF();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(4, kWait));
+  EXPECT_EQ(peer2.Messages(), (std::vector<std::string>{"M000", "M001", "M002"}));
+  EXPECT_EQ(CallRecorder::Received(), "R000R001R002");
   EXPECT_EQ(peer1.Messages().size(), 2u);
-  EXPECT_EQ(CallRecorder::Finals().size(), 2u);
+  EXPECT_EQ(CallRecorder::Finals().size(), 4u);
 }
 
 TEST_F(SerialLinkTest, DestroyingAnActiveLinkClosesItFirst) {
@@ -302,8 +305,7 @@ TEST_F(SerialLinkTest, DestroyingAnActiveLinkClosesItFirst) {
     ASSERT_TRUE(peer1.WaitForMessages(1, kWait));
   }
   EXPECT_EQ(CallRecorder::Finals().size(), 1u);
-  EXPECT_EQ(CountThreadsNamed("lintrax-tx"), 0);
-  EXPECT_EQ(CountThreadsNamed("lintrax-rx"), 0);
+  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
   CSerial again;
   EXPECT_EQ(Open(again, 1), SER_OK) << "the port was released";
 }

@@ -50,5 +50,5 @@ class LinkPeer {
 
 // The folder of the port map this test run uses.
 std::string PortMapFolder();
-// Threads of this process whose name is `name`.
+// Threads of this process named `name` (the link's threads; helpers they start take their name).
 int CountThreadsNamed(const std::string& name);
