@@ -199,7 +199,7 @@ TEST_F(SerialLinkTest, RemovingPendingMessagesDuringASendGivesNoFinalCallAndAnEm
 TEST_F(SerialLinkTest, LongRepliesArriveInChunksOfAtMost130Bytes) {
   std::string reply;
   for (int i = 0; i < 300; ++i) reply += static_cast<char>('a' + i % 26);
-  peer2.SetScript([&](int, const std::string&) { return reply; });
+  peer2.SetScript([reply](int, const std::string&) { return reply; });
   CallRecorder::Reset(300);
   ASSERT_EQ(Open(link, 2), SER_OK);
   Queue(link, "M000", 2000, 1);
