@@ -261,7 +261,9 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
       return label;
     }
     case ItemClass::ActiveX: {
-      std::unique_ptr<Control> control = CreateControl(item.clsid, this, ControlInitRecord{item.initData});
+      ControlInitRecord init;
+      init.bytes = item.initData;
+      std::unique_ptr<Control> control = CreateControl(item.clsid, this, init);
       if (!control || control->Widget() == nullptr) {
         failed = true;
         return nullptr;
