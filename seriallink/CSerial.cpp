@@ -565,6 +565,7 @@ void CSerial::ThreadRicezione() {
   int state = STATO_INIZIO;
   std::unique_lock lk(m_listLock);
   uint64_t stateSerial = m_messageSerial;
+  int emptyReads = 0;
   while (m_running) {
     m_readerWaiting = true;
     m_changed.notify_all();
@@ -586,10 +587,13 @@ void CSerial::ThreadRicezione() {
     const uint32_t count = ReadChunk(buffer);
     lk.lock();
     if (count == 0) {
+      // The event may tell of bytes that an earlier read already took; only a line that keeps
+      // reporting input it never gives is given time to settle.
       m_readerWaiting = true;
-      m_changed.wait_for(lk, kFaultBackoff, [&] { return !m_running; });
+      if (++emptyReads > 1) m_changed.wait_for(lk, kFaultBackoff, [&] { return !m_running; });
       continue;
     }
+    emptyReads = 0;
 
     // Held back while paused or while the writer ends the current message.
     m_readerWaiting = true;
