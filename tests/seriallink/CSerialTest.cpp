@@ -196,6 +196,19 @@ TEST_F(SerialLinkTest, RemovingPendingMessagesDuringASendGivesNoFinalCallAndAnEm
   EXPECT_EQ(CallRecorder::Received(), "R000");
 }
 
+TEST_F(SerialLinkTest, RemovingWhilePausedDoesNotWaitForTheResume) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "M000", 2000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  link.InsON();
+  Queue(link, "A000", 2000, 4);  // held before its first send
+  EXPECT_EQ(link.EliminaMessaggiPendenti(), 0);
+  Queue(link, "B000", 2000, 4);
+  link.InsOFF();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(2, kWait));
+  EXPECT_EQ(peer2.Messages(), (std::vector<std::string>{"M000", "B000"}));
+}
+
 TEST_F(SerialLinkTest, LongRepliesArriveInChunksOfAtMost130Bytes) {
   std::string reply;
   for (int i = 0; i < 300; ++i) reply += static_cast<char>('a' + i % 26);
