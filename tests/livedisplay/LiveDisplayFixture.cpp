@@ -20,6 +20,8 @@
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "sync/TimeScale.h"
+#include "ui/Resources.h"
+#include "ui/UiTypes.h"
 
 namespace {
 
@@ -49,26 +51,10 @@ constexpr const char* kModules[] = {"Redmark.ocx", "Calorix.ocx", "fm20.dll"};
 
 // ---- PortWatch ------------------------------------------------------------------------------------
 
-uint32_t PortWatch::OnOpen(int, const std::string&) {
-  std::lock_guard lock(m_mutex);
-  m_opens.push_back(Clock::now());
-  return 0;
-}
-
 uint32_t PortWatch::OnEscape(int, uint32_t function) {
   std::lock_guard lock(m_mutex);
   if (function == plat::SETRTS) m_rts.push_back(Clock::now());
   return 0;
-}
-
-int PortWatch::Opens() const {
-  std::lock_guard lock(m_mutex);
-  return static_cast<int>(m_opens.size());
-}
-
-std::vector<PortWatch::Clock::time_point> PortWatch::OpenTimes() const {
-  std::lock_guard lock(m_mutex);
-  return m_opens;
 }
 
 std::vector<PortWatch::Clock::time_point> PortWatch::RtsTimes() const {
@@ -95,6 +81,7 @@ void LiveDisplayTest::SetUp() {
   ASSERT_TRUE(language.open(QIODevice::WriteOnly));
   language.write(kLanguageFile);
   language.close();
+  plat::Resources::RegisterString(plat::AFX_IDS_APP_TITLE, "Tarvion");
   g_programDir = dir.toStdString();
   g_configFile = g_programDir + "/ZYL.INI";
   g_languageFile = g_programDir + "/Tarvion.TST";
@@ -111,6 +98,9 @@ void LiveDisplayTest::SetUp() {
   ASSERT_NE(ports, nullptr);
   m_portsDir = ports;
   std::filesystem::create_directories(m_portsDir);
+  // An entry of the map makes the map the machine's only ports: the machine's own are never tried.
+  std::error_code ec;
+  std::filesystem::create_symlink(m_portsDir + "/no-such-device", m_portsDir + "/COM9", ec);
 
   plat::TimeScale::Set(0.01);  // every pause of a reopening or a switch becomes 200 ms
   g_deviceLink.SetSendTimeout(kSendTimeoutMs);

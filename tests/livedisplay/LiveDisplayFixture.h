@@ -22,19 +22,15 @@
 
 class CTempViewDlg;
 
-// Counts the opens of COM ports and the times RTS was raised.
+// Keeps the times RTS was raised on a port (by the program's own calls).
 class PortWatch : public plat::SerialFaults {
  public:
   using Clock = std::chrono::steady_clock;
-  uint32_t OnOpen(int com, const std::string& device) override;
   uint32_t OnEscape(int com, uint32_t function) override;
-  int Opens() const;
-  std::vector<Clock::time_point> OpenTimes() const;
   std::vector<Clock::time_point> RtsTimes() const;
 
  private:
   mutable std::mutex m_mutex;
-  std::vector<Clock::time_point> m_opens;
   std::vector<Clock::time_point> m_rts;
 };
 
