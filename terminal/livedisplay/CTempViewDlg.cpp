@@ -139,7 +139,7 @@ void CTempViewDlg::SetTexts() {
 
   // The reading: seven-segment figures on an LCD panel; the device's answers in plain boxes.
   QFont lcd("LcdD");
-  lcd.setPixelSize(44);
+  lcd.setPixelSize(62);
   m_value.SetFont(lcd);
   m_value.SetBackColor(kLcdBack);
   m_value.SetForeColor(kLcdText);

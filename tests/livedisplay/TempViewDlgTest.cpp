@@ -11,6 +11,7 @@
 #include "TempViewIds.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/TemperatureConversions.h"
+#include "profile/PrivateProfile.h"
 #include "registry/RegistryStore.h"
 #include "sync/TimeScale.h"
 #include "ui/Resources.h"
@@ -411,3 +412,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StartMessageCase{"ItalianOk", 0, IDS_CONNECT_WARNING_ITA, plat::IDOK, false},
                     StartMessageCase{"EnglishCancel", 1, IDS_CONNECT_WARNING_OTHER, plat::IDCANCEL, true}),
     [](const testing::TestParamInfo<StartMessageCase>& info) { return std::string(info.param.name); });
+
+// ---- how it looks ---------------------------------------------------------------------------------
+
+class LiveDisplayLook : public LiveDisplayTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LiveDisplayLook, DemoDeviceInTheShippedLanguage) {
+  const std::string language = GetParam();
+  const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+  if (plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, file).empty())
+    GTEST_SKIP() << "no live display texts in " << file;
+  g_languageFile = file;
+  g_languageIndex = language == "ITA" ? 0 : 1;
+  StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
+    EXPECT_EQ(dlg.GetWindowText(), Lang("VIS_TEMP", "S1"));
+    EXPECT_EQ(Caption(dlg, IDC_TV_SENSOR), Lang("VIS_TEMP", "S6"));
+    EXPECT_EQ(Caption(dlg, IDC_TV_EXIT), Lang("VIS_TEMP", "S13"));
+    SaveScreenshot(dlg, QString::fromStdString("livedisplay-" + language + ".png"));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LiveDisplayLook, testing::Values("ITA", "ING"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
