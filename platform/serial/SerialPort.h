@@ -70,7 +70,9 @@ class SerialPort {
   // The result of an overlapped operation: 0 with *done filled, 996 when still pending and
   // wait=false, or the operation's error.
   uint32_t GetOverlappedResult(SerialOverlapped* ov, uint32_t* done, bool wait);
-  // Cancels every pending operation of this port: each completes with 995 (aborted).
+  // Cancels every read, write and event wait of this port issued before it returns, whether it
+  // is still queued, being taken up by a worker or blocked: each completes with 995 (aborted)
+  // and its event is set. One that had already finished its work keeps its own result.
   uint32_t CancelIo();
 
   uint32_t PurgeComm(uint32_t flags);
