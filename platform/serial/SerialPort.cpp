@@ -229,6 +229,7 @@ struct SerialPort::Impl {
   uint32_t ApplyDcb(const Dcb& d) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0) return ErrorFromErrno(errno);
+    const termios held = t;
     speed_t speed;
     if (!BaudToSpeed(d.BaudRate, speed)) return ERROR_INVALID_PARAMETER;
     if (d.ByteSize < 5 || d.ByteSize > 8 || d.Parity > SPACEPARITY || d.StopBits > TWOSTOPBITS ||
@@ -259,7 +260,17 @@ struct SerialPort::Impl {
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+      int err = errno;
+      if (!isPty || err != EINVAL) return ErrorFromErrno(err);
+      // A pseudo-terminal has no line format: it stays at 8 data bits without parity whatever it
+      // is asked, and when that was all the block changed, tcsetattr finds nothing applied and
+      // fails with EINVAL. The object keeps the format it was given (GetCommState returns it);
+      // the tty gets the rest of the block with the format it holds.
+      constexpr tcflag_t kFormat = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+      t.c_cflag = (t.c_cflag & ~kFormat) | (held.c_cflag & kFormat);
+      if (::tcsetattr(fd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
+    }
     uint32_t e = SetModemLine(TIOCM_DTR, d.fDtrControl != DTR_CONTROL_DISABLE);
     if (e == 0)
       e = SetModemLine(TIOCM_RTS, d.fRtsControl == RTS_CONTROL_ENABLE ||

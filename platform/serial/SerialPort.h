@@ -5,6 +5,8 @@
 // - The port is always raw: every byte value passes unchanged both ways unless XON/XOFF flow is
 //   asked for. The object keeps the whole Dcb it was given and returns it on read-back, even where
 //   the device ignores parts of it (a pseudo-terminal has no parity, byte size or modem lines).
+//   On a pseudo-terminal a block whose format (parity, data bits, stop bits) the tty refuses is
+//   applied without that format and succeeds; a real tty's refusal is reported.
 // - Waits block in poll() on the tty and on an eventfd of their own, so SetCommMask, CancelIo,
 //   PurgeComm (abort) and Close wake them at once. New input is seen through an edge-triggered
 //   epoll on the tty: EV_RXCHAR means bytes arrived since the previous wait returned and are still
