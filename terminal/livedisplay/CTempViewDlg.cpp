@@ -208,13 +208,12 @@ void CTempViewDlg::RunLinkState() {
       SwitchLink(LinkTarget::Direct);
       SetTimer(TIMER_LINK, kLinkTickMs);
       break;
-    case LINK_LIBRARY_FAILED:
-      theApp.m_linkState = LINK_OPEN_DIRECT;
-      break;
+    case LINK_LIBRARY_FAILED: theApp.m_linkState = LINK_OPEN_DIRECT; break;
     case LINK_DIRECT_FAILED:
       KillTimer(TIMER_LINK);
       MessageBeep(0);
-      if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+      if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
+          plat::IDRETRY) {
         m_firstStatusShown = 0;
         theApp.m_linkState = LINK_DIRECT_ACTIVE;
         SetTimer(TIMER_LINK, kLinkTickMs);
@@ -223,14 +222,9 @@ void CTempViewDlg::RunLinkState() {
         EndDialog(m_result);
       }
       break;
-    case LINK_LIBRARY_ACTIVE:
-      KillTimer(TIMER_LINK);
-      break;
-    case LINK_DIRECT_ACTIVE:
-      PollDirect();
-      break;
-    default:
-      break;
+    case LINK_LIBRARY_ACTIVE: KillTimer(TIMER_LINK); break;
+    case LINK_DIRECT_ACTIVE: PollDirect(); break;
+    default: break;
   }
 }
 
@@ -320,26 +314,25 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
   if (block != nullptr) {
     const ReplyFrame frame = ReplyFrame::FromBytes(block);
     switch (command) {
-      case CMD_READ_CH1:
-        OnChannelReply(1, frame.Raw());
-        break;
-      case CMD_READ_CH2:
-        OnChannelReply(2, frame.Raw());
-        break;
+      case CMD_READ_CH1: OnChannelReply(1, frame.Raw()); break;
+      case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
       case CMD_READ_STATUS: {
         CLabelControl alarm;
         alarm.Attach(GetControl(IDC_TV_ALARM));
         alarm.SetCaption(Text(frame.Raw() != 0 ? "S14" : "S15"));
         break;
       }
-      case CMD_EE_READ:
-        OnWordReply(frame.Header() - CMD_EE_WRITE, block);
-        break;
-      default:
-        break;
+      case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, block); break;
+      default: break;
     }
   }
   std::free(block);
+}
+
+double CTempViewDlg::ThermocoupleCelsius(double microvolts) const {
+  // Type J also stands for a type not read yet: channel 2 is the main channel then too.
+  return m_sensorType == FAMILY_TC_K ? TcKMicrovoltToCelsius(microvolts, 1)
+                                     : TcJMicrovoltToCelsius(microvolts, 1);
 }
 
 void CTempViewDlg::ShowNoReading(double gaugeValue) {
@@ -367,10 +360,8 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
   }
   const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
   if (!line.HasSpan()) return ShowNoReading(0);
-  const bool typeK = m_sensorType == FAMILY_TC_K;
-  const double microvolts = line.Value(count);
-  const double t = typeK ? TcKMicrovoltToCelsius(microvolts, 1) : TcJMicrovoltToCelsius(microvolts, 1);
-  if (t > (typeK ? kTcKHigh : kTcJHigh) || t < 0) return ShowNoReading(0);
+  const double t = ThermocoupleCelsius(line.Value(count));
+  if (t > (m_sensorType == FAMILY_TC_K ? kTcKHigh : kTcJHigh) || t < 0) return ShowNoReading(0);
   m_gauge.SetValue(t + m_displayOffset);
   // Whole degrees: the one-decimal figure, rounded half away from zero.
   const char* shown = FormatFixed(t + m_displayOffset, 1, text);
@@ -395,13 +386,9 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
         if (t > kResistiveHigh || t < kResistiveLow) t = kResistiveLow;
       } else {
         const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-        const bool typeK = m_sensorType == FAMILY_TC_K;
-        t = 0;
-        if (line.HasSpan()) {
-          const double uv = line.Value(count);
-          t = RoundHalfAway((typeK ? TcKMicrovoltToCelsius(uv, 1) : TcJMicrovoltToCelsius(uv, 1)) + m_displayOffset) +
-              0.0;
-        }
+        // Whole degrees; adding 0.0 turns a rounded -0 into 0.
+        t = line.HasSpan() ? RoundHalfAway(ThermocoupleCelsius(line.Value(count)) + m_displayOffset) + 0.0
+                           : 0;
       }
       (word == EE_THRESHOLD_MIN ? m_min : m_max) = t;
       UpdateData(false);
@@ -409,7 +396,8 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
     }
     case EE_ACTION:
       Combo(IDC_TV_ACTION).SetCurSel(SignedValue(frame));
-      if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
+      if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
+        Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
       SetGaugeRange(false);
       SetTimer(TIMER_POLL, kPollPauseMs);  // the polling begins
       break;
@@ -424,7 +412,8 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
       static constexpr const char* kOutputKeys[] = {"S9", "S10", "S11", "S17", "S12"};
       CLabelControl output;
       output.Attach(GetControl(IDC_TV_OUTPUT));
-      output.SetCaption(raw < std::size(kOutputKeys) ? Text(kOutputKeys[raw]) : QString::fromLatin1(kNoReading));
+      output.SetCaption(raw < std::size(kOutputKeys) ? Text(kOutputKeys[raw])
+                                                     : QString::fromLatin1(kNoReading));
       break;
     }
     case EE_SENSOR_TYPE: {
@@ -457,9 +446,7 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
       label.SetCaption(QString::number(raw));
       break;
     }
-    default:
-      StoreCalibrationWord(word, reply);
-      break;
+    default: StoreCalibrationWord(word, reply); break;
   }
 }
 
@@ -514,8 +501,10 @@ void CTempViewDlg::OnLinkFailed() {
   MessageBeep(0);
   if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
-    if (!m_writeInProgress) ReadSensorType();
-    else OnWrite();
+    if (!m_writeInProgress)
+      ReadSensorType();
+    else
+      OnWrite();
   } else {
     KillTimer(TIMER_POLL);
     m_result = -1;
@@ -543,8 +532,10 @@ void CTempViewDlg::SetGaugeRange(bool setValue) {
 
 void CTempViewDlg::OnControlEvent(int id, int32_t dispid) {
   if (dispid != plat::DISPID_CLICK) return;
-  if (id == IDC_TV_EXIT) OnExit();
-  else if (id == IDC_TV_WRITE) OnWrite();
+  if (id == IDC_TV_EXIT)
+    OnExit();
+  else if (id == IDC_TV_WRITE)
+    OnWrite();
 }
 
 void CTempViewDlg::OnWrite() {}

@@ -57,10 +57,8 @@ class CTempViewDlg : public plat::DialogBase {
   int m_productionMode = 0;  // 1 = production mode
   int m_boardKind = -1;      // 1 or 2 selects the preset set
 
-  // What the dialog has read (for its callers and tests).
+  // The sensor type as last read: 0, 1, 2, or -1 (none read yet, or unrecognised).
   int SensorType() const { return m_sensorType; }
-  double DisplayOffset() const { return m_displayOffset; }
-  double ResistanceOffset() const { return m_resistanceOffset; }
 
   // Handler of WM_LINK_REPLY: command code (or LINK_REPLY_FAILED) and the reply block, which it
   // frees.
@@ -106,8 +104,9 @@ class CTempViewDlg : public plat::DialogBase {
   void OnWordReply(int word, const uint8_t* reply);
   void OnLinkFailed();
   void StoreCalibrationWord(int word, const uint8_t* reply);
-  void ShowTemperature(double degrees, double gaugeLow);
   void ShowNoReading(double gaugeValue);
+  // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
+  double ThermocoupleCelsius(double microvolts) const;
   void SendReads(std::initializer_list<int> words);
   int MainChannelCommand() const;
 

@@ -54,18 +54,24 @@ void CTempViewDlg::SwitchToDirect() {
   plat::SleepScaledMs(kDirectWakeMs);
   m_directLink->GetPort().PurgeBuffers();
   m_directLink->Send(SCMD_STATUS, 0, 0);
-  const bool answered = m_directLink->Receive(kDirectReceiveMs, kDirectReceiveBudget) == CDirectLink::kReceiveComplete;
+  const bool answered =
+      m_directLink->Receive(kDirectReceiveMs, kDirectReceiveBudget) == CDirectLink::kReceiveComplete;
   theApp.m_linkState = answered ? LINK_DIRECT_ACTIVE : LINK_DIRECT_FAILED;
 }
 
 void CTempViewDlg::PollDirect() {
   if (!DirectIsOpen()) return;
-  if (DirectStatusExchange(*m_directLink)) DecodeDirectStatus();
-  else theApp.m_linkState = LINK_DIRECT_FAILED;
+  if (DirectStatusExchange(*m_directLink))
+    DecodeDirectStatus();
+  else
+    theApp.m_linkState = LINK_DIRECT_FAILED;
   if (!m_parametersPending) return;
-  for (uint16_t address : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE}) {
-    if (DirectReadExchange(*m_directLink, address)) StoreDirectParam(address);
-    else theApp.m_linkState = LINK_DIRECT_FAILED;
+  for (uint16_t address :
+       {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE}) {
+    if (DirectReadExchange(*m_directLink, address))
+      StoreDirectParam(address);
+    else
+      theApp.m_linkState = LINK_DIRECT_FAILED;
   }
   m_parametersPending = 0;
 }

@@ -10,8 +10,7 @@ bool ReopenLibraryLink(bool waitForDevice) {
   g_serialLink.DisattivaComunicazione();
   const int opened = g_serialLink.AttivaComunicazione(static_cast<unsigned>(g_comPort),
                                                       static_cast<unsigned long>(g_baudRate), 0,
-                                                      static_cast<unsigned char>(8), MODO_MESSAGGI,
-                                                      nullptr);
+                                                      static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr);
   if (opened != SER_OK) return false;
   if (waitForDevice) {
     plat::SleepScaledMs(kReopenBeforeRtsMs);

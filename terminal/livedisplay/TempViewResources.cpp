@@ -60,9 +60,11 @@ void RegisterDialog() {
   // Settings: captions above their fields, four columns.
   t.items.push_back(Item(ItemClass::GroupBox, IDC_TV_SETTINGS_GROUP, "Impostazioni", 8, 148, 356, 74));
   t.items.push_back(Item(ItemClass::Static, IDC_TV_MAX_CAPTION, "MAX:", 16, 161, 56, 9));
-  t.items.push_back(Item(ItemClass::Edit, IDC_TV_MAX, "", 16, 171, 56, 13, plat::WS_TABSTOP | plat::ES_RIGHT));
+  t.items.push_back(
+      Item(ItemClass::Edit, IDC_TV_MAX, "", 16, 171, 56, 13, plat::WS_TABSTOP | plat::ES_RIGHT));
   t.items.push_back(Item(ItemClass::Static, IDC_TV_MIN_CAPTION, "MIN:", 16, 190, 56, 9));
-  t.items.push_back(Item(ItemClass::Edit, IDC_TV_MIN, "", 16, 200, 56, 13, plat::WS_TABSTOP | plat::ES_RIGHT));
+  t.items.push_back(
+      Item(ItemClass::Edit, IDC_TV_MIN, "", 16, 200, 56, 13, plat::WS_TABSTOP | plat::ES_RIGHT));
   t.items.push_back(Item(ItemClass::Static, IDC_TV_ACTION_CAPTION, "AZIONE:", 82, 161, 84, 9));
   t.items.push_back(Item(ItemClass::ComboDropList, IDC_TV_ACTION, "", 82, 171, 84, 60, plat::WS_TABSTOP));
   t.items.push_back(Item(ItemClass::Static, IDC_TV_TC_TYPE_CAPTION, "SENSORE", 82, 190, 84, 9));
@@ -85,12 +87,14 @@ void RegisterStrings() {
                                               "può impiegare un tempo compreso tra 10 e 30 secondi\n"
                                               "Premere OK per visualizzare ancora questo messaggio oppure "
                                               "ANNULLA per non visualizzarlo in futuro."));
-  Resources::RegisterString(IDS_CONNECT_WARNING_OTHER,
-                            QString::fromUtf8("ATTENTION:The device comunication can take a time from 10 to 30 "
-                                              "seconds !\n Click OK if you want show next this message or click "
-                                              "ANNULLA if you\n don't want show never this message."));
-  Resources::RegisterString(IDS_LIMITS_WARNING_ITA,
-                            QString::fromUtf8("ATTENZIONE: Il valore minimo non può eccedere il valore massimo."));
+  Resources::RegisterString(
+      IDS_CONNECT_WARNING_OTHER,
+      QString::fromUtf8("ATTENTION:The device comunication can take a time from 10 to 30 "
+                        "seconds !\n Click OK if you want show next this message or click "
+                        "ANNULLA if you\n don't want show never this message."));
+  Resources::RegisterString(
+      IDS_LIMITS_WARNING_ITA,
+      QString::fromUtf8("ATTENZIONE: Il valore minimo non può eccedere il valore massimo."));
   Resources::RegisterString(IDS_LIMITS_WARNING_OTHER,
                             QString::fromUtf8("ATTENTION:The MIN value have to be higher than MAX value !!"));
 }

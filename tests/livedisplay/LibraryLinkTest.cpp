@@ -56,7 +56,7 @@ TEST_F(LiveDisplayTest, EnsureLibraryLinkOpensAClosedLinkOnce) {
 
 TEST_F(LiveDisplayTest, CommandsFailAtOnceWhenTheLinkCannotBeOpened) {
   g_deviceLink.SetSendTimeout(CDeviceLink::kDefaultSendTimeoutMs);  // four sends would take 12 s
-  EXPECT_FALSE(EnsureLibraryLink());  // nothing on COM1
+  EXPECT_FALSE(EnsureLibraryLink());                                // nothing on COM1
   auto window = std::make_shared<ReplyCodes>();
   ReadSensorType(window);
   ASSERT_TRUE(WaitFor([&] { return !window->Codes().empty(); }, 1000));

@@ -145,8 +145,9 @@ sim::SimKelvastT& LiveDisplayTest::StartKelvastT(bool pt100, double degrees) {
 }
 
 void LiveDisplayTest::OpenLinkAsAtStartUp() {
-  ASSERT_EQ(g_serialLink.AttivaComunicazione(1u, 9600ul, 0, static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr),
-            SER_OK);
+  ASSERT_EQ(
+      g_serialLink.AttivaComunicazione(1u, 9600ul, 0, static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr),
+      SER_OK);
   g_serialLink.retHandleCommDevice()->EscapeCommFunction(plat::SETRTS);
   theApp.m_skipReconnect = 1;
 }

@@ -1,6 +1,5 @@
 // The live display against simulated devices on pseudo-terminals, offscreen.
 #include <QLocale>
-
 #include <set>
 
 #include "CTarvionApp.h"
@@ -9,9 +8,9 @@
 #include "LiveDisplayFixture.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
+#include "profile/PrivateProfile.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/TemperatureConversions.h"
-#include "profile/PrivateProfile.h"
 #include "registry/RegistryStore.h"
 #include "sync/TimeScale.h"
 #include "ui/Resources.h"
@@ -81,9 +80,9 @@ namespace {
 // (resistive boards: words 10/12 with R1/R2; thermocouple boards: words 20/22 with 0 and 212 ohm)
 // whose Pt100 reading is that temperature, with both 7-bit groups non-zero.
 uint16_t DisplayOffsetWord(const MemoryImage& memory, int family, double degrees) {
-  const CalibrationLine line = family == FAMILY_RESISTIVE
-                                   ? CalibrationLine::LineA(memory)
-                                   : CalibrationLine(memory[EE_CAL_20 / 2], 0.0, memory[EE_CAL_22 / 2], 212.0);
+  const CalibrationLine line =
+      family == FAMILY_RESISTIVE ? CalibrationLine::LineA(memory)
+                                 : CalibrationLine(memory[EE_CAL_20 / 2], 0.0, memory[EE_CAL_22 / 2], 212.0);
   for (uint16_t n = 129; n < EE_NO_DISPLAY_OFFSET; ++n) {
     if (n % 128 != 0 && Pt100OhmToCelsius(line.Value(n), 1) == degrees) return n;
   }
@@ -118,7 +117,8 @@ class LiveDisplayThermocouple : public LiveDisplayTest, public testing::WithPara
 TEST_P(LiveDisplayThermocouple, ShowsWholeDegreesWithinTheTypesRange) {
   const TcCase& c = GetParam();
   sim::SimKelvastD& device = StartKelvastD(c.family, c.degrees);
-  if (c.offset != 0) device.SetWord(EE_DISPLAY_OFFSET, DisplayOffsetWord(device.Memory(), c.family, c.offset));
+  if (c.offset != 0)
+    device.SetWord(EE_DISPLAY_OFFSET, DisplayOffsetWord(device.Memory(), c.family, c.offset));
   CTempViewDlg dlg;
   RunDialog(dlg, [&] {
     ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
@@ -165,6 +165,13 @@ TEST_F(LiveDisplayTest, DisplayOffsetIsAddedToReadingAndThresholds) {
   EXPECT_NEAR(offset.gauge, plain.gauge + 2.0, 1e-9);
   EXPECT_NEAR(Number(offset.min), Number(plain.min) + 2.0, 1e-9);
   EXPECT_NEAR(Number(offset.max), Number(plain.max) + 2.0, 1e-9);
+
+  // The resistance offset of ZYL.INI goes into every resistance: 0.39 ohm is about 1 degC here.
+  device.SetWord(EE_DISPLAY_OFFSET, EE_NO_DISPLAY_OFFSET);
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0.39", g_configFile));
+  const Reading resistance = read();
+  EXPECT_NEAR(Number(resistance.value), Number(plain.value) + 1.0, 0.15);
+  EXPECT_NEAR(Number(resistance.min), Number(plain.min) + 1.0, 0.15);
 }
 
 TEST_F(LiveDisplayTest, LineWithoutSpanShowsDashesAndGaugeAtLowEnd) {
@@ -212,7 +219,8 @@ TEST_F(LiveDisplayTest, UnknownSensorTypeWhilePollingShowsDashesOnly) {
     EXPECT_EQ(dlg.SensorType(), -1);
     // The batches go on, channel 2 now the main channel: it is asked right before the status.
     EXPECT_TRUE(WaitFor([&] {
-      for (long status = Requests().Find({0x83}, changed); status > 0; status = Requests().Find({0x83}, status + 1))
+      for (long status = Requests().Find({0x83}, changed); status > 0;
+           status = Requests().Find({0x83}, status + 1))
         if (Requests().FrameAt(size_t(status) - 1).at(0) == 0x82) return true;
       return false;
     }));
@@ -250,7 +258,8 @@ TEST_F(LiveDisplayTest, KelvastTAnswersOverTheDirectLink) {
     EXPECT_EQ(dlg.Combo(IDC_TV_HOLD).GetCurSel(), 0);
     // Every tick polls the status.
     device.SetTemperature(40.0);
-    EXPECT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_VALUE) == "400" && Caption(dlg, IDC_TV_ALARM) == "OFF"; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return Caption(dlg, IDC_TV_VALUE) == "400" && Caption(dlg, IDC_TV_ALARM) == "OFF"; }));
     Click(dlg, IDC_TV_EXIT);
   });
   EXPECT_EQ(result, 0);
@@ -388,7 +397,8 @@ struct StartMessageCase {
 
 void PrintTo(const StartMessageCase& c, std::ostream* os) { *os << c.name; }
 
-class LiveDisplayStartMessage : public LiveDisplayTest, public testing::WithParamInterface<StartMessageCase> {};
+class LiveDisplayStartMessage : public LiveDisplayTest,
+                                public testing::WithParamInterface<StartMessageCase> {};
 
 TEST_P(LiveDisplayStartMessage, CancelMeansDoNotShowAgain) {
   const StartMessageCase& c = GetParam();
@@ -436,4 +446,6 @@ TEST_P(LiveDisplayLook, DemoDeviceInTheShippedLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LiveDisplayLook, testing::Values("ITA", "ING"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
