@@ -1,6 +1,9 @@
 #include "CMainFrame.h"
 
+#include <QAction>
 #include <QMenuBar>
+#include <algorithm>
+#include <vector>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -70,6 +73,15 @@ bool CMainFrame::LoadFrame(int resourceId) {
 }
 
 int CMainFrame::OnCreate(int resourceId) {
+  // Only the port items and the bar switches ever carry a check mark.
+  const std::vector<int> checkable = {ID_COM1, ID_COM2, ID_COM3, ID_COM4, plat::ID_VIEW_TOOLBAR,
+                                      plat::ID_VIEW_STATUS_BAR};
+  for (QAction* action : menuBar()->findChildren<QAction*>()) {
+    if (!action->data().isValid()) continue;
+    const int id = action->data().toInt();
+    action->setCheckable(std::find(checkable.begin(), checkable.end(), id) != checkable.end());
+  }
+
   m_wndView = new CChildView(this);
   SetClient(m_wndView);
   m_wndView->show();

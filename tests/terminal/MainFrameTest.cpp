@@ -103,6 +103,22 @@ TEST_F(MainFrameTest, MenusTakeTheirTextsFromTheLanguageFile) {
   }
 }
 
+TEST_F(MainFrameTest, ServiceMenu128IsBuiltWithItsCommandsBound) {
+  g_extendedMode = 0;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MENU_SERVICE));
+  frame.UpdateCommandUI();
+  for (int id : {ID_SETTINGS, ID_EEPROM_DISPLAY, ID_CALIBRATE_SENSOR, ID_PRODUCTION_CYCLE, ID_TEMP_DISPLAY, ID_OFFSET,
+                 ID_CHANGE_LANGUAGE, ID_APP_ABOUT}) {
+    ASSERT_NE(frame.MenuAction(id), nullptr) << id;
+    EXPECT_TRUE(frame.MenuAction(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame.MenuAction(id)->isCheckable()) << id;
+  }
+  EXPECT_FALSE(frame.MenuAction(ID_CALIBRATION)->isEnabled());
+  EXPECT_EQ(frame.GetMenuItemCount({}), 6);
+  EXPECT_EQ(frame.MenuAction(ID_HELP_INDEX), nullptr);
+}
+
 TEST_F(MainFrameTest, WithoutLanguageFileMenusReadTheDefaultAndCambiaLinguaIsEmpty) {
   for (uint8_t extended : {0, 1}) {
     std::vector<QString> texts = Texts(*MakeFrame(nullptr, extended), extended);

@@ -5,8 +5,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QToolBar>
+#include <QtTest/QTest>
 
 #include "CAccessWords.h"
+#include "CCalorix.h"
+#include "CCommandButton.h"
+#include "CLabelControl.h"
+#include "CRedmark.h"
+#include "components/ComponentRegistry.h"
 #include "CMainFrame.h"
 #include "CStartupDlg.h"
 #include "CTarvionApp.h"
@@ -243,6 +249,40 @@ TEST_F(StartupTest, StartMessageIsReadAtStartAndKeptAtTheEnd) {
   m_app->m_startMessage = 0;
   m_app->ExitInstance();
   EXPECT_EQ(plat::RegistryStore().GetDword(key, "StartMessage"), 0u);
+}
+
+// On the first start of an account the control files are registered, from the program's own
+// folder, while the start-up dialog opens; the dialog shows the program's name whether or not the
+// Forms label is known yet.
+TEST_F(StartupTest, FirstStartOfAnAccountRegistersTheControlsAndShowsTheName) {
+  const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+  QTemporaryDir freshAccount;
+  qputenv("XDG_CONFIG_HOME", freshAccount.path().toUtf8());
+  WriteConfig("[CONFIGURAZIONE]\nporta_com=COM1\n");
+  AddDevice(1);
+  QString name;
+  WhenModal<CStartupDlg> read([&](CStartupDlg* dialog) {
+    if (QWidget* label = dialog->GetDlgItem(IDC_STARTUP_LABEL)) name = label->property("text").toString();
+    if (plat::Control* control = dialog->GetControl(IDC_STARTUP_LABEL)) {
+      QVariant caption;
+      control->Invoke(-518, plat::InvokeKind::Get, caption);
+      name = caption.toString();
+    }
+  });
+  const bool started = Start();
+  const std::string store = freshAccount.path().toStdString() + "/kelvast/registry.ini";
+  for (const char* clsid : {CLabelControl::kClsid, CCommandButton::kClsid, CCalorix::kClsid, CRedmark::kClsid}) {
+    const std::string key = std::string(plat::ComponentRegistry::kClassesRoot) + "\\CLSID\\" + clsid + "\\InprocServer32";
+    std::optional<std::string> module;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (module = plat::RegistryStore(store).GetString(key, "@")).has_value(); }, 20000))
+        << clsid;
+    if (module) {
+      EXPECT_EQ(plat::DirName(*module), KELVAST_BIN_DIR) << clsid;
+    }
+  }
+  qputenv("XDG_CONFIG_HOME", previous);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(name, "TARVION Vers 3.0");
 }
 
 TEST_F(StartupTest, StartupDialogScreenshot) {
