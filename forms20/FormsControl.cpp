@@ -1,6 +1,7 @@
 #include "FormsControl.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QWidget>
 
 #include "FormsFont.h"
@@ -87,7 +88,7 @@ int32_t FormsControl::Invoke(int32_t dispid, plat::InvokeKind kind, QVariant& va
         if (value.typeId() == QMetaType::QFont) m_widget->setFont(FormsFont::Map(value.value<QFont>()));
         else if (value.typeId() == QMetaType::QString) {
           QFont font = m_widget->font();
-          font.setFamily(value.toString());
+          font.setFamilies(QStringList{value.toString()});
           m_widget->setFont(FormsFont::Map(font));
         } else return plat::DISP_E_TYPEMISMATCH;
       } else return plat::DISP_E_MEMBERNOTFOUND;

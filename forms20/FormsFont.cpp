@@ -14,17 +14,17 @@ void ApplyFace(QFont& font, const QString& face) {
              f.compare("Verdana", Qt::CaseInsensitive) == 0 ||
              f.compare("Tahoma", Qt::CaseInsensitive) == 0 ||
              f.compare("Arial", Qt::CaseInsensitive) == 0) {
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    font.setFamilies(QStringList{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
     font.setStyleHint(QFont::SansSerif);
   } else if (f.compare("Courier New", Qt::CaseInsensitive) == 0) {
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setFamilies(QStringList{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setStyleHint(QFont::Monospace);
   } else if (f.compare("OCR A Extended", Qt::CaseInsensitive) == 0) {
-    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setFamilies(QStringList{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setStyleHint(QFont::Monospace);
     font.setBold(true);
   } else if (!f.isEmpty()) {
-    font.setFamily(f);
+    font.setFamilies(QStringList{f});
   }
 }
 
@@ -39,6 +39,6 @@ QFont FormsFont::FromFace(const QString& face, double pointSize) {
 
 QFont FormsFont::Map(const QFont& font) {
   QFont mapped = font;
-  ApplyFace(mapped, font.family());
+  ApplyFace(mapped, font.families().isEmpty() ? font.family() : font.families().first());
   return mapped;
 }

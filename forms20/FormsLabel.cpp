@@ -35,6 +35,7 @@ FormsLabel::FormsLabel(QWidget* parent, const plat::ControlInitRecord&)
   label->setWordWrap(true);
   label->setAlignment(AlignmentOf(m_align));
   label->setTextFormat(Qt::PlainText);
+  label->setMargin(2);
   label->resize(96, 20);
   label->onClick = [this] { FireClick(); };
 }

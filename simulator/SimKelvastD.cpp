@@ -1,5 +1,6 @@
 #include "simulator/SimKelvastD.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -46,6 +47,7 @@ uint16_t CountShowing(const CalibrationLine& line, double (*toQuantity)(double, 
   double quantity = toQuantity(degrees + 0.05, 4);
   double c0 = std::round((quantity - line.Value(0)) / line.Slope());
   if (!std::isfinite(c0)) return 0;
+  c0 = std::clamp(c0, -1e6, 1e6);  // far outside the 14-bit counts; keeps the arithmetic defined
   std::string wanted = Text1(std::trunc(degrees * 10.0 + (degrees < 0 ? -1e-9 : 1e-9)) / 10.0);
   for (int step = 0; step <= 8; ++step) {
     for (int sign : {1, -1}) {

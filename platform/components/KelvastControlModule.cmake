@@ -12,5 +12,9 @@ function(kelvast_control_module target file_name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE kelvast_platform_ui Qt6::Widgets)
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Sanitizer runtimes come with the executable, so only plain builds can insist on no undefined.
+  if(NOT KELVAST_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()

@@ -111,7 +111,9 @@ struct SerialPort::Impl {
   serial_icounter_struct counts{};
   bool haveCounts = false;
   bool hangupReported = false;
-  bool hupSeen = false;  // the event wait saw the hang-up edge; it reports it when input is drained
+  bool hupSeen = false;
+  uint64_t consumed = 0;     // bytes taken from the input by reads or dropped by purges
+  uint64_t arrivedSeen = 0;  // Arrived() when the last event wait returned  // the event wait saw the hang-up edge; it reports it when input is drained
   bool txPending = false;
   std::deque<unsigned char> stash;  // input the event wait took to look for the event character
 
@@ -242,7 +244,8 @@ struct SerialPort::Impl {
     if (d.fInX) t.c_iflag |= IXOFF;
     t.c_cc[VSTART] = static_cast<cc_t>(d.XonChar);
     t.c_cc[VSTOP] = static_cast<cc_t>(d.XoffChar);
-    t.c_cc[VMIN] = 0;
+    // VMIN 1: a non-blocking read without data fails with EAGAIN, so 0 means end of line.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
@@ -281,6 +284,9 @@ struct SerialPort::Impl {
     if (::ioctl(fd, FIONREAD, &n) != 0) n = 0;
     return static_cast<uint32_t>(n) + static_cast<uint32_t>(stash.size());
   }
+
+  // All bytes received since open. Caller holds mutex.
+  uint64_t Arrived() const { return consumed + InQueue(); }
 
   // Whether the line is still hung up, after a reported hang-up; re-arms the report when not.
   // Caller holds mutex.
@@ -363,6 +369,7 @@ struct SerialPort::Impl {
       while (got < count && !stash.empty()) {
         buf[got++] = stash.front();
         stash.pop_front();
+        ++consumed;
       }
       RecheckHangup();
     }
@@ -373,7 +380,15 @@ struct SerialPort::Impl {
         quiet = hangupReported;
       }
       if (got < count) {
-        ssize_t n = ::read(fd, buf + got, count - got);
+        ssize_t n;
+        int readErr;
+        {
+          std::lock_guard<std::mutex> lock(mutex);  // the read and its count go together
+          n = ::read(fd, buf + got, count - got);
+          readErr = errno;
+          if (n > 0) consumed += static_cast<uint64_t>(n);
+        }
+        errno = readErr;
         if (n > 0) {
           got += static_cast<uint32_t>(n);
           lastByte = Clock::now();
@@ -478,9 +493,11 @@ struct SerialPort::Impl {
     }
     struct Clear {
       Impl& i;
+      bool settle = true;  // the wait returned: what arrived so far counts as reported
       ~Clear() {
         std::lock_guard<std::mutex> lock(i.mutex);
         i.eventWaitActive = false;
+        if (settle) i.arrivedSeen = i.Arrived();
       }
     } clear{*this};
     int lastModem = -1;
@@ -523,24 +540,27 @@ struct SerialPort::Impl {
         }
       }
       // Input that arrived since the last look (edge-triggered, so each arrival counts once).
+      // The edge-triggered epoll only wakes us (and tells of a hang-up); whether bytes arrived
+      // since the last wait returned is told by the count of all bytes received so far.
       epoll_event ev{};
       int n = ::epoll_wait(epfd, &ev, 1, 0);
-      if (n == 1) {
+      {
         std::lock_guard<std::mutex> lock(mutex);
-        int queued = 0;
-        ::ioctl(fd, FIONREAD, &queued);
-        if (queued > 0) {
+        if (n == 1 && (ev.events & (EPOLLHUP | EPOLLERR))) hupSeen = true;
+        if (Arrived() > arrivedSeen) {
           found |= EV_RXCHAR & m;
           if (m & EV_RXFLAG) {
+            // Take the new bytes into our own queue to look for the event character.
             unsigned char tmp[4096];
-            ssize_t r = ::read(fd, tmp, std::min<size_t>(sizeof tmp, queued));
-            for (ssize_t i = 0; i < r; ++i) {
-              stash.push_back(tmp[i]);
-              if (tmp[i] == static_cast<unsigned char>(dcb.EvtChar)) found |= EV_RXFLAG;
+            ssize_t r;
+            while ((r = ::read(fd, tmp, sizeof tmp)) > 0) {
+              for (ssize_t i = 0; i < r; ++i) {
+                stash.push_back(tmp[i]);
+                if (tmp[i] == static_cast<unsigned char>(dcb.EvtChar)) found |= EV_RXFLAG;
+              }
             }
           }
         }
-        if (ev.events & (EPOLLHUP | EPOLLERR)) hupSeen = true;
       }
       if (hupSeen && !found) {
         // Reported once the input is drained; the edge does not come again.
@@ -557,7 +577,10 @@ struct SerialPort::Impl {
         *events = found;
         return ERROR_SUCCESS;
       }
-      if (!mayBlock) return ERROR_IO_PENDING;
+      if (!mayBlock) {
+        clear.settle = false;
+        return ERROR_IO_PENDING;
+      }
       int wait = -1;
       if (modemWatch) wait = kModemRecheckMs;
       if (txWatch) wait = MinTimeout(wait, kTxEmptyRecheckMs);
@@ -589,14 +612,14 @@ struct SerialPort::Impl {
 
   static void Complete(const std::shared_ptr<SerialOverlapped::State>& st, Event* ev,
                        uint32_t error, uint32_t done) {
-    {
-      std::lock_guard<std::mutex> lock(st->mutex);
-      st->error = error;
-      st->done = done;
-      st->pending = false;
-      st->cv.notify_all();
-    }
+    // The event is set before the record's lock is let go: a caller may free its event as soon
+    // as GetOverlappedResult or its wait on the event returns, so nothing touches it after that.
+    std::lock_guard<std::mutex> lock(st->mutex);
+    st->error = error;
+    st->done = done;
+    st->pending = false;
     if (ev) ev->Set();
+    st->cv.notify_all();
   }
 
   // Starts an overlapped operation: `op(done, mayBlock, onWorker)`. Completes at once when the
@@ -882,8 +905,11 @@ uint32_t SerialPort::PurgeComm(uint32_t flags) {
     return ERROR_INVALID_PARAMETER;
   m->CancelWaiters(flags & PURGE_RXABORT, flags & PURGE_TXABORT, false);
   if (flags & PURGE_RXCLEAR) {
+    m->consumed += m->InQueue();
     m->stash.clear();
-    if (::tcflush(m->fd, TCIFLUSH) != 0) return ErrorFromErrno(errno);
+    int rc = ::tcflush(m->fd, TCIFLUSH);
+    m->arrivedSeen = m->Arrived();  // what was waiting is gone, not news
+    if (rc != 0) return ErrorFromErrno(errno);
   }
   if (flags & PURGE_TXCLEAR) {
     if (::tcflush(m->fd, TCOFLUSH) != 0) return ErrorFromErrno(errno);

@@ -264,8 +264,11 @@ uint32_t CComPort::RunIo(IoKind kind, void* buffer, uint32_t length, uint32_t* c
     return m_lastError = plat::ERROR_TIMEOUT;
   }
   if (waited != plat::kWaitObject0) return m_lastError = plat::ERROR_GEN_FAILURE;
-  if (kind == IoKind::Event) return m_lastError = 0;
-  return m_lastError = m_handle->GetOverlappedResult(use, count, false);
+  // The count of a read or write; an event wait has its events in the word already, and reports
+  // only how it ended (a line that hung up ends it with an error and no events).
+  uint32_t ignored = 0;
+  return m_lastError =
+             m_handle->GetOverlappedResult(use, kind == IoKind::Event ? &ignored : count, false);
 }
 
 void CComPort::CancelAndSettle(plat::SerialOverlapped& ov) {

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <algorithm>
 
 int32_t g_gainMultiplier = 27;
 
@@ -187,18 +191,19 @@ char* FormatFixed(double value, int decimals, char* buffer) {
   if (decimals > 9) decimals = 9;
   // The fraction's digits are taken from the shortest text that reads back as this value, so a
   // value such as 21.7 (held as 21.6999...) keeps its digit 7.
-  char digits[24] = {};
+  std::string digits;
   if (std::isfinite(value)) {
     char text[400];
-    auto res = std::to_chars(text, text + sizeof text - 1, std::fabs(value),
-                             std::chars_format::fixed);
-    *res.ptr = '\0';
-    if (const char* point = std::strchr(text, '.')) std::snprintf(digits, sizeof digits, "%s", point + 1);
+    auto res = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::fixed);
+    std::string_view shortest(text, res.ec == std::errc() ? size_t(res.ptr - text) : 0);
+    if (auto point = shortest.find('.'); point != std::string_view::npos)
+      digits = shortest.substr(point + 1, size_t(decimals));
   }
-  size_t have = std::strlen(digits);
-  for (size_t k = have; k < size_t(decimals); ++k) digits[k] = '0';
-  digits[decimals] = '\0';
+  digits.resize(size_t(decimals), '0');
   uint32_t magnitude = i < 0 ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
-  std::snprintf(buffer, 24, "%s%u.%s", value < 0.0 ? "-" : "", magnitude, digits);
+  std::string out = (value < 0.0 ? "-" : "") + std::to_string(magnitude) + "." + digits;
+  size_t length = std::min(out.size(), size_t(23));
+  std::memcpy(buffer, out.data(), length);
+  buffer[length] = '\0';
   return buffer;
 }

@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -72,7 +73,8 @@ TEST_F(FormsTest, LabelTakesCaptionSystemColoursAndTheLcdFace) {
   EXPECT_TRUE(QFontInfo(w->font()).family().startsWith("DSEG7")) << QFontInfo(w->font()).family().toStdString();
   EXPECT_EQ(w->font().pointSize(), 18);
   label.SetFontName("Courier New");
-  EXPECT_TRUE(QFontInfo(w->font()).fixedPitch());
+  const QFontMetrics metrics(w->font());
+  EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W'));
 }
 
 TEST_F(FormsTest, ButtonClickReachesTheSinkEvenWhenTheSinkDropsTheButton) {

@@ -15,7 +15,7 @@
 namespace {
 
 // The init record of a lamp in a dialog template: a zero word, the version, the extent, the
-// stock-property mask and Value, little-endian; extra zero bytes up to size.
+// stock-property mask and Value, little-endian; cut or padded with zero bytes to size.
 std::vector<uint8_t> InitRecord(uint32_t cx, uint32_t cy, uint32_t value, size_t size = 24) {
   std::vector<uint8_t> bytes;
   for (uint32_t w : {0u, 0x00010000u, cx, cy, 0u, value})
@@ -60,9 +60,7 @@ TEST_F(LampTest, InitRecordsOfTheDialogTemplatesLoad) {
       {"dialog 147", InitRecord(397, 423, 0x002800, 36), 0x002800, {15, 16}},
       {"dialog 150", InitRecord(397, 423, 0x808080), 0x808080, {15, 16}},
       {"no state", {}, 0x808080, {16, 16}},
-      {"cut short", std::vector<uint8_t>(InitRecord(397, 423, 0x0000FF).begin(),
-                                         InitRecord(397, 423, 0x0000FF).begin() + 20),
-       0x808080, {16, 16}},
+      {"cut short", InitRecord(397, 423, 0x0000FF, 20), 0x808080, {16, 16}},
   };
   QWidget parent;
   for (const Case& c : cases) {

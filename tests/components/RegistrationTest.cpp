@@ -4,6 +4,7 @@
 
 #include "CRedmark.h"
 #include "ComponentFixture.h"
+#include "components/ComponentRegistry.h"
 #include "components/ModuleLoader.h"
 #include "components/TypeLibrary.h"
 

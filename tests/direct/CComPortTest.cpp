@@ -6,11 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "ScriptedPeer.h"
+#include "TestLines.h"
 #include "serial/SerialErrors.h"
 #include "serial/SerialFaults.h"
 
-using direct_test::ScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -30,15 +29,9 @@ class FaultsGuard {
 
 class CComPortTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(device.IsReady()); }
+  void SetUp() override { ASSERT_TRUE(line.IsReady()); }
 
-  std::string ReadAtDevice(size_t n) {
-    std::string s(n, '\0');
-    s.resize(device.Pty().Read(s.data(), n, 2000));
-    return s;
-  }
-
-  ScriptedPeer device{false};  // no answering thread: the tests use the pty's master directly
+  direct_test::PtyLine line;  // the test plays the device on the pty's master
   CComPort port;
 };
 
@@ -53,7 +46,7 @@ TEST_F(CComPortTest, SecondOpenIsRefusedAndLeavesThePortWorking) {
   uint32_t written = 0;
   EXPECT_EQ(port.WriteBytes("ok", 2, &written, nullptr, kInfinite), 0u);
   EXPECT_EQ(written, 2u);
-  EXPECT_EQ(ReadAtDevice(2), "ok");
+  EXPECT_EQ(line.ReadSent(2), "ok");
 
   EXPECT_EQ(port.ClosePort(), 0u);
   EXPECT_FALSE(port.IsOpen());
@@ -123,7 +116,7 @@ TEST_F(CComPortTest, ReadModeZeroReturnsAtOnceWithWhatIsBuffered) {
 
   // What has arrived comes back in one read; the event wait sees its arrival first.
   ASSERT_EQ(port.OpenPort("COM7", 0, 0, true), 0u);
-  ASSERT_TRUE(device.Pty().Write("abc", 3));
+  ASSERT_TRUE(line.Pty().Write("abc", 3));
   ASSERT_EQ(port.WaitForEvent(nullptr, 2000), 0u);
   EXPECT_EQ(port.TakeEvents() & plat::EV_RXCHAR, plat::EV_RXCHAR);
   char buf[15] = {};
@@ -143,7 +136,7 @@ TEST_F(CComPortTest, EventWaitTimesOutAndLeavesNothingPending) {
 
   // The port refuses a second event wait while one is pending: this one must start and see the
   // next character.
-  ASSERT_TRUE(device.Pty().Write("x", 1));
+  ASSERT_TRUE(line.Pty().Write("x", 1));
   EXPECT_EQ(port.WaitForEvent(nullptr, 2000), 0u);
   EXPECT_EQ(port.TakeEvents(), plat::EV_RXCHAR);
   EXPECT_EQ(port.TakeEvents(), 0u);  // taken once
@@ -156,7 +149,7 @@ TEST_F(CComPortTest, CallersOverlappedWaitCompletesIntoItsEvent) {
   ov.hEvent = &done;
   EXPECT_EQ(port.WaitForEvent(&ov, kInfinite), 0u);  // pending: the caller waits on its event
   EXPECT_FALSE(done.IsSet());
-  ASSERT_TRUE(device.Pty().Write("x", 1));
+  ASSERT_TRUE(line.Pty().Write("x", 1));
   ASSERT_EQ(done.Wait(2000), plat::kWaitObject0);
   EXPECT_EQ(port.TakeEvents(), plat::EV_RXCHAR);
 }
@@ -177,7 +170,9 @@ TEST_F(CComPortTest, RefusesWhatThePortCannotDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.open) ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+    if (c.open) {
+      ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+    }
     plat::Event ev(true, false);
     plat::SerialOverlapped ov;
     ov.hEvent = &ev;
@@ -218,26 +213,29 @@ TEST_F(CComPortTest, FlowControlModes) {
   EXPECT_EQ(port.SetReadMode(2), CComPort::kInvalidArgument);
 }
 
-TEST_F(CComPortTest, LineFormatAndParityMode) {
+TEST_F(CComPortTest, LineFormatSignalCharAndParityMode) {
   ASSERT_EQ(port.OpenPort("COM7", 0, 0, false), 0u);
+  ASSERT_EQ(port.SetSignalChar('\r', true), 0u);
+  EXPECT_EQ(port.GetSignalChar(), '\r');
+  EXPECT_EQ(port.GetEventFilter(), 0xC1u | plat::EV_RXFLAG);
+
+  // Every change below also changes the speed: a pseudo-terminal keeps no parity, and the kernel
+  // refuses a change that asks for nothing else.
   ASSERT_EQ(port.SetLineFormat(19200, 7, plat::EVENPARITY, plat::TWOSTOPBITS), 0u);
   EXPECT_EQ(port.GetBaud(), 19200);
   EXPECT_EQ(port.GetByteSize(), 7);
   EXPECT_EQ(port.GetParityMode(), plat::EVENPARITY);
   EXPECT_EQ(port.GetStopBitMode(), plat::TWOSTOPBITS);
-  EXPECT_EQ(device.Pty().SlaveBaud(), 19200u);
+  EXPECT_EQ(line.Pty().SlaveBaud(), 19200u);
 
   // Even parity configured but not checked counts as no parity.
   plat::Dcb dcb;
   ASSERT_EQ(port.GetHandle()->GetCommState(dcb), 0u);
+  dcb.BaudRate = 9600;
   dcb.Parity = plat::EVENPARITY;
   dcb.fParity = false;
   ASSERT_EQ(port.GetHandle()->SetCommState(dcb), 0u);
   EXPECT_EQ(port.GetParityMode(), 0);
-
-  ASSERT_EQ(port.SetSignalChar('\r', true), 0u);
-  EXPECT_EQ(port.GetSignalChar(), '\r');
-  EXPECT_EQ(port.GetEventFilter(), 0xC1u | plat::EV_RXFLAG);
 }
 
 TEST_F(CComPortTest, ClosedPortGettersAndControls) {
@@ -261,7 +259,7 @@ TEST_F(CComPortTest, WriteTextSendsTheTextWithoutItsTerminator) {
   uint32_t written = 0;
   EXPECT_EQ(port.WriteText("S06", &written, nullptr, kInfinite), 0u);
   EXPECT_EQ(written, 3u);
-  EXPECT_EQ(ReadAtDevice(3), "S06");
+  EXPECT_EQ(line.ReadSent(3), "S06");
 }
 
 }  // namespace

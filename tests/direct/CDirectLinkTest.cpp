@@ -4,25 +4,29 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "TestLines.h"
 #include "protocol/SCommands.h"
+#include "serial/SerialErrors.h"
 #include "serial/SerialFaults.h"
 #include "sync/NamedEvents.h"
 
-using direct_test::Frame;
-using direct_test::ScriptedPeer;
+using direct_test::kComName;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
 long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
+
+std::string Text(std::initializer_list<uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+const std::string kStatusFrame = Text({0x53, 0x06, 0x00, 0x00, 0x00, 0x00, 0xA7});
 
 std::vector<uint8_t> Bytes(const CDirectLink& link) {
   return {link.GetReceiveList().begin(), link.GetReceiveList().end()};
@@ -34,74 +38,50 @@ class FaultsGuard {
   ~FaultsGuard() { plat::SetSerialFaults(nullptr); }
 };
 
-class CDirectLinkTest : public ::testing::Test {
+// The frames on the line, with the test as the device.
+class CDirectLinkFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(device.IsReady());
-    link.SetPortName(ScriptedPeer::kComName);
+    ASSERT_TRUE(line.IsReady());
+    link.SetPortName(kComName);
+    ASSERT_TRUE(link.Open(19200));
   }
-  void OpenLink() { ASSERT_TRUE(link.Open(19200)); }
 
-  ScriptedPeer device;
+  direct_test::PtyLine line;
   CDirectLink link;
 };
 
-TEST_F(CDirectLinkTest, FramesOnTheLineAndCompleteReplies) {
-  OpenLink();
-  EXPECT_EQ(device.Pty().SlaveBaud(), 19200u);
-  device.SetStatus(0x0123, 0x48);
-  device.SetByte(6, 0x02);
-  device.SetByte(7, 0x58);
-
+TEST_F(CDirectLinkFrameTest, SendWritesTheFrames) {
+  EXPECT_EQ(line.Pty().SlaveBaud(), 19200u);
   struct Case {
     uint8_t command;
     uint16_t address;
     uint8_t value;
-    Frame frame;
+    std::string frame;
     size_t replyLength;
   } cases[] = {
-      {SCMD_STATUS, 0, 0, {0x53, 0x06, 0x00, 0x00, 0x00, 0x00, 0xA7}, 13},
-      {SCMD_READ, 6, 0, {0x53, 0x01, 0x00, 0x06, 0x02, 0x00, 0xA4}, 12},
-      {SCMD_WRITE, 13, 0x12, {0x53, 0x02, 0x00, 0x0D, 0x12, 0x00, 0x8C}, 14},
+      {SCMD_STATUS, 0, 0, kStatusFrame, 13},
+      {SCMD_READ, 6, 0, Text({0x53, 0x01, 0x00, 0x06, 0x02, 0x00, 0xA4}), 12},
+      {SCMD_WRITE, 13, 0x12, Text({0x53, 0x02, 0x00, 0x0D, 0x12, 0x00, 0x8C}), 14},
+      {SCMD_WRITE, 13, 0x9E, Text({0x53, 0x02, 0x00, 0x0D, 0x9E, 0x00, 0x00}), 14},  // sum 0
   };
-  size_t sent = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.command));
+    ASSERT_EQ(c.frame.size(), 7u);
     ASSERT_TRUE(link.Send(c.command, c.address, c.value));
-    ++sent;
-    ASSERT_TRUE(device.WaitForFrames(sent, 2000));
-    EXPECT_EQ(device.Frames().back(), c.frame);
+    EXPECT_EQ(line.ReadSent(7), c.frame);
     EXPECT_EQ(link.GetExpectedLength(), c.replyLength);
-    EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
-    EXPECT_EQ(link.GetReceiveCount(), c.replyLength);
   }
-  EXPECT_EQ(device.Byte(13), 0x12);
-
-  // The read reply in arrival order: echo, two bytes, the data at offsets 9 and 10.
-  ASSERT_TRUE(link.Send(SCMD_READ, 6, 0));
-  ASSERT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
-  const std::vector<uint8_t> reply = Bytes(link);
-  EXPECT_EQ(std::vector<uint8_t>(reply.begin(), reply.begin() + 7),
-            std::vector<uint8_t>(cases[1].frame.begin(), cases[1].frame.end()));
-  EXPECT_EQ(reply[9], 0x02);
-  EXPECT_EQ(reply[10], 0x58);
-  for (int i = 0; i < 9; ++i) link.RemoveHead();
-  EXPECT_EQ(link.RemoveHead(), 0x02);
-  EXPECT_EQ(link.GetReceiveCount(), 2u);
 }
 
-TEST_F(CDirectLinkTest, SendRefusesOtherCommandsAndAClosedLink) {
-  OpenLink();
+TEST_F(CDirectLinkFrameTest, SendRefusesOtherCommandsAndAClosedLink) {
   ASSERT_TRUE(link.Send(SCMD_READ, 6, 0));
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));
+  EXPECT_EQ(line.ReadSent(7).size(), 7u);
   EXPECT_FALSE(link.Send(3, 6, 1));
   EXPECT_EQ(link.GetExpectedLength(), 12u);  // unchanged
-  // Nothing of command 3 reached the line: the next frame the device sees is whole and next.
+  // Nothing of command 3 reached the line: the next bytes are the status frame.
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
-  ASSERT_TRUE(device.WaitForFrames(2, 2000));
-  const std::vector<Frame> frames = device.Frames();
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[1][1], SCMD_STATUS);
+  EXPECT_EQ(line.ReadSent(7), kStatusFrame);
 
   link.Close();
   EXPECT_FALSE(link.Send(SCMD_STATUS, 0, 0));
@@ -110,19 +90,82 @@ TEST_F(CDirectLinkTest, SendRefusesOtherCommandsAndAClosedLink) {
   EXPECT_LT(MsSince(start), 200);
 }
 
+TEST_F(CDirectLinkFrameTest, BytesBeyondTheReplyStayInTheList) {
+  ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
+  ASSERT_EQ(line.ReadSent(7).size(), 7u);
+  const std::string answer =
+      kStatusFrame + Text({0x06, 0x00, 0x01, 0x02, 0x08, 0xEF}) + Text({0xEE, 0xED});
+  ASSERT_TRUE(line.Pty().Write(answer.data(), answer.size()));
+  EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
+  const std::vector<uint8_t> reply = Bytes(link);
+  ASSERT_EQ(reply.size(), 15u);
+  EXPECT_EQ(reply[9], 0x01);
+  EXPECT_EQ(reply[10], 0x02);
+  EXPECT_EQ(reply[11], 0x08);
+  EXPECT_EQ(reply[14], 0xED);
+  for (int i = 0; i < 9; ++i) link.RemoveHead();
+  EXPECT_EQ(link.RemoveHead(), 0x01);
+  EXPECT_EQ(link.GetReceiveCount(), 5u);
+}
+
+// Exchanges with the Kelvast(T) simulator.
+class CDirectLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(line.IsReady());
+    link.SetPortName(kComName);
+  }
+  void OpenLink() { ASSERT_TRUE(link.Open(19200)); }
+  void SetFaults(void (*change)(sim::SimFaults&)) {
+    sim::SimFaults f;
+    change(f);
+    line.Port().SetFaults(f);
+  }
+
+  direct_test::SimLine line;
+  CDirectLink link;
+};
+
+TEST_F(CDirectLinkTest, RepliesCompleteWithTheirLengths) {
+  OpenLink();
+  line.Device().SetTemperature(29.1);
+  line.Device().SetWord(SADDR_SERIAL, 0x04D2);
+
+  ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
+  EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
+  std::vector<uint8_t> reply = Bytes(link);
+  ASSERT_EQ(reply.size(), 13u);
+  EXPECT_EQ(reply[9] << 8 | reply[10], 291);
+  EXPECT_EQ(reply[11], line.Device().StatusFlags());
+
+  ASSERT_TRUE(link.Send(SCMD_READ, SADDR_SERIAL, 0));
+  EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
+  reply = Bytes(link);
+  ASSERT_EQ(reply.size(), 12u);
+  EXPECT_EQ(reply[9], 0x04);
+  EXPECT_EQ(reply[10], 0xD2);
+
+  ASSERT_TRUE(link.Send(SCMD_WRITE, SADDR_HOLD, 1));
+  EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
+  EXPECT_EQ(link.GetReceiveCount(), 14u);
+  EXPECT_EQ(line.Device().Byte(SADDR_HOLD), 1);
+  EXPECT_EQ(line.Port().Requests(), 3);
+}
+
 TEST_F(CDirectLinkTest, IncompleteOrMissingRepliesTimeOut) {
   OpenLink();
   struct Case {
     const char* what;
-    ScriptedPeer::Shaper shaper;
+    void (*faults)(sim::SimFaults&);
     size_t received;
   } cases[] = {
-      {"12 of 13 bytes, then silence", ScriptedPeer::Truncate(12), 12},
-      {"silent line", ScriptedPeer::Silent(), 0},
+      {"12 of 13 bytes, then silence", [](sim::SimFaults& f) { f.partialReply = 5; }, 12},
+      {"an echo only", [](sim::SimFaults& f) { f.echoOnly = true; }, 7},
+      {"silent line", [](sim::SimFaults& f) { f.silent = true; }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    device.SetShaper(c.shaper);
+    SetFaults(c.faults);
     ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
     const auto start = Clock::now();
     EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveTimeout);
@@ -135,7 +178,7 @@ TEST_F(CDirectLinkTest, IncompleteOrMissingRepliesTimeOut) {
 
 TEST_F(CDirectLinkTest, ReplyInTwoBurstsCompletesWithoutWaitingFurther) {
   OpenLink();
-  device.SetShaper(ScriptedPeer::Split(7, 150));
+  SetFaults([](sim::SimFaults& f) { f.replyDelayMs = 150; });  // the echo, then the reply
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
   const auto start = Clock::now();
   // A long wait per burst: a Receive that went on waiting after the second burst would show it.
@@ -146,18 +189,19 @@ TEST_F(CDirectLinkTest, ReplyInTwoBurstsCompletesWithoutWaitingFurther) {
   EXPECT_EQ(link.GetReceiveCount(), 13u);
 }
 
-TEST_F(CDirectLinkTest, BytesBeyondTheReplyStayInTheList) {
+TEST_F(CDirectLinkTest, BudgetLimitsTheBursts) {
   OpenLink();
-  device.SetStatus(0x0102, 0x08);
-  device.SetShaper(ScriptedPeer::Append({0xEE, 0xEF}));
+  // The reply in six bursts of one byte after the echo: four bursts of budget are not enough.
+  SetFaults([](sim::SimFaults& f) {
+    f.replyDelayMs = 60;
+    f.chunkSize = 1;
+    f.chunkGapMs = 60;
+  });
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
-  EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
-  const std::vector<uint8_t> reply = Bytes(link);
-  ASSERT_EQ(reply.size(), 15u);
-  EXPECT_EQ(reply[9], 0x01);
-  EXPECT_EQ(reply[10], 0x02);
-  EXPECT_EQ(reply[11], 0x08);
-  EXPECT_EQ(reply[14], 0xEF);
+  EXPECT_EQ(link.Receive(1000, 4), CDirectLink::kReceiveError);
+  EXPECT_LT(link.GetReceiveCount(), 13u);
+  ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
+  EXPECT_EQ(link.Receive(1000, 10), CDirectLink::kReceiveComplete);
 }
 
 // Reports one framing error at the next look at the line.
@@ -171,7 +215,7 @@ struct OneLineError : plat::SerialFaults {
 
 TEST_F(CDirectLinkTest, LineErrorEndsReceiveWithZeroAndIsCleared) {
   OpenLink();
-  device.SetShaper(ScriptedPeer::Silent());
+  SetFaults([](sim::SimFaults& f) { f.silent = true; });
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
   {
     OneLineError faults;
@@ -182,14 +226,26 @@ TEST_F(CDirectLinkTest, LineErrorEndsReceiveWithZeroAndIsCleared) {
   }
   EXPECT_EQ(link.GetPort().TakeLineError(), 0u);
 
-  device.SetShaper(nullptr);
+  line.Port().SetFaults({});
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
   EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
 }
 
+TEST_F(CDirectLinkTest, DeviceGoneEndsReceiveWithoutSpinning) {
+  OpenLink();
+  SetFaults([](sim::SimFaults& f) { f.silent = true; });
+  ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
+  ASSERT_TRUE(line.Port().WaitForRequests(1, 2s));
+  line.Port().Disconnect();
+  const auto start = Clock::now();
+  const int result = link.Receive(250, 4);
+  EXPECT_NE(result, CDirectLink::kReceiveComplete);
+  EXPECT_LT(MsSince(start), 2000);
+}
+
 TEST_F(CDirectLinkTest, CloseFromAnotherThreadStopsReceive) {
   OpenLink();
-  device.SetShaper(ScriptedPeer::Silent());
+  SetFaults([](sim::SimFaults& f) { f.silent = true; });
   int result = -1;
   long long elapsed = -1;
   std::thread receiver([&] {
@@ -198,7 +254,8 @@ TEST_F(CDirectLinkTest, CloseFromAnotherThreadStopsReceive) {
     result = link.Receive(10000, 4);
     elapsed = MsSince(start);
   });
-  ASSERT_TRUE(device.WaitForFrames(1, 2000));  // the Receive is starting or waiting now
+  // The frame is on the line, so the Receive is starting or waiting now; Close gives it a second.
+  ASSERT_TRUE(line.Port().WaitForRequests(1, 2s));
   link.Close();
   receiver.join();
   EXPECT_EQ(result, CDirectLink::kReceiveStopped);
@@ -220,21 +277,21 @@ TEST_F(CDirectLinkTest, EveryOpenStartsWithClearEvents) {
     FailSecondOpen faults;
     FaultsGuard guard(&faults);
     CDirectLink failing;
-    failing.SetPortName(ScriptedPeer::kComName);
+    failing.SetPortName(kComName);
     EXPECT_FALSE(failing.Open(19200));
     EXPECT_FALSE(failing.GetPort().IsOpen());
     EXPECT_FALSE(plat::NamedEvents::Exists(CDirectLink::kKillEventName));
     EXPECT_FALSE(plat::NamedEvents::Exists(CDirectLink::kAckEventName));
   }
 
-  // Another holder left the kill event set: this link's Open clears it.
+  // Another holder of the name left the kill event set: this link's Open clears it.
   std::shared_ptr<plat::Event> stray =
       plat::NamedEvents::Create(CDirectLink::kKillEventName, true, true);
   OpenLink();
   ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
   EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
 
-  // Close sets the kill event, and the stray holder keeps it alive: the next Open clears it again.
+  // Close sets the kill event and the stray holder keeps it alive: the next Open clears it again.
   link.Close();
   EXPECT_TRUE(stray->IsSet());
   OpenLink();
@@ -249,7 +306,7 @@ TEST_F(CDirectLinkTest, OpenRefusesAnOpenLinkAndAMissingPort) {
   link.Close();
   link.SetPortName("COM9");
   EXPECT_FALSE(link.Open(19200));
-  link.SetPortName(ScriptedPeer::kComName);
+  link.SetPortName(kComName);
   OpenLink();
 }
 

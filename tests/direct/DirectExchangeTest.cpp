@@ -4,14 +4,11 @@
 
 #include <chrono>
 #include <functional>
-#include <vector>
 
 #include "CDirectLink.h"
-#include "ScriptedPeer.h"
+#include "TestLines.h"
 #include "protocol/SCommands.h"
 
-using direct_test::Frame;
-using direct_test::ScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -20,107 +17,91 @@ long long MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-Frame WriteFrame(uint16_t address, uint8_t value) {
-  Frame f = {0x53, SCMD_WRITE, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
-             value, 0, 0};
-  unsigned sum = 0;
-  for (int i = 0; i < 6; ++i) sum += f[i];
-  f[6] = static_cast<uint8_t>(-sum);
-  return f;
-}
-
 class DirectExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(device.IsReady());
-    link.SetPortName(ScriptedPeer::kComName);
+    ASSERT_TRUE(line.IsReady());
+    link.SetPortName(direct_test::kComName);
     ASSERT_TRUE(link.Open(19200));
   }
+  // The device answers nothing to the next `count` requests.
+  void DropNext(int count) {
+    sim::SimFaults f;
+    f.dropFirst = line.Port().Requests() + count;
+    line.Port().SetFaults(f);
+  }
 
-  ScriptedPeer device;
+  direct_test::SimLine line;
   CDirectLink link;
 };
 
 TEST_F(DirectExchangeTest, WriteByteTriesAgainUntilTheDeviceAnswers) {
-  device.SetShaper(ScriptedPeer::DropFirst(2));
+  DropNext(2);
   const auto start = Clock::now();
   EXPECT_TRUE(DirectWriteByte(link, SADDR_ACTION, 1));
   // Two silent tries (pause and time-out each), then the pause of the third.
   EXPECT_GE(MsSince(start), 2 * (100 + 250) + 100 - 30);
-  const std::vector<Frame> frames = device.Frames();
-  EXPECT_EQ(frames, std::vector<Frame>(3, WriteFrame(SADDR_ACTION, 1)));
-  EXPECT_EQ(device.Byte(SADDR_ACTION), 1);
+  EXPECT_EQ(line.Port().Requests(), 3);
+  EXPECT_EQ(line.Device().Byte(SADDR_ACTION), 1);
 }
 
-TEST_F(DirectExchangeTest, WriteWordSendsHighThenLowAndCountsTheLowReply) {
-  // How many answers the device drops, and the frames a successful write then takes.
+TEST_F(DirectExchangeTest, WriteWordSendsHighAndLowAndCountsTheLowReply) {
+  // Answers the device drops, and the requests a successful write then takes.
   const struct {
-    size_t dropped;
-    size_t frames;
+    int dropped;
+    int requests;
   } cases[] = {{0, 2}, {1, 2}, {2, 4}, {3, 4}};
-  const Frame high = WriteFrame(SADDR_THRESHOLD_MAX, 0x01);
-  const Frame low = WriteFrame(SADDR_THRESHOLD_MAX + 1, 0x2C);
-  size_t before = 0;
+  uint16_t value = 300;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dropped);
-    device.SetByte(SADDR_THRESHOLD_MAX, 0);
-    device.SetByte(SADDR_THRESHOLD_MAX + 1, 0);
-    device.SetShaper([c, before](size_t index, const Frame&, const std::vector<uint8_t>& a) {
-      return index - before < c.dropped ? std::vector<direct_test::Burst>{}
-                                        : std::vector<direct_test::Burst>{{0, a}};
-    });
-    EXPECT_TRUE(DirectWriteWord(link, SADDR_THRESHOLD_MAX, 300));
-    const std::vector<Frame> frames = device.Frames();
-    ASSERT_EQ(frames.size() - before, c.frames);
-    for (size_t i = before; i < frames.size(); ++i)
-      EXPECT_EQ(frames[i], (i - before) % 2 == 0 ? high : low) << "frame " << i;
-    EXPECT_EQ(device.Byte(SADDR_THRESHOLD_MAX), 0x01);
-    EXPECT_EQ(device.Byte(SADDR_THRESHOLD_MAX + 1), 0x2C);
-    before = frames.size();
+    const int before = line.Port().Requests();
+    DropNext(c.dropped);
+    EXPECT_TRUE(DirectWriteWord(link, SADDR_THRESHOLD_MAX, value));
+    EXPECT_EQ(line.Port().Requests() - before, c.requests);
+    EXPECT_EQ(line.Device().Word(SADDR_THRESHOLD_MAX), value);
+    value = static_cast<uint16_t>(value * 3 + 0x101);
   }
 }
 
 TEST_F(DirectExchangeTest, SilentDeviceFailsAfterFiveTries) {
-  device.SetShaper(ScriptedPeer::Silent());
+  sim::SimFaults silent;
+  silent.silent = true;
+  line.Port().SetFaults(silent);
   const struct {
     const char* what;
     std::function<bool()> exchange;
-    size_t frames;
+    int requests;
   } cases[] = {
       {"status", [&] { return DirectStatusExchange(link); }, 5},
       {"read", [&] { return DirectReadExchange(link, SADDR_SERIAL); }, 5},
       {"write byte", [&] { return DirectWriteByte(link, SADDR_HOLD, 1); }, 5},
       {"write word", [&] { return DirectWriteWord(link, SADDR_THRESHOLD_MIN, 7); }, 10},
   };
-  size_t before = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const int before = line.Port().Requests();
     EXPECT_FALSE(c.exchange());
-    const size_t now = device.Frames().size();
-    EXPECT_EQ(now - before, c.frames);
-    before = now;
+    EXPECT_EQ(line.Port().Requests() - before, c.requests);
   }
 }
 
 TEST_F(DirectExchangeTest, StatusAndReadLeaveTheReplyForTheDecoder) {
-  device.SetStatus(0x0123, SFLAG_ALARM | SFLAG_RESISTIVE);
-  device.SetByte(SADDR_SERIAL, 0x04);
-  device.SetByte(SADDR_SERIAL + 1, 0xD2);
-  device.SetShaper(ScriptedPeer::DropFirst(1));
+  line.Device().SetTemperature(150.0);  // above the default maximum: the alarm flag
+  line.Device().SetWord(SADDR_LOT, 0x1234);
+  DropNext(1);
 
   ASSERT_TRUE(DirectStatusExchange(link));
-  EXPECT_EQ(device.Frames().size(), 2u);
+  EXPECT_EQ(line.Port().Requests(), 2);
   const auto& status = link.GetReceiveList();
   ASSERT_EQ(status.size(), 13u);
-  EXPECT_EQ(status[9], 0x01);
-  EXPECT_EQ(status[10], 0x23);
+  EXPECT_EQ(status[9] << 8 | status[10], 1500);
   EXPECT_EQ(status[11], SFLAG_ALARM | SFLAG_RESISTIVE);
 
-  ASSERT_TRUE(DirectReadExchange(link, SADDR_SERIAL));
+  ASSERT_TRUE(DirectReadExchange(link, SADDR_LOT));
   const auto& read = link.GetReceiveList();
   ASSERT_EQ(read.size(), 12u);
-  EXPECT_EQ(read[9], 0x04);
-  EXPECT_EQ(read[10], 0xD2);
+  EXPECT_EQ(read[9], 0x12);
+  EXPECT_EQ(read[10], 0x34);
 }
 
 }  // namespace

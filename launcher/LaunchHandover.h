@@ -1,0 +1,44 @@
+#pragma once
+// Handing a found port over to the program that serves the device: the device kinds and their
+// tables, the last-port file, the rewrite of the program's configuration file and the start.
+//
+// All files lie in the launcher's own folder (the program folder). Names there match without
+// regard to case, so ZYLS.INI finds ZylS.ini. Files are rewritten whole and atomically; every line
+// written ends in CR LF.
+#include <cstdint>
+#include <string>
+
+enum DeviceKind : uint8_t {
+  DEVICE_NONE = 0,
+  DEVICE_KELVAST_T = 1,
+  DEVICE_KELVAST_D = 2,
+};
+
+// Executables carry no suffix on this system; the program table adds this one to every name.
+inline constexpr char kProgramSuffix[] = "";
+
+extern const char* const KindIniFile[3];
+extern const char* const KindSection[3];
+extern const char* const KindKey[3];
+extern const std::string KindProgram[3];
+
+// The launcher's folder, ending in '/'.
+std::string GetExeFolder();
+
+// The first line of the last-port file. A missing file is created holding "COM1" (no line end)
+// and "COM1" is the answer; when it cannot be created either, the answer is empty.
+std::string ReadLastCom(const std::string& path);
+// Writes portName without any ':' and without line end.
+void WriteLastCom(const std::string& path, const std::string& portName);
+
+// In every line after the exact line `section`, a line beginning exactly with `key` becomes key +
+// portName. Every other line is kept; each line is written back with CR LF. A file that cannot be
+// read is neither written nor created; an empty file stays untouched. Returns true when the file
+// was written.
+bool UpdateIniPort(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& portName);
+
+// Starts the program without arguments and without waiting, with its own folder as working
+// directory (the folder whose configuration files the launcher has just rewritten). True when it
+// started; the launcher does not look at the result.
+bool LaunchProgram(const std::string& path);

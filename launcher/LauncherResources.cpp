@@ -1,0 +1,58 @@
+#include "LauncherResources.h"
+
+#include <QString>
+
+#include "LauncherArtwork.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Resources.h"
+#include "ui/UiTypes.h"
+
+namespace {
+
+plat::DialogItem Item(plat::ItemClass kind, int id, const QString& text, QRect rect,
+                      uint32_t style = 0) {
+  plat::DialogItem item;
+  item.kind = kind;
+  item.id = id;
+  item.text = text;
+  item.rect = rect;
+  item.style = style;
+  return item;
+}
+
+}  // namespace
+
+void RegisterLauncherResources() {
+  using plat::ItemClass;
+  using plat::Resources;
+
+  Resources::RegisterString(IDS_FOUND_KELVAST_D, "Kelvast(D) su");
+  Resources::RegisterString(IDS_FOUND_KELVAST_T, "Kelvast(T) su");
+  Resources::RegisterString(IDS_SEARCHING_ON, "Ricerca su");
+  Resources::RegisterString(IDS_NOTHING_FOUND, "Nessun Dispositivo KELVAST trovato");
+  Resources::RegisterString(IDS_LISTING_PORTS, "Ricerca COM disponibili...");
+  Resources::RegisterString(IDS_CHOOSE_PORT, "Selezionare la COM oppure ricerca Automatica");
+  Resources::RegisterString(IDS_STARTING, "Avvio in corso...");
+
+  Resources::RegisterBitmap(IDB_BANNER, DrawLauncherBanner());
+
+  plat::DialogTemplate t;
+  t.caption = "Kelvast";
+  t.width = 308;
+  t.height = 140;
+  t.fontFace = "MS Shell Dlg";
+  t.fontPoints = 8;
+  t.titleBar = false;
+  t.items = {
+      Item(ItemClass::Picture, IDC_BANNER, QString::number(IDB_BANNER), {0, 0, 308, 98}),
+      Item(ItemClass::PushButton, IDC_USE_SELECTED, "Usa COM selezionata", {3, 100, 86, 16},
+           plat::WS_TABSTOP),
+      Item(ItemClass::ComboDropList, IDC_PORT_LIST, "", {98, 99, 111, 215},
+           plat::WS_VSCROLL | plat::WS_TABSTOP),
+      Item(ItemClass::PushButton, IDC_AUTO, "Auto", {218, 99, 86, 16}, plat::WS_TABSTOP),
+      Item(ItemClass::Static, IDC_STATUS, "Statico", {5, 118, 201, 16}),
+      Item(ItemClass::PushButton, IDC_CLOSE, "Chiudi", {218, 118, 86, 16},
+           plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP),
+  };
+  Resources::RegisterDialog(IDD_KELVAST_DIALOG, t);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The serial link: one port, a cyclic send list of queued messages, a writer thread that sends each
+// message and repeats it until it is answered or its sends are used up, and a reader thread that
+// hands received bytes to the current message's callback.
+//
+// Callback contract (cb, see SerialDefs.h):
+//  - Reader thread: for each chunk of 1 to 130 received bytes while a message is pending, delivery
+//    is enabled and the link is not paused: callback(&state, count, bytes). The bytes are valid
+//    during the call only. The state is STATO_INIZIO at the start of every message and after each
+//    complete reply; between chunks of one message it keeps what the callback stored.
+//  - The callback stores STATO_COMPLETO when it has the whole reply; the message then ends after
+//    its current send, and the reader delivers nothing more until the writer has retired it.
+//  - Writer thread, in MODO_MESSAGGI only, once after the last send of every message (answered or
+//    not) unless the message was removed: callback(&fresh int holding STATO_FINE_INVIO, 0, nullptr).
+//    Closing the link ends a message that is in flight; its final call still comes.
+//  - Each chunk goes to the message that is current when it is delivered; the final call and the
+//    chunks of one message never overlap. Callbacks run on the link's threads and must return
+//    promptly; they must not call back into the link.
+//
+// Every wait blocks (condition variable, the port's event wait); nothing polls.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "SerialDefs.h"
+#include "serial/CommTypes.h"
+
+namespace plat {
+class SerialPort;
+class Event;
+struct SerialOverlapped;
+}  // namespace plat
+
+class CSerial {
+ public:
+  CSerial();
+  // Closes an active link first (both threads end), then frees the send list.
+  virtual ~CSerial();
+  CSerial(const CSerial&) = delete;
+  CSerial& operator=(const CSerial&) = delete;
+
+  // Store the leading settings, then open "COM<port>" and start both threads. SER_OK,
+  // SER_ERR_APERTURA (no such port, port busy, or this object already active) or
+  // SER_ERR_IMPOSTAZIONI (line settings refused; the port is closed again).
+  int AttivaComunicazione(int mode, cb callback);
+  int AttivaComunicazione(unsigned int port, int mode, cb callback);
+  int AttivaComunicazione(unsigned int port, unsigned long baud, int mode, cb callback);
+  int AttivaComunicazione(unsigned int port, unsigned long baud, int parity, int mode, cb callback);
+  int AttivaComunicazione(unsigned int port, unsigned long baud, int parity, unsigned char bits,
+                          int mode, cb callback);
+  int AttivaComunicazione(unsigned long baud, int mode, cb callback);
+  int AttivaComunicazione(unsigned long baud, int parity, int mode, cb callback);
+  int AttivaComunicazione(unsigned long baud, int parity, unsigned char bits, int mode, cb callback);
+  int AttivaComunicazione(int parity, int mode, cb callback);
+  int AttivaComunicazione(int parity, unsigned char bits, int mode, cb callback);
+  int AttivaComunicazione(unsigned char bits, int mode, cb callback);
+
+ protected:
+  int SettaComunicazione();
+
+ public:
+  // Settings back to their defaults (38400 baud, no parity, 8 bits, COM1, queues 4096/1024, the
+  // read time-outs). The port of an active link stays open; an inactive object lets go of a port
+  // left over from a failed close.
+  void ResettaInfo();
+  // Ends both threads (a message in flight gets its final call) and closes the port. SER_OK, or
+  // SER_ERR_MASCHERA, SER_ERR_PURGE, SER_ERR_DTR, SER_ERR_CHIUSURA for the step that failed (the
+  // port then stays open; the threads have ended in every case). Pending messages stay queued.
+  int DisattivaComunicazione();
+  void SettaBaud(unsigned long baud);
+  void SettaPorta(unsigned int port);
+  void SettaParity(int parity);
+  void SettaBitPerByte(unsigned char bits);
+
+ private:
+  int InserisciInLista(char* data, unsigned int len, unsigned long timeout, unsigned int executions,
+                       cb callback);
+  int EliminaElemento();
+  int RecuperaElemento(SPEDIZIONE* copy);
+  void SvuotaLista(SPEDIZIONE* node);
+  int RiduciEsecuzioni();
+
+ public:
+  unsigned long RecuperaVersione();
+  // Queue a message (copied; the buffer may be reused at once): SER_OK. A message longer than
+  // SPEDIZIONE_MAX_DATI bytes is refused with 0.
+  int InviaMessaggio(char* data, unsigned int len, unsigned long timeout, unsigned int executions,
+                     cb callback);
+  // Terminal mode only: queue the bytes with 10000 ms and one send for the terminal callback.
+  int InviaTerminale(char* data, unsigned int len);
+  // Remove every queued message (no final call for them): 0.
+  int EliminaMessaggiPendenti();
+  // Pause: on return no new send starts and no further chunk is delivered until InsOFF. Waits for
+  // the writer to be between sends (at most one send's time-out); returns at once when inactive.
+  void InsON();
+  void InsOFF();
+  // The open port (RTS is raised and dropped on it by the caller), nullptr when there is none.
+  plat::SerialPort* retHandleCommDevice();
+
+  // True from a successful activation until closing.
+  bool IsActive() const;
+
+ private:
+  void ThreadInvio();
+  void ThreadRicezione();
+  // The writer's work on one message; `lk` is held on entry and on return.
+  void SendCurrentMessage(std::unique_lock<std::mutex>& lk);
+  uint32_t WriteAndSettle(const SPEDIZIONE& copy);
+  bool WaitForReceived();
+  uint32_t ReadChunk(char* buffer);
+  uint32_t CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent, uint32_t result,
+                              uint32_t* done);
+  SPEDIZIONE* NodeAt(int index) const;
+  SPEDIZIONE* CurrentPending();  // advances to the next pending node; frees the chain when none
+  void FreeChain();
+  void StopThreads();
+
+  // Guards the send list and every flag below; m_changed is notified on every change.
+  mutable std::mutex m_listLock;
+  std::condition_variable m_changed;
+  bool m_pausa = false;
+  std::unique_ptr<plat::SerialPort> m_hCom;
+  unsigned int m_port = 1;
+  unsigned long m_baud = 9600;
+  int m_parity = 0;
+  unsigned char m_bits = 8;
+  std::unique_ptr<plat::SerialOverlapped> m_ovWrite;
+  std::unique_ptr<plat::SerialOverlapped> m_ovRead;
+  std::unique_ptr<plat::Event> m_ovWriteEvent;
+  std::unique_ptr<plat::Event> m_ovReadEvent;
+  int m_currentIndex = -1;
+  int m_count = 0;
+  SPEDIZIONE* m_head = nullptr;
+  bool m_noReplyYet = true;
+  bool m_writerBetweenSends = true;
+  cb m_terminalCallback = nullptr;
+  bool m_terminalMode = false;
+  bool m_writerIdle = false;
+  bool m_readerWaiting = false;  // also while the reader holds back for a pause or a removal
+  bool m_deliveryEnabled = true;
+  uint32_t m_inQueueSize = 4096;
+  uint32_t m_outQueueSize = 1024;
+  plat::CommTimeouts m_timeouts;
+
+  // Per activation.
+  bool m_running = false;
+  bool m_replyArrived = false;
+  bool m_writerRunning = false;
+  bool m_readerRunning = false;
+  bool m_delivering = false;       // the reader is inside a callback
+  bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
+  bool m_awaitingFinish = false;   // the reader waits for the message whose reply completed
+  uint64_t m_messageSerial = 0;    // counts messages retired or removed
+  uint32_t m_eventMask = 0;        // filled by the reader's event wait
+  std::unique_ptr<plat::Event> m_closeEvent;  // set while closing: ends the threads' port waits
+  std::thread m_writer;
+  std::thread m_reader;
+};

@@ -1,0 +1,67 @@
+// The hand-over files: the port lines of the configuration files and the last-port file.
+#include <filesystem>
+#include <optional>
+
+#include "LaunchHandover.h"
+#include "LauncherFixture.h"
+
+namespace {
+
+using LaunchHandoverTest = LauncherFixture;
+
+struct IniCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: no file
+  std::string port;
+  std::optional<std::string> after;   // nullopt: no file
+};
+
+TEST_F(LaunchHandoverTest, UpdateIniPortRewritesOnlyExactKeyLinesAfterTheSection) {
+  const IniCase cases[] = {
+      {"line feeds alone become CR LF, a last line without end gets one",
+       "[CONFIGURAZIONE]\nporta_com=COM1\nlingua=ITA", "COM3:",
+       "[CONFIGURAZIONE]\r\nporta_com=COM3:\r\nlingua=ITA\r\n"},
+      {"before the section untouched; a later section's key replaced too",
+       "porta_com=COM7\r\n[CONFIGURAZIONE]\r\nporta_com=COM1\r\n[ALTRO]\r\nporta_com=COM2\r\n",
+       "COM4",
+       "porta_com=COM7\r\n[CONFIGURAZIONE]\r\nporta_com=COM4\r\n[ALTRO]\r\nporta_com=COM4\r\n"},
+      {"capitals and blanks beside '=' are other keys",
+       "[CONFIGURAZIONE]\r\nPORTA_COM=COM1\r\nporta_com = COM1\r\n", "COM4",
+       "[CONFIGURAZIONE]\r\nPORTA_COM=COM1\r\nporta_com = COM1\r\n"},
+      {"a section line with a trailing blank is not the section",
+       "[CONFIGURAZIONE] \nporta_com=COM1\n", "COM4", "[CONFIGURAZIONE] \r\nporta_com=COM1\r\n"},
+      {"a missing file is not created", std::nullopt, "COM4", std::nullopt},
+      {"an empty file stays untouched", "", "COM4", ""},
+  };
+  for (const IniCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(File("ZYL.INI"));
+    if (c.before) Write("ZYL.INI", *c.before);
+    UpdateIniPort(File("ZYL.INI"), "[CONFIGURAZIONE]", "porta_com=", c.port);
+    EXPECT_EQ(Read("ZYL.INI"), c.after.value_or("<missing>"));
+  }
+}
+
+TEST_F(LaunchHandoverTest, ConfigurationFileIsFoundWithoutRegardToCase) {
+  Write("ZylS.ini", "[CONFIGURAZIONE]\r\nporta_com=COM1\r\n");
+  EXPECT_TRUE(UpdateIniPort(GetExeFolder() + KindIniFile[DEVICE_KELVAST_T],
+                            KindSection[DEVICE_KELVAST_T], KindKey[DEVICE_KELVAST_T], "COM2:"));
+  EXPECT_EQ(Read("ZylS.ini"), "[CONFIGURAZIONE]\r\nporta_com=COM2:\r\n");
+  EXPECT_EQ(Read("ZYLS.INI"), "<missing>");
+}
+
+TEST_F(LaunchHandoverTest, LastPortFileHoldsOneNameWithoutColonOrLineEnd) {
+  // Missing: made with COM1.
+  EXPECT_EQ(ReadLastCom(File("Lastcom.ini")), "COM1");
+  EXPECT_EQ(Read("Lastcom.ini"), "COM1");
+  // A manual search on COM3, then an automatic one that found COM4.
+  WriteLastCom(File("Lastcom.ini"), "COM3");
+  EXPECT_EQ(Read("Lastcom.ini"), "COM3");
+  WriteLastCom(File("Lastcom.ini"), "COM4:");
+  EXPECT_EQ(Read("Lastcom.ini"), "COM4");
+  // Only the first line counts.
+  Write("Lastcom.ini", "COM7\r\nCOM8\r\n");
+  EXPECT_EQ(ReadLastCom(File("LASTCOM.INI")), "COM7");
+}
+
+}  // namespace

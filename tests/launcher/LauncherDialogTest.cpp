@@ -1,0 +1,178 @@
+// The launcher's dialog end to end: simulated devices on COM ports of a private port map, the
+// real probe and hand-over, stand-ins for the programs it starts.
+#include <QDir>
+#include <QTest>
+
+#include "LaunchHandover.h"
+#include "LauncherFixture.h"
+#include "LauncherResources.h"
+#include "ui/UiTypes.h"
+
+namespace {
+
+constexpr char kZyl[] =
+    "[GENERALE]\r\nlingua=ITA\r\n[CONFIGURAZIONE]\r\nporta_com=COM1\r\nbaud=9600\r\n";
+constexpr char kZylS[] = "[CONFIGURAZIONE]\r\nporta_com=COM2\r\nlingua=0\r\n";
+
+class LauncherDialogTest : public LauncherFixture {
+ protected:
+  void SetUp() override {
+    LauncherFixture::SetUp();
+    Write("ZYL.INI", kZyl);
+    Write("ZylS.ini", kZylS);
+  }
+
+  void ExpectStarted(const std::string& program) {
+    Run run;
+    ASSERT_TRUE(WaitForRun(program, run)) << program << " was not started";
+    EXPECT_EQ(run.argumentCount, 0);
+    EXPECT_EQ(run.workingDirectory, m_folder);
+  }
+  void ExpectNothingStarted() {
+    EXPECT_EQ(Read("ran-Tarvion.txt"), "<missing>");
+    EXPECT_EQ(Read("ran-KelvastT.txt"), "<missing>");
+  }
+};
+
+TEST_F(LauncherDialogTest, AutoFindsTheKelvastDOnTheFirstPortAndStartsTarvion) {
+  sim::SimPort& deviceD = AttachKelvastD(3);
+  sim::SimPort& deviceT = AttachKelvastT(5);
+  CKelvastDlg dialog;
+  bool shot = false;
+  const int code = RunDialog(
+      dialog,
+      [](CKelvastDlg& d) {
+        ASSERT_EQ(d.Combo(IDC_PORT_LIST).GetCount(), 2);
+        EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetLBText(0), "COM3");
+        EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetLBText(1), "COM5");
+        EXPECT_EQ(Status(d), "Selezionare la COM oppure ricerca Automatica");
+        Click(d, IDC_AUTO);
+        EXPECT_FALSE(d.IsWindowEnabled(IDC_USE_SELECTED));
+        EXPECT_FALSE(d.IsWindowEnabled(IDC_PORT_LIST));
+      },
+      [&](CKelvastDlg& d) {
+        if (shot || !Status(d).startsWith("Kelvast(D) su")) return;
+        shot = true;
+        EXPECT_EQ(Status(d), "Kelvast(D) su COM3:");
+        QDir().mkpath(KELVAST_SCREENSHOT_DIR);
+        d.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/launcher-found.png");
+      });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(Status(dialog), "Avvio in corso...");
+  // COM3 first, and on it the 19200 row first: the Kelvast(D) could not read it.
+  EXPECT_GT(deviceD.IgnoredBytes(), 0u);
+  EXPECT_GE(deviceD.Requests(), 1);
+  EXPECT_EQ(deviceT.Requests(), 0);
+  EXPECT_EQ(deviceT.IgnoredBytes(), 0u);
+
+  EXPECT_EQ(Read("ZYL.INI"),
+            "[GENERALE]\r\nlingua=ITA\r\n[CONFIGURAZIONE]\r\nporta_com=COM3:\r\nbaud=9600\r\n");
+  EXPECT_EQ(Read("ZylS.ini"), kZylS);
+  EXPECT_EQ(Read("Lastcom.ini"), "COM3");
+  ExpectStarted("Tarvion");
+  EXPECT_EQ(Read("ran-KelvastT.txt"), "<missing>");
+}
+
+TEST_F(LauncherDialogTest, EscSearchesAutomaticallyAndFindsTheKelvastT) {
+  AttachKelvastT(5);
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(Read("ZylS.ini"), "[CONFIGURAZIONE]\r\nporta_com=COM5:\r\nlingua=0\r\n");
+  EXPECT_EQ(Read("ZYL.INI"), kZyl);
+  EXPECT_EQ(Read("Lastcom.ini"), "COM5");
+  ExpectStarted("KelvastT");
+  EXPECT_EQ(Read("ran-Tarvion.txt"), "<missing>");
+}
+
+TEST_F(LauncherDialogTest, ManualSearchProbesOnlyTheChosenPortAndWritesItWithoutColon) {
+  sim::SimPort& deviceD = AttachKelvastD(3);
+  AttachKelvastT(5);
+  Write("Lastcom.ini", "COM5");
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) {
+    EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetCurSel(), 1);  // the last port
+    Click(d, IDC_USE_SELECTED);
+    EXPECT_FALSE(d.IsWindowEnabled(IDC_AUTO));
+    EXPECT_TRUE(d.IsWindowEnabled(IDC_USE_SELECTED));
+  });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(deviceD.Requests(), 0);
+  EXPECT_EQ(deviceD.IgnoredBytes(), 0u);
+  EXPECT_EQ(Read("ZylS.ini"), "[CONFIGURAZIONE]\r\nporta_com=COM5\r\nlingua=0\r\n");
+  EXPECT_EQ(Read("Lastcom.ini"), "COM5");
+  ExpectStarted("KelvastT");
+}
+
+// Lastcom.ini names COM1, which is gone; the first entry beginning with that text is COM10. Its
+// probe opens as any listed port does, and the name handed over is the listed one.
+TEST_F(LauncherDialogTest, LastPortPrefixSelectsComTenWhichProbesLikeAnyOther) {
+  AttachSilentPort(2);
+  AttachKelvastD(10);
+  Write("Lastcom.ini", "COM1");
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) {
+    ASSERT_EQ(d.Combo(IDC_PORT_LIST).GetCount(), 2);
+    EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetCurSel(), 1);
+    EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetLBText(1), "COM10");
+    Click(d, IDC_USE_SELECTED);
+  });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(Read("ZYL.INI"),
+            "[GENERALE]\r\nlingua=ITA\r\n[CONFIGURAZIONE]\r\nporta_com=COM10\r\nbaud=9600\r\n");
+  EXPECT_EQ(Read("Lastcom.ini"), "COM10");
+  ExpectStarted("Tarvion");
+}
+
+TEST_F(LauncherDialogTest, ManualSearchOfASilentPortEndsWithNothingFound) {
+  AttachSilentPort(4);
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) {
+    // No Lastcom.ini yet: it is made with COM1, which matches nothing here.
+    EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetCurSel(), plat::CB_ERR);
+    Click(d, IDC_USE_SELECTED);  // without a selection: only "Auto" goes off
+    EXPECT_EQ(d.State(), CKelvastDlg::LAUNCH_WAIT_USER);
+    d.Combo(IDC_PORT_LIST).SetCurSel(0);
+    Click(d, IDC_USE_SELECTED);
+  });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(Status(dialog), "Nessun Dispositivo KELVAST trovato");
+  EXPECT_EQ(Read("ZYL.INI"), kZyl);
+  EXPECT_EQ(Read("ZylS.ini"), kZylS);
+  EXPECT_EQ(Read("Lastcom.ini"), "COM1");
+  ExpectNothingStarted();
+}
+
+TEST_F(LauncherDialogTest, EnterClosesAtOnceWithoutWritingOrStarting) {
+  AttachKelvastD(3);
+  Write("Lastcom.ini", "COM3");
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) { QTest::keyClick(&d, Qt::Key_Return); });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(Read("ZYL.INI"), kZyl);
+  EXPECT_EQ(Read("Lastcom.ini"), "COM3");
+  ExpectNothingStarted();
+}
+
+TEST_F(LauncherDialogTest, AutoWithoutPortsSaysNothingWasFound) {
+  MapAbsentPort(1);
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) {
+    EXPECT_EQ(d.Combo(IDC_PORT_LIST).GetCount(), 0);
+    Click(d, IDC_AUTO);
+  });
+
+  EXPECT_EQ(code, plat::IDOK);
+  EXPECT_EQ(Status(dialog), "Nessun Dispositivo KELVAST trovato");
+  EXPECT_EQ(Read("Lastcom.ini"), "<missing>");
+  ExpectNothingStarted();
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// The serial link against a scripted device on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "CSerial.h"
+#include "CallRecorder.h"
+#include "LinkPeer.h"
+#include "serial/SerialPort.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kWait = 5s;
+
+std::string Numbered(char letter, int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%c%03d", letter, n);
+  return text;
+}
+
+// Answers every message "Mnnn" or "Bnnn" with "Rnnn"; other messages get no answer.
+std::string AnswerM(int, const std::string& message) {
+  if (message[0] != 'M' && message[0] != 'B') return {};
+  return "R" + message.substr(1);
+}
+
+int Open(CSerial& link, unsigned int port, int mode = MODO_MESSAGGI, cb callback = nullptr) {
+  return link.AttivaComunicazione(port, 9600ul, 0, static_cast<unsigned char>(8), mode, callback);
+}
+
+void Queue(CSerial& link, const std::string& message, unsigned long timeout, unsigned int sends) {
+  std::string copy = message;
+  ASSERT_EQ(link.InviaMessaggio(copy.data(), static_cast<unsigned>(copy.size()), timeout, sends,
+                                CallRecorder::Callback),
+            SER_OK);
+}
+
+class SerialLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CallRecorder::Reset(4);
+    ASSERT_TRUE(peer1.IsOpen());
+    ASSERT_TRUE(peer2.IsOpen());
+    peer2.SetScript(AnswerM);
+  }
+
+  LinkPeer peer1{1, 4};  // silent unless a test gives it a script
+  LinkPeer peer2{2, 4};  // answers M and B messages
+  CSerial link;          // declared last: closes before the peers go
+};
+
+TEST_F(SerialLinkTest, ActivationFailsOnMissingOrBusyPortAndWorksElsewhere) {
+  EXPECT_EQ(Open(link, 7), SER_ERR_APERTURA);
+  EXPECT_FALSE(link.IsActive());
+  EXPECT_EQ(link.retHandleCommDevice(), nullptr);
+
+  CSerial other;
+  ASSERT_EQ(Open(other, 1), SER_OK);
+  EXPECT_EQ(Open(link, 1), SER_ERR_APERTURA);
+  EXPECT_FALSE(link.IsActive());
+
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  EXPECT_TRUE(link.IsActive());
+  EXPECT_NE(link.retHandleCommDevice(), nullptr);
+  EXPECT_EQ(Open(link, 2), SER_ERR_APERTURA) << "an active link is not opened twice";
+
+  Queue(link, "M000", 2000, 4);
+  EXPECT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_EQ(CallRecorder::Received(), "R000");
+  EXPECT_EQ(link.DisattivaComunicazione(), SER_OK);
+  EXPECT_EQ(other.DisattivaComunicazione(), SER_OK);
+}
+
+TEST_F(SerialLinkTest, PortNumbersOfTwoDigitsOpen) {
+  LinkPeer peer12(12, 4);
+  ASSERT_EQ(Open(link, 12), SER_OK);
+  EXPECT_EQ(link.DisattivaComunicazione(), SER_OK);
+}
+
+TEST_F(SerialLinkTest, LineSettingsAndTimeOutsFollowTheBaudRate) {
+  struct Case {
+    unsigned long baud;
+    uint32_t writeMultiplier;
+  };
+  for (const Case c : {Case{9600, 2}, Case{19200, 1}, Case{38400, 0}}) {
+    SCOPED_TRACE(c.baud);
+    ASSERT_EQ(link.AttivaComunicazione(1u, c.baud, 2, static_cast<unsigned char>(7), MODO_MESSAGGI,
+                                       nullptr),
+              SER_OK);
+    plat::SerialPort* port = link.retHandleCommDevice();
+    ASSERT_NE(port, nullptr);
+    plat::CommTimeouts t;
+    ASSERT_EQ(port->GetCommTimeouts(t), 0u);
+    EXPECT_EQ(t.ReadIntervalTimeout, plat::MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 1000u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, c.writeMultiplier);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
+    plat::Dcb dcb;
+    ASSERT_EQ(port->GetCommState(dcb), 0u);
+    EXPECT_EQ(dcb.BaudRate, c.baud);
+    EXPECT_EQ(dcb.ByteSize, 7);
+    EXPECT_EQ(dcb.Parity, plat::EVENPARITY);
+    EXPECT_FALSE(dcb.fOutX);
+    EXPECT_FALSE(dcb.fInX);
+    EXPECT_FALSE(dcb.fOutxCtsFlow);
+    EXPECT_EQ(dcb.fRtsControl, plat::RTS_CONTROL_DISABLE);
+    EXPECT_EQ(dcb.fDtrControl, plat::DTR_CONTROL_DISABLE);
+    ASSERT_EQ(link.DisattivaComunicazione(), SER_OK);
+  }
+
+  link.ResettaInfo();
+  ASSERT_EQ(link.AttivaComunicazione(MODO_MESSAGGI, nullptr), SER_OK);  // COM1 at 38400
+  plat::Dcb dcb;
+  ASSERT_EQ(link.retHandleCommDevice()->GetCommState(dcb), 0u);
+  EXPECT_EQ(dcb.BaudRate, 38400u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, plat::NOPARITY);
+  EXPECT_EQ(link.RecuperaVersione(), 0x00090009ul);
+}
+
+TEST_F(SerialLinkTest, TwelveQueuedMessagesGoOutInOrderEachAfterThePreviousReply) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  link.InsON();
+  for (int i = 0; i < 12; ++i) Queue(link, Numbered('M', i), 2000, 4);
+  link.InsOFF();
+
+  ASSERT_TRUE(CallRecorder::WaitForFinals(12, kWait));
+  std::vector<std::string> expected;
+  std::string replies;
+  for (int i = 0; i < 12; ++i) {
+    expected.push_back(Numbered('M', i));
+    replies += Numbered('R', i);
+  }
+  EXPECT_EQ(peer2.Messages(), expected);
+  EXPECT_EQ(CallRecorder::Received(), replies);
+
+  const auto finals = CallRecorder::Finals();
+  const auto arrivals = peer2.Arrivals();
+  for (size_t i = 0; i + 1 < arrivals.size(); ++i)
+    EXPECT_GT(arrivals[i + 1], finals[i].at) << "message " << i + 1 << " left before reply " << i;
+  for (const auto& f : finals) {
+    EXPECT_EQ(f.len, 0);
+    EXPECT_TRUE(f.dataNull);
+  }
+}
+
+TEST_F(SerialLinkTest, UnansweredMessageIsSentItsNumberOfTimesThenEndsWithOneFinalCall) {
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  struct Case {
+    unsigned int sends;
+    size_t writes;
+  };
+  size_t total = 0;
+  for (const Case c : {Case{4, 4}, Case{1, 1}, Case{0, 1}}) {
+    SCOPED_TRACE(c.sends);
+    CallRecorder::Reset(4);
+    const auto start = std::chrono::steady_clock::now();
+    Queue(link, "U000", 80, c.sends);
+    ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+    total += c.writes;
+    ASSERT_TRUE(peer1.WaitForMessages(total, kWait));
+    EXPECT_EQ(peer1.Messages().size(), total);
+    EXPECT_EQ(CallRecorder::Finals().size(), 1u);
+    EXPECT_TRUE(CallRecorder::Chunks().empty());
+    EXPECT_GE(CallRecorder::Finals()[0].at - start, c.writes * 80ms);
+  }
+}
+
+TEST_F(SerialLinkTest, ReplyCompleteOnTheFirstChunkEndsTheMessageAtOnce) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  const auto start = std::chrono::steady_clock::now();
+  Queue(link, "M000", 5000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(peer2.Messages().size(), 1u);
+  EXPECT_EQ(CallRecorder::Finals().size(), 1u);
+}
+
+TEST_F(SerialLinkTest, RemovingPendingMessagesDuringASendGivesNoFinalCallAndAnEmptyList) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "A000", 300, 4);  // never answered
+  Queue(link, "A001", 300, 4);
+  ASSERT_TRUE(peer2.WaitForMessages(1, kWait));
+  EXPECT_EQ(link.EliminaMessaggiPendenti(), 0);
+  EXPECT_TRUE(CallRecorder::Finals().empty());
+
+  Queue(link, "B000", 2000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_EQ(peer2.Messages(), (std::vector<std::string>{"A000", "B000"}));
+  EXPECT_EQ(CallRecorder::Received(), "R000");
+}
+
+TEST_F(SerialLinkTest, RemovingWhilePausedDoesNotWaitForTheResume) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "M000", 2000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  link.InsON();
+  Queue(link, "A000", 2000, 4);  // held before its first send
+  EXPECT_EQ(link.EliminaMessaggiPendenti(), 0);
+  Queue(link, "B000", 2000, 4);
+  link.InsOFF();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(2, kWait));
+  EXPECT_EQ(peer2.Messages(), (std::vector<std::string>{"M000", "B000"}));
+}
+
+TEST_F(SerialLinkTest, LongRepliesArriveInChunksOfAtMost130Bytes) {
+  std::string reply;
+  for (int i = 0; i < 300; ++i) reply += static_cast<char>('a' + i % 26);
+  peer2.SetScript([reply](int, const std::string&) { return reply; });
+  CallRecorder::Reset(300);
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "M000", 2000, 1);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_EQ(CallRecorder::Received(), reply);
+  for (const auto& chunk : CallRecorder::Chunks()) EXPECT_LE(chunk.len, 130);
+}
+
+TEST_F(SerialLinkTest, BytesReceivedWhilePausedAreDeliveredAfterInsOFF) {
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  link.InsON();
+  Queue(link, "M000", 2000, 1);
+  peer1.Send("R000");
+  EXPECT_FALSE(CallRecorder::WaitFor(0, 1, 200ms)) << "delivered while paused";
+  EXPECT_TRUE(peer1.Messages().empty()) << "sent while paused";
+  link.InsOFF();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_EQ(CallRecorder::Received(), "R000");
+  EXPECT_EQ(peer1.Messages(), std::vector<std::string>{"M000"});
+}
+
+TEST_F(SerialLinkTest, NextMessageStartsFromTheBeginningAfterAPartialReply) {
+  peer2.SetScript([](int index, const std::string& message) -> std::string {
+    return index == 0 ? "R0" : "R" + message.substr(1);  // the first reply breaks off
+  });
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "M000", 150, 1);
+  Queue(link, "M001", 2000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(2, kWait));
+
+  const auto calls = CallRecorder::Calls();
+  size_t firstFinal = 0;
+  while (calls[firstFinal].stateIn != STATO_FINE_INVIO) ++firstFinal;
+  ASSERT_LT(firstFinal + 1, calls.size());
+  EXPECT_EQ(calls[firstFinal + 1].stateIn, STATO_INIZIO) << "state carried over";
+  EXPECT_EQ(CallRecorder::Received(), "R0R001");
+  EXPECT_EQ(peer2.Messages().size(), 2u) << "the second message was answered at its first send";
+}
+
+TEST_F(SerialLinkTest, OutsideTerminalModeInviaTerminaleQueuesNothing) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  std::string bytes = "T000";
+  EXPECT_EQ(link.InviaTerminale(bytes.data(), 4), SER_NO_TERMINALE);
+  Queue(link, "M000", 2000, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  EXPECT_EQ(peer2.Messages(), std::vector<std::string>{"M000"});
+}
+
+TEST_F(SerialLinkTest, TerminalModeSendsOnceWithoutFinalCallAndItsWaitIsBounded) {
+  peer1.SetScript([](int index, const std::string&) { return index == 0 ? "R000" : ""; });
+  ASSERT_EQ(Open(link, 1, MODO_TERMINALE, CallRecorder::Callback), SER_OK);
+  std::string first = "T000", second = "T001", third = "T002";
+  ASSERT_EQ(link.InviaTerminale(first.data(), 4), SER_OK);
+  ASSERT_EQ(link.InviaTerminale(second.data(), 4), SER_OK);  // never answered
+  ASSERT_EQ(link.InviaTerminale(third.data(), 4), SER_OK);
+  ASSERT_TRUE(CallRecorder::WaitFor(0, 4, kWait));
+  EXPECT_EQ(CallRecorder::Received(), "R000");
+
+  // The unanswered message ends after its 10 s time-out and the next one goes out.
+  ASSERT_TRUE(peer1.WaitForMessages(3, 15s));
+  const auto arrivals = peer1.Arrivals();
+  EXPECT_GE(arrivals[2] - arrivals[1], 9500ms);
+  EXPECT_EQ(peer1.Messages().size(), 3u);
+
+  // Closing ends the wait for the third at once.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(link.DisattivaComunicazione(), SER_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_TRUE(CallRecorder::Finals().empty());
+}
+
+TEST_F(SerialLinkTest, CloseDuringTheSecondSendThenQuickReactivationElsewhere) {
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  Queue(link, "U000", 400, 4);
+  ASSERT_TRUE(peer1.WaitForMessages(2, kWait));
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(link.DisattivaComunicazione(), SER_OK);
+  EXPECT_EQ(CallRecorder::Finals().size(), 1u) << "the message in flight ends on closing";
+  EXPECT_FALSE(link.IsActive());
+  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
+  link.InsON();  // inactive: returns at once
+  link.InsOFF();
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+
+  // A second writer or reader would send a message twice or hand a reply over twice.
+  link.InsON();
+  for (int i = 0; i < 3; ++i) Queue(link, Numbered('M', i), 2000, 4);
+  link.InsOFF();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(4, kWait));
+  EXPECT_EQ(peer2.Messages(), (std::vector<std::string>{"M000", "M001", "M002"}));
+  EXPECT_EQ(CallRecorder::Received(), "R000R001R002");
+  EXPECT_EQ(peer1.Messages().size(), 2u);
+  EXPECT_EQ(CallRecorder::Finals().size(), 4u);
+}
+
+TEST_F(SerialLinkTest, DestroyingAnActiveLinkClosesItFirst) {
+  {
+    CSerial local;
+    ASSERT_EQ(Open(local, 1), SER_OK);
+    Queue(local, "U000", 5000, 4);
+    ASSERT_TRUE(peer1.WaitForMessages(1, kWait));
+  }
+  EXPECT_EQ(CallRecorder::Finals().size(), 1u);
+  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
+  CSerial again;
+  EXPECT_EQ(Open(again, 1), SER_OK) << "the port was released";
+}
+
+}  // namespace
