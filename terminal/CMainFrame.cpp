@@ -82,7 +82,7 @@ int CMainFrame::OnCreate(int resourceId) {
     action->setCheckable(std::find(checkable.begin(), checkable.end(), id) != checkable.end());
   }
 
-  m_wndView = new CChildView(this);
+  m_wndView = new CChildView(g_programDir, this);
   SetClient(m_wndView);
   m_wndView->show();
 
@@ -122,6 +122,11 @@ void CMainFrame::LocalizeMenu() {
   ModifyMenuByCommand(plat::ID_VIEW_STATUS_BAR, MenuText("S402"), {view});
   ModifyMenuByCommand(ID_APP_ABOUT, MenuText("S501"), {help});
   DrawMenuBar();
+}
+
+bool CMainFrame::OnCmdMsg(int id) {
+  if (m_wndView != nullptr && m_wndView->OnCmdMsg(id)) return true;
+  return plat::FrameWindow::OnCmdMsg(id);
 }
 
 void CMainFrame::focusInEvent(QFocusEvent* event) {

@@ -27,6 +27,8 @@ class CMainFrame : public plat::FrameWindow {
   void LocalizeMenu();
 
   CChildView* GetView() const { return m_wndView; }
+  // Each command goes to the view first, then to the frame.
+  bool OnCmdMsg(int id) override;
 
   // Commands.
   void OnTempDisplay();

@@ -1,6 +1,8 @@
 #include "CStartupDlg.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,13 +52,11 @@ CStartupDlg::CStartupDlg(QWidget* parent) : plat::DialogBase(IDD_STARTUP, parent
 CStartupDlg::~CStartupDlg() = default;
 
 void CStartupDlg::CreateNameLabel() {
-  const QRect r = plat::DialogUnits(font()).MapDialogRect(kNameRect);
   const QString caption = QStringLiteral("TARVION Vers 3.0");
   if (m_name.Create(this)) {
     m_name.SetCaption(caption);
     m_name.SetFont(*g_lcdFont);
     m_name.SetTextAlign(CLabelControl::kAlignCenter);
-    m_name.GetWidget()->setGeometry(r);
     m_name.GetWidget()->show();
     AddControl(IDC_STARTUP_LABEL, m_name.GetWidget());
     return;
@@ -66,9 +66,31 @@ void CStartupDlg::CreateNameLabel() {
   m_plainName = new QLabel(caption, this);
   m_plainName->setFont(*g_lcdFont);
   m_plainName->setAlignment(Qt::AlignCenter);
-  m_plainName->setGeometry(r);
   m_plainName->show();
   AddControl(IDC_STARTUP_LABEL, m_plainName);
+}
+
+void CStartupDlg::LayOut() {
+  // The picture keeps its own size, centred above the name; the window grows to hold both, and a
+  // thin frame goes round it.
+  const plat::DialogUnits du(font());
+  const QRect nameRect = du.MapDialogRect(kNameRect);
+  QWidget* picture = GetDlgItem(IDC_STARTUP_PICTURE);
+  const QSize pictureSize = picture != nullptr ? picture->size() : QSize();
+  const int margin = du.MapX(2);
+  const int w = std::max(width(), pictureSize.width() + 2 * margin);
+  const int pictureBottom = std::max(nameRect.top() - margin, margin + pictureSize.height());
+  const int h = std::max(height(), pictureBottom + margin + nameRect.height() + margin);
+  setFixedSize(w, h);
+  if (picture != nullptr) picture->move((w - pictureSize.width()) / 2, margin);
+  if (QWidget* name = GetDlgItem(IDC_STARTUP_LABEL)) {
+    name->setGeometry(margin, pictureBottom + margin, w - 2 * margin, nameRect.height());
+  }
+  m_border = new QFrame(this);
+  m_border->setFrameStyle(QFrame::Box | QFrame::Plain);
+  m_border->setGeometry(rect());
+  m_border->lower();
+  m_border->show();
 }
 
 bool CStartupDlg::OpenLink() {
@@ -102,11 +124,8 @@ bool CStartupDlg::OnInitDialog() {
   }
   g_lcdFont->setWeight(QFont::Normal);
 
-  // The picture keeps its own size, centred above the name.
-  if (QWidget* picture = GetDlgItem(IDC_STARTUP_PICTURE)) {
-    picture->move((width() - picture->width()) / 2, picture->y());
-  }
   CreateNameLabel();
+  LayOut();
 
   g_baudRate = plat::GetPrivateProfileInt("CONFIGURAZIONE", "BAUDRATE", 9600, g_configFile);
   plat::GetPrivateProfileInt("CONFIGURAZIONE", "BAUDRATEN", 19200, g_configFile);  // no effect
@@ -142,4 +161,5 @@ void CStartupDlg::OnTimer(int id) {
 void CStartupDlg::OnDestroy() {
   m_name.Detach();
   if (m_plainName) delete m_plainName.data();
+  if (m_border) delete m_border.data();
 }

@@ -9,6 +9,7 @@
 #include "CLabelControl.h"
 #include "ui/DialogBase.h"
 
+class QFrame;
 class QLabel;
 
 class CStartupDlg : public plat::DialogBase {
@@ -25,8 +26,10 @@ class CStartupDlg : public plat::DialogBase {
 
  private:
   void CreateNameLabel();
+  void LayOut();
   bool OpenLink();  // steps up to a port that opened; false when none did (message shown)
   int m_configuredPort = 0;
   CLabelControl m_name;
   QPointer<QLabel> m_plainName;  // stands in while the Forms label is not registered yet
+  QPointer<QFrame> m_border;
 };

@@ -8,18 +8,19 @@ using plat::MenuItem;
 
 namespace {
 
-// Pictures from the program folder (names matched without regard to case).
+// Pictures from the program folder (names matched without regard to case), as the artwork puts
+// them there.
 struct PictureFile {
   int id;
   const char* fileName;
 };
 constexpr PictureFile kPictures[] = {
-    {IDI_MAINFRAME, "Tarvion.png"},
-    {IDB_TOOLBAR_SERVICE, "toolbar128.bmp"},
-    {IDB_TOOLBAR_EXTENDED, "toolbar129.bmp"},
-    {IDB_TOOLBAR_ORDINARY, "toolbar130.bmp"},
-    {IDB_STARTUP, "bitmap139.bmp"},
-    {IDB_ABOUT, "bitmap140.bmp"},
+    {IDI_MAINFRAME, "icon128.png"},
+    {IDB_TOOLBAR_SERVICE, "toolbar128.png"},
+    {IDB_TOOLBAR_EXTENDED, "toolbar129.png"},
+    {IDB_TOOLBAR_ORDINARY, "toolbar130.png"},
+    {IDB_STARTUP, "bitmap139.png"},
+    {IDB_ABOUT, "bitmap140.png"},
 };
 
 MenuItem FileMenu() {

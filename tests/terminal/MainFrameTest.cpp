@@ -220,6 +220,7 @@ TEST_F(MainFrameTest, FrameScreenshotsInTwoLanguages) {
     file->popup(frame->menuBar()->mapToGlobal(title.bottomLeft()));
     ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
     QImage shot = frame->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath(QString("terminal-frame-%1-closed.png").arg(code))));
     QPainter painter(&shot);
     painter.drawPixmap(frame->menuBar()->mapTo(frame.get(), title.bottomLeft()), file->grab());
     painter.end();
