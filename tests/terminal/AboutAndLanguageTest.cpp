@@ -137,10 +137,9 @@ TEST_F(DialogsTest, LanguageDialogFlagsCurrentLanguageAndUnwritableConfiguration
   int loadedAtEnd = -1;
   WhenModal<CLanguageDlg> clicks([&](CLanguageDlg* dialog) {
     QWidget* flag = dialog->GetDlgItem(CLanguageDlg::IDC_FLAG_ING);
-    const QPoint border = flag->geometry().topLeft() + QPoint(flag->width() / 2, 0);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, border);
+    QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(flag->width() / 2, 0));
     EXPECT_TRUE(dialog->isVisible());
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, flag->geometry().center());
+    QTest::mouseClick(flag, Qt::LeftButton, {}, flag->rect().center());
     loadedAtEnd = dialog->LoadedFrames();
   });
   CLanguageDlg same;
