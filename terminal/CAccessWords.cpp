@@ -102,7 +102,7 @@ bool CAccessWords::IsCommand(int argc, char** argv) {
 }
 
 int CAccessWords::RunCommand(int argc, char** argv, std::istream& in, std::ostream& out,
-                             std::ostream& err) {
+                             std::ostream& err, bool prompt) {
   const int which = argc == 3 ? WordNumber(argv[2]) : 0;
   if (!IsCommand(argc, argv) || which == 0) {
     err << "usage: Tarvion --set-access-word 1|2   (the word is read from standard input)\n"
@@ -118,6 +118,7 @@ int CAccessWords::RunCommand(int argc, char** argv, std::istream& in, std::ostre
     return 0;
   }
   std::string word;
+  if (prompt) err << "Access word " << which << ": " << std::flush;
   if (!std::getline(in, word)) {
     err << "Tarvion: no access word on standard input\n";
     return 1;

@@ -40,7 +40,9 @@ class CAccessWords {
   // The command line is one of the program's access-word commands.
   static bool IsCommand(int argc, char** argv);
   // Runs it; the exit code of the program (0 done, 1 refused or failed, 2 bad command line).
-  int RunCommand(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+  // prompt: ask for the word on err first (standard input is a terminal).
+  int RunCommand(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err,
+                 bool prompt = false);
 
  private:
   bool MatchesStored(const std::string& commandLine, const std::string& stored) const;
