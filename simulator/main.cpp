@@ -233,9 +233,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvast-sim: cannot link %s: %s\n", s.port.c_str(), std::strerror(errno));
     return 1;
   }
-  std::printf("%s\n", port.SlavePath().c_str());
-  std::fflush(stdout);
-
   int ifd = -1;
   std::string controlName;
   if (!s.controlFile.empty()) {
@@ -249,6 +246,10 @@ int main(int argc, char** argv) {
     ifd = inotify_init1(IN_CLOEXEC);
     if (ifd >= 0) inotify_add_watch(ifd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
   }
+  // Announce the port only once the control file is watched, so a change made right after the
+  // announcement is never missed.
+  std::printf("%s\n", port.SlavePath().c_str());
+  std::fflush(stdout);
 
   for (;;) {
     pollfd fds[2] = {{sfd, POLLIN, 0}, {ifd, POLLIN, 0}};

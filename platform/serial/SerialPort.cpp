@@ -98,6 +98,9 @@ struct SerialPort::Impl {
   bool closed = false;
   int activeOps = 0;
   std::vector<Waiter*> waiters;
+  // Raised by CancelIo and Close. Every read, write and event wait takes the value when it is
+  // issued and is aborted when it finds a newer one, wherever it is then: in the queue, taken up
+  // by a worker, or registered as a waiter (CancelWaiters reaches it there).
   uint64_t cancelGeneration = 0;
 
   Dcb dcb;
@@ -127,12 +130,19 @@ struct SerialPort::Impl {
   // ---- waiting -----------------------------------------------------------------------------
 
   // One blocking operation: registered so that others can wake it through its eventfd.
+  // `generation` is the cancel generation the operation was issued in: when a CancelIo came
+  // since, the operation is not registered and error() is 995. The check and the registration
+  // share one lock with CancelIo, so a cancel either sees the waiter or is seen here.
   class Op {
    public:
-    Op(Impl& impl, Kind kind) : m_impl(impl) {
+    Op(Impl& impl, Kind kind, uint64_t generation) : m_impl(impl) {
       m_waiter.kind = kind;
       std::lock_guard<std::mutex> lock(impl.mutex);
       if (impl.closed) return;
+      if (generation != impl.cancelGeneration) {
+        m_error = ERROR_OPERATION_ABORTED;
+        return;
+      }
       m_waiter.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (m_waiter.efd < 0) {
         m_error = ErrorFromErrno(errno);
@@ -219,6 +229,7 @@ struct SerialPort::Impl {
   uint32_t ApplyDcb(const Dcb& d) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0) return ErrorFromErrno(errno);
+    const termios held = t;
     speed_t speed;
     if (!BaudToSpeed(d.BaudRate, speed)) return ERROR_INVALID_PARAMETER;
     if (d.ByteSize < 5 || d.ByteSize > 8 || d.Parity > SPACEPARITY || d.StopBits > TWOSTOPBITS ||
@@ -249,7 +260,17 @@ struct SerialPort::Impl {
     t.c_cc[VTIME] = 0;
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+      int err = errno;
+      if (!isPty || err != EINVAL) return ErrorFromErrno(err);
+      // A pseudo-terminal has no line format: it stays at 8 data bits without parity whatever it
+      // is asked, and when that was all the block changed, tcsetattr finds nothing applied and
+      // fails with EINVAL. The object keeps the format it was given (GetCommState returns it);
+      // the tty gets the rest of the block with the format it holds.
+      constexpr tcflag_t kFormat = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+      t.c_cflag = (t.c_cflag & ~kFormat) | (held.c_cflag & kFormat);
+      if (::tcsetattr(fd, TCSANOW, &t) != 0) return ErrorFromErrno(errno);
+    }
     uint32_t e = SetModemLine(TIOCM_DTR, d.fDtrControl != DTR_CONTROL_DISABLE);
     if (e == 0)
       e = SetModemLine(TIOCM_RTS, d.fRtsControl == RTS_CONTROL_ENABLE ||
@@ -320,7 +341,8 @@ struct SerialPort::Impl {
   // ---- the operations (blocking forms; the overlapped ones run them on a worker) -----------
 
   // mayBlock=false: complete only when the result is there now, else ERROR_IO_PENDING untouched.
-  uint32_t DoRead(unsigned char* buf, uint32_t count, uint32_t* done, bool mayBlock, bool onWorker) {
+  uint32_t DoRead(unsigned char* buf, uint32_t count, uint32_t* done, bool mayBlock, bool onWorker,
+                  uint64_t generation) {
     *done = 0;
     CommTimeouts to;
     {
@@ -336,7 +358,7 @@ struct SerialPort::Impl {
         if (!(q >= count || atOnce || (firstByte && q > 0))) return ERROR_IO_PENDING;
       }
     }
-    Op op(*this, Kind::Read);
+    Op op(*this, Kind::Read, generation);
     if (!op.ok()) return onWorker ? ERROR_OPERATION_ABORTED : op.error();
     if (count == 0) return ERROR_SUCCESS;
 
@@ -433,9 +455,9 @@ struct SerialPort::Impl {
   }
 
   uint32_t DoWrite(const unsigned char* buf, uint32_t count, uint32_t* done, bool mayBlock,
-                   bool onWorker) {
+                   bool onWorker, uint64_t generation) {
     *done = 0;
-    Op op(*this, Kind::Write);
+    Op op(*this, Kind::Write, generation);
     if (!op.ok()) return onWorker ? ERROR_OPERATION_ABORTED : op.error();
     CommTimeouts to;
     {
@@ -480,9 +502,9 @@ struct SerialPort::Impl {
     return ERROR_SUCCESS;
   }
 
-  uint32_t DoWaitEvent(uint32_t* events, bool mayBlock, bool onWorker) {
+  uint32_t DoWaitEvent(uint32_t* events, bool mayBlock, bool onWorker, uint64_t generation) {
     *events = 0;
-    Op op(*this, Kind::Event);
+    Op op(*this, Kind::Event, generation);
     if (!op.ok()) return onWorker ? ERROR_OPERATION_ABORTED : op.error();
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -507,6 +529,7 @@ struct SerialPort::Impl {
       bool modemWatch, txWatch;
       {
         std::lock_guard<std::mutex> lock(mutex);
+        if (op.waiter().cancelled) return ERROR_OPERATION_ABORTED;  // before it looked at all
         m = mask;
         found |= pendingEvents & m;
         pendingEvents = 0;
@@ -622,9 +645,10 @@ struct SerialPort::Impl {
     st->cv.notify_all();
   }
 
-  // Starts an overlapped operation: `op(done, mayBlock, onWorker)`. Completes at once when the
-  // operation can (returns 0), else queues it for a worker (returns 997).
-  uint32_t Start(SerialOverlapped* ov,
+  // Starts an overlapped operation: `op(done, mayBlock, onWorker)`, issued in cancel generation
+  // `generation` (fn passes it on to its Op). Completes at once when the operation can (returns
+  // 0), else queues it for a worker (returns 997).
+  uint32_t Start(SerialOverlapped* ov, uint64_t generation,
                  std::function<uint32_t(uint32_t& done, bool mayBlock, bool onWorker)> fn) {
     if (!ov->state) ov->state = std::make_shared<SerialOverlapped::State>();
     auto st = ov->state;
@@ -646,7 +670,6 @@ struct SerialPort::Impl {
       Complete(st, ev, ERROR_OPERATION_ABORTED, 0);
       return ERROR_INVALID_HANDLE;
     }
-    uint64_t generation = cancelGeneration;
     jobs.push_back([this, st, ev, fn, generation, done]() {
       uint32_t more = 0;
       uint32_t err;
@@ -756,6 +779,14 @@ bool SerialPort::IsOverlapped() const { return m->overlapped; }
   std::lock_guard<std::mutex> lock(m->mutex);           \
   if (m->closed) return ERROR_INVALID_HANDLE
 
+// For the reads, writes and event waits: the cancel generation they are issued in.
+#define PORT_GUARD_GENERATION(generation) \
+  uint64_t generation;                    \
+  {                                       \
+    PORT_GUARD();                         \
+    generation = m->cancelGeneration;     \
+  }
+
 uint32_t SerialPort::GetCommState(Dcb& dcb) const {
   PORT_GUARD();
   dcb = m->dcb;
@@ -822,19 +853,19 @@ uint32_t SerialPort::GetCommMask(uint32_t& mask) const {
 
 uint32_t SerialPort::WaitCommEvent(uint32_t* events, SerialOverlapped* ov) {
   if (!events) return ERROR_INVALID_PARAMETER;
-  {
-    PORT_GUARD();
-  }
+  *events = 0;  // also what a wait cancelled before it began reports
+  PORT_GUARD_GENERATION(generation);
   if (uint32_t e = m->ReadFault()) return e;
-  if (!m->overlapped || !ov) return m->DoWaitEvent(events, true, false);
+  if (!m->overlapped || !ov) return m->DoWaitEvent(events, true, false, generation);
   {
     std::lock_guard<std::mutex> lock(m->mutex);
     if (m->eventWaitActive || m->mask == 0) return ERROR_INVALID_PARAMETER;
   }
-  return m->Start(ov, [this, events](uint32_t& done, bool mayBlock, bool onWorker) {
+  return m->Start(ov, generation, [this, events, generation](uint32_t& done, bool mayBlock,
+                                                             bool onWorker) {
     done = 0;
     uint32_t got = 0;
-    uint32_t e = m->DoWaitEvent(&got, mayBlock, onWorker);
+    uint32_t e = m->DoWaitEvent(&got, mayBlock, onWorker, generation);
     if (e != ERROR_IO_PENDING) *events = got;
     return e;
   });
@@ -845,14 +876,13 @@ uint32_t SerialPort::ReadFile(void* buffer, uint32_t count, uint32_t* done, Seri
   if (!done) done = &dummy;
   *done = 0;
   if (!buffer && count) return ERROR_INVALID_PARAMETER;
-  {
-    PORT_GUARD();
-  }
+  PORT_GUARD_GENERATION(generation);
   if (uint32_t e = m->ReadFault()) return e;
   auto* buf = static_cast<unsigned char*>(buffer);
-  if (!m->overlapped || !ov) return m->DoRead(buf, count, done, true, false);
-  uint32_t e = m->Start(ov, [this, buf, count](uint32_t& n, bool mayBlock, bool onWorker) {
-    return m->DoRead(buf, count, &n, mayBlock, onWorker);
+  if (!m->overlapped || !ov) return m->DoRead(buf, count, done, true, false, generation);
+  uint32_t e = m->Start(ov, generation, [this, buf, count, generation](uint32_t& n, bool mayBlock,
+                                                                       bool onWorker) {
+    return m->DoRead(buf, count, &n, mayBlock, onWorker, generation);
   });
   if (e == ERROR_SUCCESS) *done = ov->state->done;
   return e;
@@ -864,16 +894,16 @@ uint32_t SerialPort::WriteFile(const void* buffer, uint32_t count, uint32_t* don
   if (!done) done = &dummy;
   *done = 0;
   if (!buffer && count) return ERROR_INVALID_PARAMETER;
-  {
-    PORT_GUARD();
-  }
+  PORT_GUARD_GENERATION(generation);
   auto* buf = static_cast<const unsigned char*>(buffer);
-  if (!m->overlapped || !ov) return m->DoWrite(buf, count, done, true, false);
+  if (!m->overlapped || !ov) return m->DoWrite(buf, count, done, true, false, generation);
   // A first attempt without blocking; what is left goes to a worker.
   auto offset = std::make_shared<uint32_t>(0);
-  uint32_t e = m->Start(ov, [this, buf, count, offset](uint32_t& n, bool mayBlock, bool onWorker) {
+  uint32_t e = m->Start(ov, generation, [this, buf, count, offset, generation](
+                                            uint32_t& n, bool mayBlock, bool onWorker) {
     uint32_t sent = 0;
-    uint32_t r = m->DoWrite(buf + *offset, count - *offset, &sent, mayBlock, onWorker);
+    uint32_t r =
+        m->DoWrite(buf + *offset, count - *offset, &sent, mayBlock, onWorker, generation);
     *offset += sent;
     n = sent;
     return r;

@@ -5,6 +5,8 @@
 // - The port is always raw: every byte value passes unchanged both ways unless XON/XOFF flow is
 //   asked for. The object keeps the whole Dcb it was given and returns it on read-back, even where
 //   the device ignores parts of it (a pseudo-terminal has no parity, byte size or modem lines).
+//   On a pseudo-terminal a block whose format (parity, data bits, stop bits) the tty refuses is
+//   applied without that format and succeeds; a real tty's refusal is reported.
 // - Waits block in poll() on the tty and on an eventfd of their own, so SetCommMask, CancelIo,
 //   PurgeComm (abort) and Close wake them at once. New input is seen through an edge-triggered
 //   epoll on the tty: EV_RXCHAR means bytes arrived since the previous wait returned and are still
@@ -70,7 +72,9 @@ class SerialPort {
   // The result of an overlapped operation: 0 with *done filled, 996 when still pending and
   // wait=false, or the operation's error.
   uint32_t GetOverlappedResult(SerialOverlapped* ov, uint32_t* done, bool wait);
-  // Cancels every pending operation of this port: each completes with 995 (aborted).
+  // Cancels every read, write and event wait of this port issued before it returns, whether it
+  // is still queued, being taken up by a worker or blocked: each completes with 995 (aborted)
+  // and its event is set. One that had already finished its work keeps its own result.
   uint32_t CancelIo();
 
   uint32_t PurgeComm(uint32_t flags);

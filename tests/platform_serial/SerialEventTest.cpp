@@ -1,6 +1,9 @@
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "PortFixture.h"
 #include "serial/SerialErrors.h"
@@ -227,4 +230,54 @@ TEST_F(SerialEventTest, SecondEventWaitAndEmptyMaskAreRefused) {
   EXPECT_EQ(port->WaitCommEvent(&other, nullptr), ERROR_INVALID_PARAMETER);
   port->CancelIo();
   first.join();
+}
+
+TEST_F(SerialEventTest, CancelIoEndsAnOverlappedWaitIssuedJustBefore) {
+  // Each round issues a wait and cancels it at once, or after a few yields, so that the cancel
+  // meets the wait while it is queued, while a worker is taking it up, or while it blocks.
+  constexpr int kRounds = 500;
+  struct Round {
+    Event ev{true, false};
+    SerialOverlapped ov;
+    uint32_t events = 99;
+  };
+  std::vector<std::unique_ptr<Round>> rounds;  // outlives the port: a late completion lands here
+  auto port = OpenPort(true);
+  ASSERT_TRUE(port);
+  ASSERT_EQ(port->SetCommMask(EV_RXCHAR), 0u);
+  for (int i = 0; i < kRounds; ++i) {
+    SCOPED_TRACE("round " + std::to_string(i));
+    Round& r = *rounds.emplace_back(std::make_unique<Round>());
+    r.ov.hEvent = &r.ev;
+    ASSERT_EQ(port->WaitCommEvent(&r.events, &r.ov), ERROR_IO_PENDING);
+    for (int k = 0; k < i % 8; ++k) std::this_thread::yield();
+    ASSERT_EQ(port->CancelIo(), 0u);
+    ASSERT_EQ(r.ev.Wait(3000), kWaitObject0) << "the cancel missed the wait";
+    auto t0 = Clock::now();
+    uint32_t done = 99;
+    EXPECT_EQ(port->GetOverlappedResult(&r.ov, &done, true), ERROR_OPERATION_ABORTED);
+    EXPECT_LT(MsSince(t0), 500);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(r.events, 0u);
+    r.ev.Reset();
+  }
+
+  // Nothing cancelled above is still alive: a new wait is taken (not refused as a second one)
+  // and sees the next input, and none of the earlier ones completes again.
+  Event ev(true, false);
+  SerialOverlapped ov;
+  ov.hEvent = &ev;
+  uint32_t events = 0;
+  uint32_t e = port->WaitCommEvent(&events, &ov);
+  ASSERT_TRUE(e == ERROR_IO_PENDING || e == 0u) << e;
+  ASSERT_TRUE(m_pty->Write("z", 1));
+  ASSERT_EQ(ev.Wait(5000), kWaitObject0);
+  EXPECT_EQ(port->GetOverlappedResult(&ov, nullptr, true), 0u);
+  EXPECT_EQ(events, EV_RXCHAR);
+  int completedAgain = 0;
+  for (auto& r : rounds) {
+    if (r->ev.IsSet()) ++completedAgain;
+    EXPECT_EQ(port->GetOverlappedResult(&r->ov, nullptr, false), ERROR_OPERATION_ABORTED);
+  }
+  EXPECT_EQ(completedAgain, 0);
 }

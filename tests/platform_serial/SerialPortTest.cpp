@@ -142,6 +142,64 @@ TEST_F(SerialPortTest, LineSettingsReadBackAsSetAndSpeedReachesTheTty) {
   EXPECT_EQ(back.BaudRate, 19200u);  // a refused block changes nothing
 }
 
+TEST_F(SerialPortTest, LineFormatAPtyCannotCarryIsKeptAndTheLineStaysEightBitClean) {
+  // One port, block after block: each step starts from what the one before left on the tty.
+  // Steps that change only the format (parity, data bits, stop bits) or only that and the flow
+  // characters are the ones the tty alone would refuse.
+  struct Step {
+    const char* name;
+    uint32_t baud;
+    uint8_t byteSize, parity, stopBits;
+    char xon, xoff;
+  } steps[] = {
+      {"even parity, 7 bits", 9600, 7, EVENPARITY, ONESTOPBIT, 0x11, 0x13},
+      {"odd parity", 9600, 8, ODDPARITY, ONESTOPBIT, 0x11, 0x13},
+      {"7 bits, no parity", 9600, 7, NOPARITY, ONESTOPBIT, 0x11, 0x13},
+      {"space parity, 2 stop bits", 9600, 8, SPACEPARITY, TWOSTOPBITS, 0x11, 0x13},
+      {"new speed with even parity, 7 bits", 19200, 7, EVENPARITY, ONESTOPBIT, 0x11, 0x13},
+      {"even parity, 7 bits, other flow characters", 19200, 7, EVENPARITY, ONESTOPBIT, 0x05, 0x06},
+      {"back to no parity, 8 bits", 9600, 8, NOPARITY, ONESTOPBIT, 0x11, 0x13},
+  };
+  auto port = OpenPort();
+  ASSERT_TRUE(port);
+  std::vector<unsigned char> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<unsigned char>(i);
+  SetReadTimeouts(*port, 0, 0, 2000);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    Dcb d;
+    d.BaudRate = s.baud;
+    d.ByteSize = s.byteSize;
+    d.Parity = s.parity;
+    d.fParity = false;
+    d.StopBits = s.stopBits;
+    d.XonChar = s.xon;
+    d.XoffChar = s.xoff;
+    ASSERT_EQ(port->SetCommState(d), 0u);
+    Dcb back;
+    ASSERT_EQ(port->GetCommState(back), 0u);
+    EXPECT_EQ(back.BaudRate, s.baud);
+    EXPECT_EQ(back.ByteSize, s.byteSize);
+    EXPECT_EQ(back.Parity, s.parity);
+    EXPECT_EQ(back.StopBits, s.stopBits);
+    EXPECT_EQ(back.XonChar, s.xon);
+    EXPECT_EQ(back.XoffChar, s.xoff);
+    EXPECT_EQ(m_pty->SlaveBaud(), s.baud);
+
+    uint32_t done = 0;
+    ASSERT_EQ(port->WriteFile(all.data(), 256, &done, nullptr), 0u);
+    EXPECT_EQ(done, 256u);
+    std::vector<unsigned char> atDevice(256);
+    ASSERT_EQ(m_pty->Read(atDevice.data(), 256, 2000), 256u);
+    EXPECT_EQ(atDevice, all);
+    ASSERT_TRUE(m_pty->Write(all.data(), all.size()));
+    std::vector<unsigned char> atPort(256);
+    ASSERT_EQ(port->ReadFile(atPort.data(), 256, &done, nullptr), 0u);
+    EXPECT_EQ(done, 256u);
+    EXPECT_EQ(atPort, all);
+  }
+}
+
 TEST_F(SerialPortTest, ModemLineCallsSucceedOnPtyAndReadBack) {
   auto port = OpenPort();
   ASSERT_TRUE(port);
