@@ -2,9 +2,13 @@
 // service functions. Each constructs its dialog on its own stack and runs it modally; the dialogs
 // fill these handlers as they join the program. Until then the commands do nothing.
 #include "CMainFrame.h"
+#include "CTempViewDlg.h"
 
-// The live display (CTempViewDlg).
-void CMainFrame::OnTempDisplay() {}
+// The live display.
+void CMainFrame::OnTempDisplay() {
+  CTempViewDlg dlg(this);
+  dlg.DoModal();
+}
 
 // The password dialog (CPasswordDlg), then, when it accepts, the offset dialog (COffsetDlg).
 void CMainFrame::OnOffset() {}

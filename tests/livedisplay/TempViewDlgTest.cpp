@@ -449,3 +449,18 @@ INSTANTIATE_TEST_SUITE_P(Languages, LiveDisplayLook, testing::Values("ITA", "ING
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
+
+TEST(LiveDisplayTexts, EveryLanguageFileCarriesThem) {
+  const char* const keys[] = {"S1",  "S2",  "S4",  "S5",  "S6",  "S7",  "S8",  "S9",  "S10", "S11",
+                              "S12", "S13", "S14", "S15", "S16", "S17", "S18", "S19", "S20", "S21",
+                              "S22", "S23", "S24", "S25", "S26", "S27", "s28", "s29", "s30", "S31"};
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    SCOPED_TRACE(language);
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    auto text = [&](const char* key) { return plat::GetPrivateProfileString("VIS_TEMP", key, "", 100, file); };
+    for (const char* key : keys) EXPECT_FALSE(text(key).empty()) << key;
+    // A Kelvast(T)'s flags select list entries by their texts.
+    EXPECT_NE(text("S19"), text("S20"));
+    EXPECT_NE(text("s29"), text("s30"));
+  }
+}
