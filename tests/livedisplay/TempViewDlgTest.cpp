@@ -1,13 +1,19 @@
 // The live display against simulated devices on pseudo-terminals, offscreen.
+#include <QAction>
+#include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <set>
 
+#include "CMainFrame.h"
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
 #include "TarvionGlobals.h"
+#include "ResourceIds.h"
 #include "TempViewIds.h"
+#include "TerminalResources.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/TemperatureConversions.h"
@@ -385,6 +391,28 @@ TEST_F(LiveDisplayTest, FirstDisplayAfterStartUpKeepsTheLinkLaterOnesReopenIt) {
   EXPECT_GE(rts - opened, milliseconds(240));
   EXPECT_GE(Requests().TimeAt(before) - rts, milliseconds(490));
   EXPECT_EQ(Requests().FrameAt(before), kReadSensorType);
+}
+
+TEST_F(LiveDisplayTest, TheFramesTemperaturesDisplayCommandRunsIt) {
+  StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  RegisterTerminalResources();
+  g_extendedMode = 0;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MENU_ORDINARY));
+  frame.show();
+  QString shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<CTempViewDlg*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) return;
+    watch.stop();
+    WaitFor([&] { return Caption(*dlg, IDC_TV_SERIAL) == "165"; });
+    shown = Caption(*dlg, IDC_TV_VALUE);
+    Click(*dlg, IDC_TV_EXIT);
+  });
+  watch.start(10);
+  frame.MenuAction(ID_TEMP_DISPLAY)->trigger();  // returns when the live display has ended
+  EXPECT_EQ(shown, "21.5");
 }
 
 struct StartMessageCase {
