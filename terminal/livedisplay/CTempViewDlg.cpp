@@ -67,6 +67,7 @@ void CTempViewDlg::DoDataExchange(plat::DataExchange& dx) {
 
 bool CTempViewDlg::OnInitDialog() {
   plat::DialogBase::OnInitDialog();
+  m_ending = false;
   theApp.m_linkState = LINK_OPEN_LIBRARY;
   m_firstStatusShown = 0;
   m_parametersPending = 1;
@@ -177,6 +178,7 @@ void CTempViewDlg::ShowStartMessage() {
 // ---- the link state machine -----------------------------------------------------------------------
 
 void CTempViewDlg::OnTimer(int id) {
+  if (m_ending) return;
   if (id == TIMER_LINK) {
     RunLinkState();
   } else if (id == TIMER_POLL && theApp.m_linkState == LINK_LIBRARY_ACTIVE) {
@@ -219,7 +221,7 @@ void CTempViewDlg::RunLinkState() {
         SetTimer(TIMER_LINK, kLinkTickMs);
       } else {
         theApp.m_linkState = LINK_OPEN_LIBRARY;
-        EndDialog(m_result);
+        End(m_result);
       }
       break;
     case LINK_LIBRARY_ACTIVE: KillTimer(TIMER_LINK); break;
@@ -300,7 +302,13 @@ void CTempViewDlg::PollDevice() {
 // ---- replies --------------------------------------------------------------------------------------
 
 void CTempViewDlg::OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (msg == WM_LINK_REPLY) OnLinkReply(wParam, lParam);
+  if (msg != WM_LINK_REPLY) return;
+  // A reply that was already waiting when the dialog was told to end belongs to no one.
+  if (m_ending) {
+    std::free(reinterpret_cast<void*>(lParam));
+    return;
+  }
+  OnLinkReply(wParam, lParam);
 }
 
 void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
@@ -508,7 +516,7 @@ void CTempViewDlg::OnLinkFailed() {
   } else {
     KillTimer(TIMER_POLL);
     m_result = -1;
-    EndDialog(m_result);
+    End(m_result);
     theApp.m_linkState = LINK_LIBRARY_FAILED;
   }
   m_writeButton.SetEnabled(true);
@@ -546,7 +554,7 @@ void CTempViewDlg::OnExit() {
   KillTimer(TIMER_LINK);
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
-  EndDialog(0);
+  End(0);
   EndWaitCursor();
 }
 
@@ -563,7 +571,12 @@ void CTempViewDlg::OnClose() {
   theApp.m_linkState = LINK_OPEN_LIBRARY;
   CloseDirect();
   KillTimer(TIMER_POLL);
-  EndDialog(m_result);
+  End(m_result);
+}
+
+void CTempViewDlg::End(int code) {
+  m_ending = true;
+  EndDialog(code);
 }
 
 void CTempViewDlg::OnDestroy() { PostNcDestroy(); }

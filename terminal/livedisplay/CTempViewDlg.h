@@ -97,6 +97,8 @@ class CTempViewDlg : public plat::DialogBase {
   void PostNcDestroy();
 
  private:
+  // Ends the run; replies and ticks that were already waiting are dropped from here on.
+  void End(int code);
   void SetTexts();
   void ShowStartMessage();
   void RunLinkState();
@@ -146,6 +148,7 @@ class CTempViewDlg : public plat::DialogBase {
   double m_displayOffset = 0;     // degC, word 48
   double m_max = 0, m_min = 0;    // edits 1029 and 1031
   int m_result = -1;
+  bool m_ending = false;
 
   // Direct link: the first status reply also sets the lists; read the parameters with the next
   // status poll.

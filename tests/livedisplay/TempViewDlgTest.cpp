@@ -3,19 +3,22 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTimer>
+#include <cstdlib>
 #include <set>
 
 #include "CMainFrame.h"
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
 #include "LinkGlobals.h"
+#include "LinkMessages.h"
 #include "LiveDisplayFixture.h"
-#include "TarvionGlobals.h"
 #include "ResourceIds.h"
+#include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TerminalResources.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/CalibrationLine.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/TemperatureConversions.h"
 #include "registry/RegistryStore.h"
 #include "sync/TimeScale.h"
@@ -346,9 +349,17 @@ TEST_F(LiveDisplayTest, ExitDuringABatchThenOpenAgain) {
       ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
       // Word 58 and the twelve calibration words came first; then batches of twelve.
       ASSERT_TRUE(WaitFor([&] { return (Requests().Count() - 13) % 12 == 4; }));
+      // A reply still waiting when the exit button is pressed is not taken, even when the loop
+      // dispatches it before the dialog has gone.
+      auto* block = static_cast<uint8_t*>(std::calloc(LINK_REPLY_BLOCK_SIZE, 1));
+      block[0] = CMD_READ_STATUS;
+      plat::PostMessage(dlg.Handle(), WM_LINK_REPLY, CMD_READ_STATUS, reinterpret_cast<plat::LPARAM>(block),
+                        [](plat::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
       Click(dlg, IDC_TV_EXIT);
+      dlg.PumpWaitingMessages();
     });
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(Lamp(dlg), 0x002800);
   }
   const size_t second = Requests().Count();
   CTempViewDlg dlg;
@@ -485,7 +496,9 @@ TEST(LiveDisplayTexts, EveryLanguageFileCarriesThem) {
   for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
     SCOPED_TRACE(language);
     const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
-    auto text = [&](const char* key) { return plat::GetPrivateProfileString("VIS_TEMP", key, "", 100, file); };
+    auto text = [&](const char* key) {
+      return plat::GetPrivateProfileString("VIS_TEMP", key, "", 100, file);
+    };
     for (const char* key : keys) EXPECT_FALSE(text(key).empty()) << key;
     // A Kelvast(T)'s flags select list entries by their texts.
     EXPECT_NE(text("S19"), text("S20"));
