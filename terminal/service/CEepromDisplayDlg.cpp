@@ -51,7 +51,7 @@ bool ParseHex(const QString& typed, int& value) {
   if (text.isEmpty() || text.size() > 8) return false;
   bool ok = false;
   const qlonglong n = text.toLongLong(&ok, 16);
-  if (!ok || n > 0x7FFFFFFF) return false;
+  if (!ok || n < 0 || n > 0x7FFFFFFF) return false;
   value = static_cast<int>(n);
   return true;
 }
