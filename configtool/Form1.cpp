@@ -104,11 +104,13 @@ void Form1::BuildControls() {
     flags[i]->setPixmap(LedPictures::Flag(i + 1));
     langLayout->addWidget(flags[i], 0, i, Qt::AlignHCenter);
     langLayout->addWidget(options[i], 1, i, Qt::AlignHCenter);
+  }
+  Option1->setChecked(true);
+  for (int i = 0; i < 3; ++i) {
     connect(options[i], &QRadioButton::toggled, this, [this, i](bool on) {
       if (on) Option_Click(i + 1);
     });
   }
-  Option1->setChecked(true);
   top->addWidget(Frame3);
   top->addStretch(1);
 

@@ -7,6 +7,7 @@
 
 #include "Form1.h"
 #include "Module1.h"
+#include "ThermometerBar.h"
 #include "protocol/SCommands.h"
 #include "forms/FormTimer.h"
 #include "forms/FormatPattern.h"
@@ -69,6 +70,7 @@ void Form1::Com_LETT_Click() {
     auto byte = [&](int i) { return static_cast<int16_t>(static_cast<uint8_t>(d[i])); };
     Tipo_sensore = byte(0);
     Label_TP->setText(Tipo_sensore == 0 ? QStringLiteral("TCK") : QStringLiteral("Pt100"));
+    PictureT->SetZeroMark(Tipo_sensore == 1 ? 1825 : -1);
     Tipo_uscita = byte(1);
     Label_TU->setText(Tipo_uscita == 0 ? QStringLiteral("PNP") : QStringLiteral("NPN"));
     Azione = byte(2);
