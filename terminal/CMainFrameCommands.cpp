@@ -1,0 +1,33 @@
+// The frame's commands that run the dialogs of the live display, the offset setting and the
+// service functions. Each constructs its dialog on its own stack and runs it modally; the dialogs
+// fill these handlers as they join the program. Until then the commands do nothing.
+#include "CMainFrame.h"
+#include "CEepromDisplayDlg.h"
+#include "CSettingsDlg.h"
+
+// The live display (CTempViewDlg).
+void CMainFrame::OnTempDisplay() {}
+
+// The password dialog (CPasswordDlg), then, when it accepts, the offset dialog (COffsetDlg).
+void CMainFrame::OnOffset() {}
+
+// The calibration dialog (CCalibrationDlg). Its menu item and button are always disabled.
+void CMainFrame::OnCalibration() {}
+
+// The device settings dialog (CSettingsDlg); menu and toolbar 128.
+void CMainFrame::OnSettings() {
+  CSettingsDlg dialog(this);
+  dialog.DoModal();
+}
+
+// The memory display (CEepromDisplayDlg); menu 128.
+void CMainFrame::OnEepromDisplay() {
+  CEepromDisplayDlg dialog(this);
+  dialog.DoModal();
+}
+
+// Sensor calibration by the board's sensor type; menu and toolbar 128.
+void CMainFrame::OnCalibrateSensor() {}
+
+// The production cycle; menu 128.
+void CMainFrame::OnProductionCycle() {}

@@ -1,0 +1,132 @@
+#include "CTarvionApp.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <vector>
+
+#include "CAboutDlg.h"
+#include "CAccessWords.h"
+#include "CMainFrame.h"
+#include "CStartupDlg.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ResourceIds.h"
+#include "TarvionGlobals.h"
+#include "TerminalResources.h"
+#include "fs/FileSystem.h"
+#include "process/ProcessStart.h"
+#include "profile/PrivateProfile.h"
+#include "ui/MessageBox.h"
+#include "ui/Resources.h"
+
+CTarvionApp theApp;
+
+namespace {
+
+// The control files, registered in this order at every start. QORButton.ocx and QorLabel.ocx are
+// not part of this build: their registration fails without a word, as any failed registration does.
+constexpr const char* kControlFiles[] = {"fm20.dll", "Calorix.ocx", "Redmark.ocx", "QORButton.ocx",
+                                         "QorLabel.ocx"};
+constexpr const char* kRegistrationTool = "regsvr";
+constexpr const char* kNoLanguage = "()----()";
+
+void FixedMessage(const QString& text) { plat::MessageBox(nullptr, text, QString(), plat::MB_OK); }
+
+}  // namespace
+
+CTarvionApp::CTarvionApp() = default;
+CTarvionApp::~CTarvionApp() = default;
+
+std::string CTarvionApp::JoinCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+bool CTarvionApp::RegisterControlFiles() {
+  // The registration tool and the control files come from the program's own folder, never from
+  // wherever the program was started.
+  const std::string folder = plat::ProgramFolder();
+  const std::string tool = plat::JoinPath(folder, kRegistrationTool);
+  for (const char* file : kControlFiles) {
+    const std::vector<std::string> args = {"/s", plat::JoinPath(folder, file)};
+    if (plat::StartProcess(tool, args, std::string()) != 0) {
+      FixedMessage(QString("WinExec reg. %1 failed").arg(file));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CTarvionApp::InitInstance() {
+  RegisterTerminalResources();
+  LoadRegistrySettings();
+
+  if (plat::ProgramFolder().empty()) {
+    FixedMessage("GetSystemDirectory failed");
+    return false;
+  }
+  g_programDir = plat::CurrentDirectory();
+  if (g_programDir.empty()) {
+    FixedMessage("GetCurrentDirectory failed");
+    return false;
+  }
+  if (!RegisterControlFiles()) return false;
+
+  g_configFile = plat::JoinPath(g_programDir, "ZYL.INI");
+  // The language index comes from an exact code; the file name takes the value as it stands, so
+  // "ted" keeps index 0 but reads Tarvion.ted (which is Tarvion.TED: names match without case).
+  const std::string code =
+      plat::GetPrivateProfileString("CONFIGURAZIONE", "lingua", kNoLanguage, 200, g_configFile);
+  g_languageIndex = 0;
+  if (code != kNoLanguage) {
+    const int index = LanguageIndexOfCode(code);
+    if (index >= 0) g_languageIndex = static_cast<uint8_t>(index);
+  }
+  const std::string extension =
+      plat::GetPrivateProfileString("CONFIGURAZIONE", "lingua", "", 259, g_configFile);
+  g_languageFile = LanguageFilePath(g_programDir, extension);
+
+  {
+    CStartupDlg startup;
+    if (startup.DoModal() != 1) return false;
+  }
+
+  g_extendedMode = CAccessWords().Matches(m_lpCmdLine) ? 1 : 0;
+  m_pMainWnd = std::make_unique<CMainFrame>();
+  if (!m_pMainWnd->LoadFrame(g_extendedMode ? IDR_MENU_EXTENDED : IDR_MENU_ORDINARY)) {
+    m_pMainWnd.reset();
+    g_serialLink.DisattivaComunicazione();
+    return false;
+  }
+  const QImage icon = plat::Resources::LoadBitmap(IDI_MAINFRAME);
+  if (!icon.isNull()) m_pMainWnd->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+  PrepareLinkState();
+  m_pMainWnd->ShowMaximized();
+  return true;
+}
+
+int CTarvionApp::Run(QApplication& application) {
+  if (InitInstance()) application.exec();
+  const int result = ExitInstance();
+  DestroyMainWnd();
+  return result;
+}
+
+void CTarvionApp::DestroyMainWnd() {
+  if (m_pMainWnd) {
+    m_pMainWnd->hide();
+    m_pMainWnd.reset();
+  }
+  g_lcdFont.reset();
+}
+
+void CTarvionApp::OnAppAbout() {
+  CAboutDlg about(m_pMainWnd.get());
+  about.DoModal();
+}

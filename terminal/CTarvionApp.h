@@ -1,0 +1,58 @@
+#pragma once
+// The terminal's application object. InitInstance registers the control files, reads ZYL.INI and
+// the language, runs the start-up dialog that opens the library link, and shows the main frame
+// with the menu the command line chooses; ExitInstance keeps the start-message setting.
+//
+// The registry handling (the settings key, StartMessage, the state the live display starts from)
+// lives in CTarvionAppSettings.cpp, which a variant build replaces.
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class QApplication;
+
+class CTarvionApp {
+ public:
+  CTarvionApp();
+  virtual ~CTarvionApp();
+  CTarvionApp(const CTarvionApp&) = delete;
+  CTarvionApp& operator=(const CTarvionApp&) = delete;
+
+  // The whole command line after the program's name, as typed: the arguments joined by one blank.
+  void SetCommandLine(const std::string& commandLine) { m_lpCmdLine = commandLine; }
+  static std::string JoinCommandLine(int argc, char** argv);
+
+  // False ends the program.
+  virtual bool InitInstance();
+  virtual int ExitInstance();
+  // InitInstance, the message loop while the frame is open, ExitInstance; the program's result.
+  int Run(QApplication& application);
+
+  // ID_APP_ABOUT: the about box.
+  void OnAppAbout();
+
+  CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
+  // Closes and destroys the main frame (and the LCD font) while the application still runs.
+  void DestroyMainWnd();
+
+  // Shared by the openings of the live display (see there).
+  int m_linkState = 0;
+  int m_skipReconnect = 0;
+  int m_startMessage = 0;
+  int m_firmwareRelease = 0;
+
+ protected:
+  // The settings key and the values read from it before anything else (the variant file).
+  void LoadRegistrySettings();
+  // The state the live display finds after start-up (the variant file).
+  void PrepareLinkState();
+
+  std::string m_lpCmdLine;
+  std::string m_registryKey;  // company part of the settings key
+  std::unique_ptr<CMainFrame> m_pMainWnd;
+
+ private:
+  bool RegisterControlFiles();
+};
+
+extern CTarvionApp theApp;

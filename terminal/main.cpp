@@ -1,0 +1,24 @@
+// Tarvion, the terminal program for Kelvast(D).
+//   Tarvion [access word]
+//   Tarvion --set-access-word 1|2      (the word is read from standard input)
+//   Tarvion --clear-access-word 1|2
+#include <QApplication>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "CAccessWords.h"
+#include "CTarvionApp.h"
+#include "ui/NumericLocale.h"
+
+int main(int argc, char** argv) {
+  if (CAccessWords::IsCommand(argc, argv)) {
+    return CAccessWords().RunCommand(argc, argv, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
+  }
+
+  // The command line as typed, before the toolkit takes its own options out of it.
+  theApp.SetCommandLine(CTarvionApp::JoinCommandLine(argc, argv));
+  QApplication application(argc, argv);
+  plat::UseCNumericLocale();
+  return theApp.Run(application);
+}

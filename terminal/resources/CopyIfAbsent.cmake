@@ -1,0 +1,20 @@
+# Copies each of FILES into the folder DEST unless DEST already holds a file of that name, the
+# name compared without regard to case. Never overwrites.
+#   cmake -DDEST=<folder> "-DFILES=<a|b|c>" -P CopyIfAbsent.cmake
+string(REPLACE "|" ";" FILES "${FILES}")
+file(MAKE_DIRECTORY "${DEST}")
+file(GLOB present RELATIVE "${DEST}" "${DEST}/*")
+set(present_lower)
+foreach(name IN LISTS present)
+  string(TOLOWER "${name}" lower)
+  list(APPEND present_lower "${lower}")
+endforeach()
+foreach(source IN LISTS FILES)
+  get_filename_component(name "${source}" NAME)
+  string(TOLOWER "${name}" lower)
+  list(FIND present_lower "${lower}" at)
+  if(at EQUAL -1)
+    file(COPY "${source}" DESTINATION "${DEST}")
+    message(STATUS "Installed ${name} into ${DEST}")
+  endif()
+endforeach()

@@ -1,0 +1,1 @@
+// The service dialogs join this library file by file.

@@ -1,0 +1,182 @@
+// The about box and the language dialog, run modally as the frame's commands run them.
+#include <QLabel>
+#include <QMouseEvent>
+#include <QtTest/QTest>
+#include <cstdlib>
+#include <cstring>
+
+#include "CAboutDlg.h"
+#include "CLabelControl.h"
+#include "CLanguageDlg.h"
+#include "CMainFrame.h"
+#include "CTarvionApp.h"
+#include "LanguageText.h"
+#include "LinkMessages.h"
+#include "ResourceIds.h"
+#include "TarvionGlobals.h"
+#include "TerminalFixture.h"
+#include "TerminalResources.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/CommandCodes.h"
+#include "ui/FontForFace.h"
+#include "ui/WindowHandle.h"
+
+namespace {
+
+class DialogsTest : public TerminalFixture {
+ protected:
+  void SetUp() override {
+    TerminalFixture::SetUp();
+    RegisterTerminalResources();
+    g_programDir = Folder();
+    g_configFile = PathOf("ZYL.INI");
+    CopyAllLanguageFiles();
+  }
+  void UseLanguage(int index) {
+    g_languageIndex = static_cast<uint8_t>(index);
+    g_languageFile = PathOf(kLanguages[index].fileName);
+  }
+  static QString Caption(plat::DialogBase* dialog, int id) {
+    CLabelControl label;
+    label.Attach(dialog->GetControl(id));
+    const QString text = label.GetCaption();
+    label.Detach();
+    return text;
+  }
+  static QString ButtonText(plat::DialogBase* dialog, int id) {
+    CLabelControl any;  // caption is common to the Forms controls
+    any.Attach(dialog->GetControl(id));
+    const QString text = any.GetCaption();
+    any.Detach();
+    return text;
+  }
+};
+
+TEST_F(DialogsTest, AboutShowsVersionAndTheStoredRelease) {
+  struct Case {
+    int language;  // -1: no language file
+    int release;
+    const char* version;
+    const char* firmware;
+  };
+  for (const Case& c : {Case{0, 99, "Versione 3.0", "Release FW:-.-"}, Case{1, 20, "Version 3.0", "Release FW:2.0"},
+                        Case{-1, 13, "---", "Release FW:1.3"}}) {
+    SCOPED_TRACE(c.release);
+    if (c.language >= 0) {
+      UseLanguage(c.language);
+    } else {
+      g_languageFile = PathOf("Tarvion.");
+    }
+    theApp.m_firmwareRelease = c.release;
+    QString version, firmware;
+    WhenModal<CAboutDlg> read([&](CAboutDlg* about) {
+      version = Caption(about, CAboutDlg::IDC_VERSION);
+      firmware = Caption(about, CAboutDlg::IDC_FIRMWARE);
+      QTest::mouseClick(about->GetDlgItem(CAboutDlg::IDC_OK), Qt::LeftButton);
+    });
+    CAboutDlg about;
+    EXPECT_EQ(about.DoModal(), 0);
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(firmware, c.firmware);
+  }
+}
+
+TEST_F(DialogsTest, AboutEndsWithItsResultsAndShowsAnIdentifyReply) {
+  UseLanguage(0);
+  theApp.m_firmwareRelease = 99;
+  QString firmware;
+  WhenModal<CAboutDlg> reply([&](CAboutDlg* about) {
+    auto* block = static_cast<unsigned char*>(std::malloc(LINK_REPLY_BLOCK_SIZE));
+    std::memset(block, 0, LINK_REPLY_BLOCK_SIZE);
+    block[0] = CMD_IDENTIFY;
+    block[1] = 23;
+    plat::PostMessage(about->Handle(), WM_LINK_REPLY, CMD_IDENTIFY, reinterpret_cast<plat::LPARAM>(block),
+                      [](plat::LPARAM l) { std::free(reinterpret_cast<void*>(l)); });
+    about->PumpWaitingMessages();
+    firmware = Caption(about, CAboutDlg::IDC_FIRMWARE);
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  CAboutDlg about;
+  EXPECT_EQ(about.DoModal(), -2);
+  EXPECT_EQ(firmware, "Release FW: 23");
+}
+
+TEST_F(DialogsTest, LanguageDialogWritesTheChoiceAndTheFrameRenamesItsMenus) {
+  WriteConfig("[CONFIGURAZIONE]\r\nlingua=ITA\r\nporta_com=COM2\r\n");
+  UseLanguage(0);
+  g_extendedMode = 0;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MENU_ORDINARY));
+  ASSERT_EQ(frame.GetMenuString({0}), "&File");
+
+  QString caption, german;
+  WhenModal<CLanguageDlg> choose([&](CLanguageDlg* dialog) {
+    caption = dialog->GetWindowText();
+    german = ButtonText(dialog, CLanguageDlg::IDC_GERMAN);
+    QWidget* button = dialog->GetDlgItem(CLanguageDlg::IDC_GERMAN);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  });
+  frame.OnChangeLanguage();
+  ASSERT_TRUE(choose.Done());
+  EXPECT_EQ(caption, "Selezione lingua");
+  EXPECT_EQ(german, "TEDESCO");
+  EXPECT_EQ(g_languageIndex, 3);
+  EXPECT_EQ(g_languageFile, PathOf("Tarvion.TED"));
+  EXPECT_EQ(ReadFile("ZYL.INI"), "[CONFIGURAZIONE]\r\nlingua=TED\r\nporta_com=COM2\r\n");
+  EXPECT_EQ(frame.GetMenuString({0}), "&Datei");
+  EXPECT_EQ(frame.GetMenuStringByCommand(ID_CHANGE_LANGUAGE), "Sprache &wechseln");
+}
+
+TEST_F(DialogsTest, LanguageDialogFlagsCurrentLanguageAndUnwritableConfiguration) {
+  const std::string config = "[CONFIGURAZIONE]\nlingua=ING\n";
+  WriteConfig(config);
+  UseLanguage(1);
+
+  // A click on a flag's border line selects nothing; inside it selects; the language in use
+  // ends the dialog with 0 and writes nothing.
+  int loadedAtEnd = -1;
+  WhenModal<CLanguageDlg> clicks([&](CLanguageDlg* dialog) {
+    QWidget* flag = dialog->GetDlgItem(CLanguageDlg::IDC_FLAG_ING);
+    QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(flag->width() / 2, 0));
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(flag, Qt::LeftButton, {}, flag->rect().center());
+    loadedAtEnd = dialog->LoadedFrames();
+  });
+  CLanguageDlg same;
+  EXPECT_EQ(same.DoModal(), 0);
+  EXPECT_EQ(ReadFile("ZYL.INI"), config);
+  EXPECT_LT(loadedAtEnd, kFlagFrameCount);
+
+  // ZYL.INI that cannot be written: the message, and the language changes for this run.
+  g_configFile = PathOf("no-such-folder/ZYL.INI");
+  WhenModal<CLanguageDlg> spanish([](CLanguageDlg* dialog) { dialog->ChooseLanguage(4); });
+  CLanguageDlg other;
+  EXPECT_EQ(other.DoModal(), 1);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Impossibile effettuare modifiche sul file INI");
+  EXPECT_EQ(m_boxes[0].caption, "Errore");
+  EXPECT_EQ(g_languageIndex, 4);
+  EXPECT_EQ(g_languageFile, PathOf("Tarvion.SPA"));
+}
+
+TEST_F(DialogsTest, DialogScreenshots) {
+  UseLanguage(3);
+  g_lcdFont = plat::FontForFace("LcdD", 24);
+  theApp.m_firmwareRelease = 23;
+  WhenModal<CAboutDlg> about([](CAboutDlg* dialog) {
+    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-about.png")));
+    dialog->EndDialog(0);
+  });
+  CAboutDlg aboutDialog;
+  aboutDialog.DoModal();
+
+  WhenModal<CLanguageDlg> language([](CLanguageDlg* dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->LoadedFrames() == kFlagFrameCount; }, 5000));
+    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-language.png")));
+    dialog->EndDialog(0);
+  });
+  CLanguageDlg languageDialog;
+  languageDialog.DoModal();
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The access words: kept as salted digests only, compared with the whole command line.
+#include <sstream>
+
+#include "CAccessWords.h"
+#include "TerminalFixture.h"
+#include "fs/FileSystem.h"
+
+namespace {
+
+class AccessWordsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_storePath = m_dir.path().toStdString() + "/registry.ini";
+  }
+  CAccessWords Words() const { return CAccessWords(plat::RegistryStore(m_storePath)); }
+  std::string StoreText() const {
+    std::string text;
+    plat::ReadWholeFile(m_storePath, text);
+    return text;
+  }
+  int Run(std::vector<const char*> args, const std::string& input, std::string* out = nullptr,
+          std::string* err = nullptr) {
+    args.insert(args.begin(), "Tarvion");
+    std::istringstream in(input);
+    std::ostringstream o, e;
+    CAccessWords words = Words();
+    const int rc = words.RunCommand(static_cast<int>(args.size()), const_cast<char**>(args.data()), in, o, e);
+    if (out) *out = o.str();
+    if (err) *err = e.str();
+    return rc;
+  }
+
+  QTemporaryDir m_dir;
+  std::string m_storePath;
+};
+
+TEST_F(AccessWordsTest, OnlyTheExactWholeCommandLineMatchesAndNoWordIsStoredInClear) {
+  EXPECT_FALSE(Words().Matches("TARVION_SRV"));  // nothing set: nothing matches
+  EXPECT_FALSE(Words().Matches(""));
+  ASSERT_TRUE(Words().Set(1, "TARVION_SRV"));
+  ASSERT_TRUE(Words().Set(2, "MANUTENZIO"));
+
+  EXPECT_TRUE(Words().Matches("TARVION_SRV"));
+  EXPECT_TRUE(Words().Matches("MANUTENZIO"));
+  for (const char* line : {"TARVION_SRV ", " TARVION_SRV", "tarvion_srv", "TARVION_SR", "TARVION_SRV X",
+                           "MANUTENZIO MANUTENZIO", ""}) {
+    EXPECT_FALSE(Words().Matches(line)) << '"' << line << '"';
+  }
+
+  const std::string store = StoreText();
+  EXPECT_EQ(store.find("TARVION_SRV"), std::string::npos);
+  EXPECT_EQ(store.find("MANUTENZIO"), std::string::npos);
+  // The same word set again gets a fresh salt, so equal words never look equal in the store.
+  ASSERT_TRUE(Words().Set(2, "TARVION_SRV"));
+  EXPECT_NE(plat::RegistryStore(m_storePath).GetString(CAccessWords::kStoreKey, "Word1"),
+            plat::RegistryStore(m_storePath).GetString(CAccessWords::kStoreKey, "Word2"));
+
+  // A damaged entry matches nothing and breaks nothing.
+  plat::RegistryStore(m_storePath).SetString(CAccessWords::kStoreKey, "Word1", "pbkdf2-sha256$0$$");
+  EXPECT_FALSE(Words().Matches("MANUTENZIO"));
+  EXPECT_TRUE(Words().Matches("TARVION_SRV"));
+}
+
+TEST_F(AccessWordsTest, CommandSetsAndClearsAndRefusesWhatCouldNeverBeTyped) {
+  std::string out, err;
+  EXPECT_EQ(Run({"--set-access-word", "1"}, "SERVIZIO_ZX\r\n", &out), 0);
+  EXPECT_NE(out.find("set"), std::string::npos);
+  EXPECT_TRUE(Words().Matches("SERVIZIO_ZX"));
+  EXPECT_FALSE(Words().Matches("SERVIZIO_ZX\r"));
+
+  struct Refused {
+    std::vector<const char*> args;
+    std::string input;
+    int rc;
+  };
+  const Refused refused[] = {
+      {{"--set-access-word", "3"}, "WORD\n", 2},  {{"--set-access-word"}, "WORD\n", 2},
+      {{"--set-access-word", "1", "x"}, "WORD\n", 2}, {{"--set-access-word", "2"}, "", 1},
+      {{"--set-access-word", "2"}, "\n", 1},       {{"--set-access-word", "2"}, "WORD \n", 1},
+      {{"--set-access-word", "2"}, "WO\tRD\n", 1}, {{"--set-access-word", "2"}, "\xFF\xFE\n", 1},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(Run(r.args, r.input, nullptr, &err), r.rc) << r.input;
+    EXPECT_FALSE(err.empty());
+  }
+  EXPECT_FALSE(Words().IsSet(2));
+
+  EXPECT_EQ(Run({"--clear-access-word", "1"}, ""), 0);
+  EXPECT_FALSE(Words().IsSet(1));
+  EXPECT_FALSE(Words().Matches("SERVIZIO_ZX"));
+}
+
+}  // namespace
