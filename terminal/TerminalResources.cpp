@@ -1,4 +1,5 @@
 #include "TerminalResources.h"
+#include "SettingsMemoryResources.h"
 
 #include "ResourceIds.h"
 #include "ui/Resources.h"
@@ -151,4 +152,5 @@ void RegisterTerminalResources() {
   RegisterToolbars();
   for (const PictureFile& p : kPictures) plat::Resources::RegisterBitmap(p.id, QString(p.fileName));
   RegisterStartupDialog();
+  RegisterSettingsMemoryResources();
 }
