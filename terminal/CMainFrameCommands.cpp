@@ -2,6 +2,7 @@
 // service functions. Each constructs its dialog on its own stack and runs it modally; the dialogs
 // fill these handlers as they join the program. Until then the commands do nothing.
 #include "CMainFrame.h"
+#include "CProductionCycle.h"
 
 // The live display (CTempViewDlg).
 void CMainFrame::OnTempDisplay() {}
@@ -22,4 +23,7 @@ void CMainFrame::OnEepromDisplay() {}
 void CMainFrame::OnCalibrateSensor() {}
 
 // The production cycle; menu 128.
-void CMainFrame::OnProductionCycle() {}
+void CMainFrame::OnProductionCycle() {
+  CProductionCycle cycle;
+  cycle.Run();
+}
