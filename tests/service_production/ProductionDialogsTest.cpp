@@ -99,6 +99,7 @@ TEST_F(ProductionDialogsTest, LotEntryIsCheckedBeforeAnythingIsWritten) {
 TEST_F(ProductionDialogsTest, Screenshots) {
   CopyLanguageFile("TED");
   AttachBoard(FAMILY_TC_K);
+  ShortenLinkTimeouts();
   SetLot("s300", "45");
   SetLot("s301", "3");
   SetLot("s302", "1");
