@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "CEepromDisplayDlg.h"
 #include "CSettingsDlg.h"
+#include "CProductionCycle.h"
 
 // The live display (CTempViewDlg).
 void CMainFrame::OnTempDisplay() {}
@@ -30,4 +31,7 @@ void CMainFrame::OnEepromDisplay() {
 void CMainFrame::OnCalibrateSensor() {}
 
 // The production cycle; menu 128.
-void CMainFrame::OnProductionCycle() {}
+void CMainFrame::OnProductionCycle() {
+  CProductionCycle cycle;
+  cycle.Run();
+}
