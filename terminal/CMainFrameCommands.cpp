@@ -4,6 +4,7 @@
 #include "CMainFrame.h"
 #include "CEepromDisplayDlg.h"
 #include "CSettingsDlg.h"
+#include "CProductionCycle.h"
 #include "CTempViewDlg.h"
 
 // The live display.
@@ -34,4 +35,7 @@ void CMainFrame::OnEepromDisplay() {
 void CMainFrame::OnCalibrateSensor() {}
 
 // The production cycle; menu 128.
-void CMainFrame::OnProductionCycle() {}
+void CMainFrame::OnProductionCycle() {
+  CProductionCycle cycle;
+  cycle.Run();
+}

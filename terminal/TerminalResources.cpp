@@ -1,6 +1,7 @@
 #include "TerminalResources.h"
 #include "SettingsMemoryResources.h"
 
+#include "ProductionResources.h"
 #include "ResourceIds.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
@@ -153,4 +154,5 @@ void RegisterTerminalResources() {
   for (const PictureFile& p : kPictures) plat::Resources::RegisterBitmap(p.id, QString(p.fileName));
   RegisterStartupDialog();
   RegisterSettingsMemoryResources();
+  RegisterProductionResources();
 }

@@ -1,0 +1,170 @@
+#include "CCycleInitDlg.h"
+
+#include <cstdlib>
+
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ProductionIds.h"
+#include "ProductionResources.h"
+#include "ProductionSupport.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+
+namespace {
+constexpr const char* kSection = "INIT_CICLO_TARATURA";
+}  // namespace
+
+CCycleInitDlg::CCycleInitDlg(QWidget* parent) : plat::DialogBase(IDD_CYCLE_INIT, parent) {
+  RegisterProductionResources();
+}
+
+CCycleInitDlg::~CCycleInitDlg() = default;
+
+bool CCycleInitDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_ended = false;
+  m_boardKind = m_chainStep = -1;
+  m_lowerThreshold = m_upperThreshold = m_action = m_sensorType = m_outputType = m_lot = m_emergencyAction = -1;
+
+  SetWindowText(LanguageText(kSection, "s0", "", 255));
+  SetDlgItemText(IDC_INIT_LOT_LABEL, LanguageText(kSection, "s1", "", 255));
+  SetDlgItemText(IDC_INIT_KIND_LABEL, LanguageText(kSection, "s2", "", 255));
+  SetDlgItemText(IDC_INIT_OUTPUT_LABEL, LanguageText(kSection, "s7", "", 255));
+  SetDlgItemText(IDC_INIT_CONTINUE, LanguageText(kSection, "s3", "", 255));
+  SetDlgItemText(IDC_INIT_EXIT, LanguageText(kSection, "s4", "", 255));
+  plat::ComboBox output = Combo(IDC_INIT_OUTPUT_COMBO);
+  output.ResetContent();
+  output.InsertString(0, LanguageText(kSection, "s8", "", 255));
+  output.InsertString(1, LanguageText(kSection, "s9", "", 255));
+  output.SetCurSel(0);
+  m_font = production::DialogFont();
+  for (int id : {IDC_INIT_LOT_LABEL, IDC_INIT_LOT, IDC_INIT_KIND_LABEL, IDC_INIT_KIND, IDC_INIT_OUTPUT_LABEL,
+                 IDC_INIT_OUTPUT_COMBO, IDC_INIT_CONTINUE, IDC_INIT_EXIT}) {
+    SetDlgItemFont(id, m_font);
+  }
+  // No preset fits the board until it has told its kind.
+  EnableWindow(IDC_INIT_CONTINUE, false);
+
+  production::EnsureLink();
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
+  g_serialLink.InsOFF();
+  GotoDlgCtrl(IDC_INIT_LOT);
+  return false;
+}
+
+void CCycleInitDlg::OnCommand(int id, int code) {
+  if (code != plat::BN_CLICKED) return;
+  if (id == IDC_INIT_CONTINUE) OnContinue();
+  if (id == IDC_INIT_EXIT) OnCancel();
+}
+
+void CCycleInitDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (m_ended) {
+    std::free(block);
+    return;
+  }
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    production::ShowError(this, "s13");
+    End(production::kFailed);
+    return;
+  }
+  if (wParam == CMD_IDENTIFY && block != nullptr && m_chainStep < 0) {
+    const int kind = block[2];
+    if (kind == BOARD_KIND_RESISTIVE || kind == BOARD_KIND_THERMOCOUPLE) {
+      m_boardKind = kind;
+      SetDlgItemText(IDC_INIT_KIND, LanguageText(kSection, kind == BOARD_KIND_RESISTIVE ? "s5" : "s6", "", 255));
+      EnableWindow(IDC_INIT_CONTINUE, true);
+    }
+  }
+  std::free(block);
+  if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
+
+  uint8_t next = 0;
+  bool isLast = false;
+  if (m_chain.Next(m_chainStep, next, isLast)) {
+    WriteWord(next);
+  } else if (isLast) {
+    m_chainStep = -1;
+    if (SaveCycleState() == 1) {
+      End(production::kDone);
+    } else {
+      production::ShowError(this, "s21");
+      End(production::kFailed);
+    }
+  }
+}
+
+void CCycleInitDlg::LoadPresets() {
+  const bool resistive = m_boardKind == BOARD_KIND_RESISTIVE;
+  m_action = production::ReadLanguageInt(kSection, resistive ? "s100" : "s200");
+  m_lowerThreshold = production::ReadLanguageInt(kSection, resistive ? "s101" : "s201");
+  m_upperThreshold = production::ReadLanguageInt(kSection, resistive ? "s102" : "s202");
+  m_emergencyAction = production::ReadLanguageInt(kSection, resistive ? "s104" : "s204");
+  m_sensorType = resistive ? 0 : 1;
+}
+
+int CCycleInitDlg::ValidateInput() {
+  if (m_boardKind != BOARD_KIND_RESISTIVE && m_boardKind != BOARD_KIND_THERMOCOUPLE) return -1;
+  LoadPresets();
+  m_outputType = Combo(IDC_INIT_OUTPUT_COMBO).GetCurSel();
+  const std::string text = GetDlgItemText(IDC_INIT_LOT).left(254).trimmed().toStdString();
+  const int lot = production::LeadingInt(text);
+  if (text.empty() || lot <= 0 || lot > production::kMaxWordNumber || m_outputType < 0) {
+    production::ShowError(this, "s20");
+    SetDlgItemText(IDC_INIT_LOT, QString());
+    GotoDlgCtrl(IDC_INIT_LOT);
+    return -1;
+  }
+  m_lot = lot;
+  return 0;
+}
+
+void CCycleInitDlg::OnContinue() {
+  if (m_chainStep >= 0 || ValidateInput() != 0) return;
+  PresetValues values;
+  values.lowerThreshold = m_lowerThreshold;
+  values.upperThreshold = m_upperThreshold;
+  values.action = m_action;
+  values.sensorType = m_sensorType;
+  values.outputType = m_outputType;
+  values.lot = m_lot;
+  values.emergencyAction = m_emergencyAction;
+  m_chain.Set(values);
+  // One chain at a time: the button comes back only if the chain does not finish.
+  EnableWindow(IDC_INIT_CONTINUE, false);
+  WriteWord(m_chain.FirstWord());
+}
+
+void CCycleInitDlg::WriteWord(uint8_t word) {
+  m_chainStep = word;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_chain.ValueOf(word))),
+                           word);
+  g_serialLink.InsOFF();
+}
+
+int CCycleInitDlg::SaveCycleState() {
+  using production::WriteLanguageInt;
+  if (!WriteLanguageInt(kSection, m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType)) return 0;
+  if (!WriteLanguageInt(kSection, "s300", m_lot)) return 0;
+  if (!WriteLanguageInt(kSection, "s301", 0)) return 0;
+  if (!WriteLanguageInt(kSection, "s302", m_sensorType)) return 0;
+  return 1;
+}
+
+void CCycleInitDlg::OnCancel() { End(production::kClosed); }
+
+void CCycleInitDlg::OnClose() { End(m_result); }
+
+void CCycleInitDlg::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  g_deviceLink.CancelPending();
+  EndDialog(m_result);
+}

@@ -1,0 +1,102 @@
+#include "CReadEepromDlg.h"
+
+#include <cstdlib>
+
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ProductionIds.h"
+#include "ProductionResources.h"
+#include "ProductionSupport.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryChecksums.h"
+#include "protocol/MemoryMap.h"
+
+namespace {
+constexpr const char* kSection = "READ_EEPROM";
+}  // namespace
+
+CReadEepromDlg::CReadEepromDlg(QWidget* parent) : plat::DialogBase(IDD_READ_EEPROM, parent) {
+  RegisterProductionResources();
+}
+
+CReadEepromDlg::~CReadEepromDlg() = default;
+
+bool CReadEepromDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_ended = false;
+  m_storedChecksum = 0;
+  m_words.fill(0);
+  SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s0", "", 255));
+  SetDlgItemText(IDC_PROD_MESSAGE, m_message.isEmpty() ? LanguageText(kSection, "s1", "", 255) : m_message);
+  m_font = production::DialogFont();
+  SetDlgItemFont(IDC_PROD_MESSAGE, m_font);
+  SetDlgItemFont(IDC_PROD_CANCEL, m_font);
+  m_progressPos = m_progressLow;
+  Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
+  Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
+  production::EnsureLink();
+  m_command = CMD_EE_READ;
+  m_word = 0;
+  ReadNextWord();
+  return true;
+}
+
+void CReadEepromDlg::ReadNextWord() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
+  g_serialLink.InsOFF();
+}
+
+void CReadEepromDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (m_ended) {
+    std::free(block);
+    return;
+  }
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    production::ShowError(this, "s13");
+    End(production::kFailed);
+    return;
+  }
+  if (wParam != CMD_EE_READ || block == nullptr || m_word > EE_LAST_WORD) {
+    std::free(block);
+    return;
+  }
+  int v = g_valueCodec.Decode16(static_cast<uint16_t>(block[1] << 8 | block[2]));
+  std::free(block);
+  if (v < 0) v = -v + 14000;
+  m_words[m_word / 2] = static_cast<uint16_t>(v);
+  if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = static_cast<uint16_t>(v);
+  Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
+  m_word = static_cast<uint8_t>(m_word + 2);
+  if (m_word <= EE_LAST_WORD) {
+    ReadNextWord();
+    return;
+  }
+  const uint16_t sum = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
+  Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
+  if (sum == m_storedChecksum) {
+    End(production::kDone);
+  } else {
+    production::ShowError(this, "s30", 256);
+    End(kChecksumMismatch);
+  }
+}
+
+void CReadEepromDlg::OnCommand(int id, int code) {
+  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
+}
+
+void CReadEepromDlg::OnCancel() { End(production::kClosed); }
+
+void CReadEepromDlg::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  g_deviceLink.CancelPending();
+  EndDialog(m_result);
+}

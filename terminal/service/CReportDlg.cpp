@@ -1,0 +1,227 @@
+#include "CReportDlg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ProductionIds.h"
+#include "ProductionResources.h"
+#include "ProductionSupport.h"
+#include "fs/FileSystem.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryChecksums.h"
+#include "protocol/MemoryMap.h"
+
+namespace {
+
+constexpr const char* kSection = "REPORT_TARATURA";
+constexpr const char* kLineEnd = "\r\n";  // report files keep DOS line ends
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), static_cast<size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+}  // namespace
+
+CReportDlg::CReportDlg(QWidget* parent) : plat::DialogBase(IDD_REPORT, parent) { RegisterProductionResources(); }
+
+CReportDlg::~CReportDlg() = default;
+
+std::string CReportDlg::ReportFileName(int lot, int sensorType) { return Format("RT%03d%02d.TXT", lot, sensorType); }
+
+bool CReportDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_ended = false;
+  m_command = -1;
+  m_word = 255;
+  m_record.clear();
+  m_reportPath.clear();
+  SetWindowText(LanguageText(kSection, "s0", "", 255));
+  SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s1", "", 255));
+  SetDlgItemText(IDC_PROD_MESSAGE, m_message.isEmpty() ? LanguageText(kSection, "s2", "", 255) : m_message);
+  m_font = production::DialogFont();
+  SetDlgItemFont(IDC_PROD_MESSAGE, m_font);
+  SetDlgItemFont(IDC_PROD_CANCEL, m_font);
+  m_progressPos = m_progressLow;
+  Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
+  Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
+  m_separator = std::string(80, '-') + kLineEnd;
+  m_words.fill(0);
+
+  if (OpenReport() != 0) {
+    End(production::kFailed);
+    return true;
+  }
+  production::EnsureLink();
+  m_command = CMD_EE_READ;
+  m_word = 0;
+  ReadNextWord();
+  return true;
+}
+
+// A first board (serial number 1) starts the lot's file anew; a file of that name from before is
+// kept beside it under the first free name RTlllss.001, .002 ...
+bool CReportDlg::KeepEarlierReport() {
+  if (!plat::FileExists(m_reportPath)) return true;
+  const std::string stem = m_reportPath.substr(0, m_reportPath.size() - 4);
+  for (int n = 1; n <= 999; ++n) {
+    const std::string kept = Format("%s.%03d", stem.c_str(), n);
+    if (plat::FileExists(kept)) continue;
+    return std::rename(m_reportPath.c_str(), kept.c_str()) == 0;
+  }
+  return false;
+}
+
+int CReportDlg::OpenReport() {
+  const std::string current = plat::CurrentDirectory();
+  if (current.empty()) {
+    production::ShowError(this, "s25");
+    return -1;
+  }
+  const std::string folder = plat::ResolveFileName(current, kFolderName);
+  if (!plat::FileExists(folder) && !plat::CreateDirectories(folder)) {
+    production::ShowError(this, "s26");
+    return -1;
+  }
+  m_reportPath = plat::ResolveFileName(folder, ReportFileName(m_lotNumber, m_sensorType));
+  bool usable = m_serialNumber != 1 || KeepEarlierReport();
+  if (usable) {
+    // The record is appended once it is complete; here the file is made sure to take it.
+    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    usable = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  }
+  if (!usable) {
+    production::ShowError(this, "s27");
+    return -1;
+  }
+  WriteHeader();
+  return 0;
+}
+
+void CReportDlg::WriteHeader() {
+  const std::string lotLabel = ReadLanguageText(kSection, "s3", "", 80);
+  const std::string serialLabel = ReadLanguageText(kSection, "s4", "", 80);
+  const std::string sensorLabel = ReadLanguageText(kSection, "s5", "", 80);
+  const std::string dateLabel = ReadLanguageText(kSection, "s6", "", 80);
+  std::string sensorName;
+  if (m_sensorType >= 0 && m_sensorType <= 2) {
+    static const char* const kNameKeys[] = {"s8", "s9", "s10"};
+    sensorName = ReadLanguageText(kSection, kNameKeys[m_sensorType], "", 12);
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  m_record += m_separator;
+  m_record += Format("%s %03d   %s %03d   %s %s   %s %02d/%02d/%02d %02d:%02d:%02d", lotLabel.c_str(), m_lotNumber,
+                     serialLabel.c_str(), m_serialNumber, sensorLabel.c_str(), sensorName.c_str(), dateLabel.c_str(),
+                     local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  m_record += kLineEnd;
+  m_record += m_separator;
+  m_record += kLineEnd;
+}
+
+void CReportDlg::ReadNextWord() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
+  g_serialLink.InsOFF();
+}
+
+void CReportDlg::WriteDumpLine(int first) {
+  std::string line;
+  for (int i = first; i < first + 8; ++i) line += Format("0x%04X ", m_words[i]);
+  m_record += line + kLineEnd;
+}
+
+void CReportDlg::WriteDump() {
+  for (int first = 0; first < 32; first += 8) WriteDumpLine(first);
+  m_record += kLineEnd;
+  const std::string label = ReadLanguageText(kSection, "s7", "", 256);
+  m_record += Format("%s 0x%04X", label.c_str(), m_checksumValue);
+  m_record += kLineEnd;
+  m_record += kLineEnd;
+}
+
+void CReportDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (m_ended) {
+    std::free(block);
+    return;
+  }
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    production::ShowError(this, "s13");
+    End(production::kFailed);
+    return;
+  }
+  if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && block != nullptr && m_word <= EE_LAST_WORD) {
+    int v = g_valueCodec.Decode16(static_cast<uint16_t>(block[1] << 8 | block[2]));
+    if (v < 0) v = -v + 14000;  // the word's 14-bit value
+    std::free(block);
+    m_words[m_word / 2] = static_cast<uint16_t>(v);
+    Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
+    m_word = static_cast<uint8_t>(m_word + 2);
+    if (m_word <= EE_LAST_WORD) {
+      ReadNextWord();
+      return;
+    }
+    m_checksumValue = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
+    m_words[EE_CHECKSUM_CAL / 2] = m_checksumValue;
+    WriteDump();
+    if (!plat::AppendRecord(m_reportPath, m_record)) {
+      production::ShowError(this, "s27");
+      End(production::kFailed);
+      return;
+    }
+    m_command = CMD_EE_WRITE;
+    m_word = EE_CHECKSUM_CAL;
+    g_serialLink.InsON();
+    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_checksumValue)),
+                             EE_CHECKSUM_CAL);
+    g_serialLink.InsOFF();
+    return;
+  }
+  std::free(block);
+  if (m_command == CMD_EE_WRITE && wParam == CMD_EE_WRITE) {
+    Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
+    End(production::kDone);
+  }
+}
+
+void CReportDlg::OnCommand(int id, int code) {
+  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
+}
+
+void CReportDlg::OnCancel() { End(production::kClosed); }
+
+void CReportDlg::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  g_deviceLink.CancelPending();
+  EndDialog(m_result);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Writes a calibrated board's record into its lot's calibration report (dialog 166): reads the
+// board's 32 memory words, computes the calibration checksum, appends the whole record (header,
+// dump, checksum line) to DIR_REPORT_TARATURA/RTlllss.TXT under the current folder in one write,
+// then writes the checksum into word 36 of the board.
+// Ends with 0 when the record was appended and word 36 acknowledged; -1 when the report could
+// not be prepared or appended or the link failed; -2 after "Annulla", Esc or closing.
+#include <QFont>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui/DialogBase.h"
+
+class CReportDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kFolderName = "DIR_REPORT_TARATURA";
+
+  explicit CReportDlg(QWidget* parent = nullptr);
+  ~CReportDlg() override;
+
+  int m_lotNumber = -1;
+  int m_serialNumber = -1;
+  int m_sensorType = -1;
+  QString m_message;  // empty: the language file's text
+
+  // The report's file name for a lot and sensor type ("RT%03d%02d.TXT").
+  static std::string ReportFileName(int lot, int sensorType);
+  // The full path of the file the last run wrote (empty before).
+  const std::string& ReportPath() const { return m_reportPath; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnClose() override { OnCancel(); }
+  void OnCommand(int id, int code) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+ private:
+  int OpenReport();
+  void WriteHeader();
+  void ReadNextWord();
+  void WriteDump();
+  void WriteDumpLine(int first);
+  bool KeepEarlierReport();
+  void End(int result);
+
+  int m_result = -1;
+  QFont m_font;
+  int m_progressLow = 0;
+  int m_progressHigh = 32;
+  int m_progressPos = 0;
+  int m_command = -1;
+  uint16_t m_checksumValue = 0;
+  uint8_t m_word = 255;
+  std::string m_reportPath;
+  std::string m_separator;
+  std::string m_record;  // the record being prepared; appended whole once the dump is complete
+  std::array<uint16_t, 32> m_words{};
+  bool m_ended = false;
+};

@@ -1,0 +1,84 @@
+#include "CSendCommandDlg.h"
+
+#include <cstdlib>
+
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ProductionIds.h"
+#include "ProductionResources.h"
+#include "ProductionSupport.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+
+namespace {
+constexpr const char* kSection = "INVIA_COMANDO";
+}  // namespace
+
+CSendCommandDlg::CSendCommandDlg(QWidget* parent) : plat::DialogBase(IDD_SEND_COMMAND, parent) {
+  RegisterProductionResources();
+}
+
+CSendCommandDlg::~CSendCommandDlg() = default;
+
+bool CSendCommandDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_ended = false;
+  SetWindowText(LanguageText(kSection, "s0", "", 255));
+  SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s1", "", 255));
+  SetDlgItemText(IDC_PROD_MESSAGE, m_message.isEmpty() ? LanguageText(kSection, "s2", "", 255) : m_message);
+  m_font = production::DialogFont();
+  SetDlgItemFont(IDC_PROD_MESSAGE, m_font);
+  SetDlgItemFont(IDC_PROD_CANCEL, m_font);
+  m_progressPos = m_progressLow + 1;
+  Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
+  Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
+
+  if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
+    production::EnsureLink();
+    const uint16_t value =
+        m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
+    g_serialLink.InsON();
+    g_deviceLink.SendCommand(m_command, Handle(), value, m_wordNumber);
+    g_serialLink.InsOFF();
+  }
+  // Any other command: nothing is sent; the dialog waits for the user.
+  return true;
+}
+
+void CSendCommandDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (m_ended) {
+    std::free(block);
+    return;
+  }
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    production::ShowError(this, "s13");
+    End(production::kFailed);
+    return;
+  }
+  m_progressPos = m_progressHigh;
+  Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
+  if (m_keepReply == 1) {
+    m_keptReply = block;
+  } else {
+    std::free(block);
+  }
+  End(production::kDone);
+}
+
+void CSendCommandDlg::OnCommand(int id, int code) {
+  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
+}
+
+void CSendCommandDlg::OnCancel() { End(production::kClosed); }
+
+void CSendCommandDlg::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  g_deviceLink.CancelPending();
+  EndDialog(m_result);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Sends one memory read or write that the caller sets up and waits for the device's answer with a
+// progress bar (dialog 165). Ends with 0 when the device answered, -1 when the link failed, -2
+// after "Annulla", Esc or closing. The same object may run again with new settings.
+#include <QFont>
+#include <QString>
+#include <cstdint>
+
+#include "ui/DialogBase.h"
+
+class CSendCommandDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  explicit CSendCommandDlg(QWidget* parent = nullptr);
+  ~CSendCommandDlg() override;
+
+  int m_keepReply = 0;                   // 1: the caller takes the reply block (and frees it)
+  unsigned char* m_keptReply = nullptr;  // the reply block when m_keepReply is 1
+  int16_t m_value = -1;                  // write: the value; read: the word number
+  int m_command = -1;                    // CMD_EE_READ or CMD_EE_WRITE
+  uint8_t m_wordNumber = 255;            // the word a write stores
+  QString m_message;                     // empty: the language file's text
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnClose() override { OnCancel(); }
+  void OnCommand(int id, int code) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+ private:
+  void End(int result);
+
+  int m_result = -1;
+  QFont m_font;
+  int m_progressLow = 0;
+  int m_progressHigh = 2;
+  int m_progressPos = 0;
+  bool m_ended = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Writes the default calibration of the KTY channel from ZYL.INI (VALORI_DEFAULT) into words 22,
+// 24, 14 and 16 of a resistive board, one write after each acknowledgement (dialog 164). Ends with
+// 0 when the four words were acknowledged, -1 when the link failed or the window was closed while
+// writing, -2 after "Annulla" or Esc.
+#include <QFont>
+
+#include "ui/DialogBase.h"
+
+class CSendKtyDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  explicit CSendKtyDlg(QWidget* parent = nullptr);
+  ~CSendKtyDlg() override;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnClose() override;
+  void OnCommand(int id, int code) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+ private:
+  void WriteWord(int word, int value);
+  void End(int result);
+
+  int m_result = -1;
+  QFont m_font;
+  int m_progressLow = 0;
+  int m_progressHigh = 3;
+  int m_progressPos = 0;
+  int m_chainStep = -1;
+  int m_tempHigh = 0;
+  int m_tempLow = 0;
+  int m_countHigh = 0;
+  int m_countLow = 0;
+  bool m_ended = false;
+};

@@ -1,0 +1,182 @@
+#include "CShowSettingsDlg.h"
+
+#include <cstdlib>
+
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "ProductionIds.h"
+#include "ProductionResources.h"
+#include "ProductionSupport.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+
+namespace {
+
+constexpr const char* kSection = "VIS_IMPOSTAZIONI";
+constexpr const char* kCycleSection = "INIT_CICLO_TARATURA";
+
+// The text of a two-valued setting; other values show none.
+QString Choice(int value, const char* keyFor0, const char* keyFor1) {
+  if (value == 0) return LanguageText(kSection, keyFor0, "", 255);
+  if (value == 1) return LanguageText(kSection, keyFor1, "", 255);
+  return QString();
+}
+
+}  // namespace
+
+CShowSettingsDlg::CShowSettingsDlg(QWidget* parent) : plat::DialogBase(IDD_SHOW_SETTINGS, parent) {
+  RegisterProductionResources();
+}
+
+CShowSettingsDlg::~CShowSettingsDlg() = default;
+
+bool CShowSettingsDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_ended = false;
+  m_identified = false;
+  m_boardKind = m_chainStep = -1;
+
+  SetWindowText(LanguageText(kSection, "s0", "", 255));
+  const struct {
+    int id;
+    const char* key;
+  } texts[] = {{IDC_SHOW_MIN_LABEL, "s1"},    {IDC_SHOW_MAX_LABEL, "s2"},       {IDC_SHOW_ACTION_LABEL, "s3"},
+               {IDC_SHOW_SENSOR_LABEL, "s4"}, {IDC_SHOW_OUTPUT_LABEL, "s5"},    {IDC_SHOW_LOT_LABEL, "s6"},
+               {IDC_SHOW_EMERGENCY_LABEL, "s15"}, {IDC_SHOW_ACCEPT, "s7"},      {IDC_SHOW_STOP, "s8"}};
+  for (const auto& t : texts) SetDlgItemText(t.id, LanguageText(kSection, t.key, "", 255));
+  m_font = production::DialogFont();
+  for (int id : {IDC_SHOW_MIN_LABEL, IDC_SHOW_MIN, IDC_SHOW_MAX_LABEL, IDC_SHOW_MAX, IDC_SHOW_ACTION_LABEL,
+                 IDC_SHOW_ACTION, IDC_SHOW_SENSOR_LABEL, IDC_SHOW_SENSOR, IDC_SHOW_OUTPUT_LABEL, IDC_SHOW_OUTPUT,
+                 IDC_SHOW_LOT_LABEL, IDC_SHOW_LOT, IDC_SHOW_EMERGENCY_LABEL, IDC_SHOW_EMERGENCY, IDC_SHOW_ACCEPT,
+                 IDC_SHOW_STOP}) {
+    SetDlgItemFont(id, m_font);
+  }
+  LoadPresets();
+  EnableWindow(IDC_SHOW_ACCEPT, false);
+  EnableWindow(IDC_SHOW_STOP, false);
+
+  production::EnsureLink();
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
+  g_serialLink.InsOFF();
+  return true;
+}
+
+void CShowSettingsDlg::LoadPresets() {
+  m_lot = production::ReadLanguageInt(kCycleSection, "s300");
+  m_sensorType = production::ReadLanguageInt(kCycleSection, "s302");
+  m_action = m_lowerThreshold = m_upperThreshold = m_outputType = m_emergencyAction = -1;
+  if (m_sensorType != 0 && m_sensorType != 1) return;
+  const bool resistive = m_sensorType == 0;
+  m_action = production::ReadLanguageInt(kCycleSection, resistive ? "s100" : "s200");
+  m_lowerThreshold = production::ReadLanguageInt(kCycleSection, resistive ? "s101" : "s201");
+  m_upperThreshold = production::ReadLanguageInt(kCycleSection, resistive ? "s102" : "s202");
+  m_outputType = production::ReadLanguageInt(kCycleSection, resistive ? "s103" : "s203");
+  m_emergencyAction = production::ReadLanguageInt(kCycleSection, resistive ? "s104" : "s204");
+}
+
+void CShowSettingsDlg::ShowPresets() {
+  SetDlgItemText(IDC_SHOW_MIN, QString::number(m_lowerThreshold));
+  SetDlgItemText(IDC_SHOW_MAX, QString::number(m_upperThreshold));
+  SetDlgItemText(IDC_SHOW_LOT, QString::number(m_lot));
+  SetDlgItemText(IDC_SHOW_ACTION, Choice(m_action, "s13", "s14"));
+  SetDlgItemText(IDC_SHOW_SENSOR, Choice(m_sensorType, "s9", "s10"));
+  SetDlgItemText(IDC_SHOW_OUTPUT, Choice(m_outputType, "s11", "s12"));
+  SetDlgItemText(IDC_SHOW_EMERGENCY, Choice(m_emergencyAction, "s16", "s17"));
+}
+
+void CShowSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (m_ended) {
+    std::free(block);
+    return;
+  }
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    production::ShowError(this, "s13");
+    End(production::kFailed);
+    return;
+  }
+  if (wParam == CMD_IDENTIFY && block != nullptr && !m_identified) {
+    const int kind = block[2];
+    std::free(block);
+    m_identified = true;
+    int standsFor = -1;
+    if (kind == BOARD_KIND_RESISTIVE) {
+      m_boardKind = kind;
+      standsFor = 0;
+    } else if (kind == BOARD_KIND_THERMOCOUPLE) {
+      m_boardKind = kind;
+      standsFor = 1;
+    }
+    // A lot without a preset of its own (no lot started yet) accepts no board.
+    if (standsFor < 0 || standsFor != m_sensorType) {
+      production::ShowError(this, "s22");
+      End(production::kFailed);
+      return;
+    }
+    EnableWindow(IDC_SHOW_ACCEPT, true);
+    EnableWindow(IDC_SHOW_STOP, true);
+    GotoDlgCtrl(IDC_SHOW_ACCEPT);
+    ShowPresets();
+    return;
+  }
+  std::free(block);
+  if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
+  uint8_t next = 0;
+  bool isLast = false;
+  if (m_chain.Next(m_chainStep, next, isLast)) {
+    WriteWord(next);
+  } else if (isLast) {
+    m_chainStep = -1;
+    End(production::kDone);
+  }
+}
+
+void CShowSettingsDlg::OnAccept() {
+  if (m_chainStep >= 0) return;
+  if (production::ReadLanguageInt(kCycleSection, "s301") == 0) {
+    // No board finished since the cycle start wrote this preset into the board at hand.
+    End(production::kDone);
+    return;
+  }
+  PresetValues values;
+  values.lowerThreshold = m_lowerThreshold;
+  values.upperThreshold = m_upperThreshold;
+  values.action = m_action;
+  values.sensorType = m_sensorType;
+  values.outputType = m_outputType;
+  values.lot = m_lot;
+  values.emergencyAction = m_emergencyAction;
+  m_chain.Set(values);
+  EnableWindow(IDC_SHOW_ACCEPT, false);
+  WriteWord(m_chain.FirstWord());
+}
+
+void CShowSettingsDlg::WriteWord(uint8_t word) {
+  m_chainStep = word;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_chain.ValueOf(word))),
+                           word);
+  g_serialLink.InsOFF();
+}
+
+void CShowSettingsDlg::OnCommand(int id, int code) {
+  if (code != plat::BN_CLICKED) return;
+  if (id == IDC_SHOW_ACCEPT) OnAccept();
+  if (id == IDC_SHOW_STOP) OnCancel();
+}
+
+void CShowSettingsDlg::OnCancel() { End(production::kClosed); }
+
+void CShowSettingsDlg::OnClose() { End(m_result); }
+
+void CShowSettingsDlg::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  m_result = result;
+  g_deviceLink.CancelPending();
+  EndDialog(m_result);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Shows the preset of the current lot (dialog 161), checks that the connected board is of the
+// lot's kind and, on "Accetta", writes the same seven preset words into it (none when no board of
+// the lot has been finished yet: the cycle start has just written them). Ends with 0 when the
+// board was accepted, -1 after a kind mismatch, a link failure or closing the window, -2 after
+// "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2).
+#include <QFont>
+
+#include "CPresetChain.h"
+#include "ui/DialogBase.h"
+
+class CShowSettingsDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  explicit CShowSettingsDlg(QWidget* parent = nullptr);
+  ~CShowSettingsDlg() override;
+
+  int BoardKind() const { return m_boardKind; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnClose() override;
+  void OnCommand(int id, int code) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+ private:
+  void OnAccept();
+  void LoadPresets();
+  void ShowPresets();
+  void WriteWord(uint8_t word);
+  void End(int result);
+
+  int m_result = -1;
+  QFont m_font;
+  int m_boardKind = -1;
+  int m_chainStep = -1;
+  int m_outputType = -1;
+  int m_sensorType = -1;
+  int m_lowerThreshold = -1;
+  int m_upperThreshold = -1;
+  int m_lot = -1;
+  int m_action = -1;
+  int m_emergencyAction = -1;
+  CPresetChain m_chain;
+  bool m_identified = false;
+  bool m_ended = false;
+};

@@ -1,0 +1,58 @@
+#include "ProductionSupport.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "LanguageText.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
+#include "ui/MessageBox.h"
+
+#if __has_include("LibraryLink.h")
+#include "LibraryLink.h"
+#define KELVAST_HAS_LIBRARY_LINK 1
+#endif
+
+namespace production {
+
+int LeadingInt(const std::string& text) {
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int ReadLanguageInt(const char* section, const char* key) {
+  return LeadingInt(plat::GetPrivateProfileString(section, key, "", 200, g_languageFile));
+}
+
+bool WriteLanguageInt(const char* section, const char* key, int value) {
+  return WriteLanguageString(section, key, std::to_string(value));
+}
+
+bool WriteLanguageString(const char* section, const char* key, const std::string& value) {
+  if (g_languageFile.empty()) return false;
+  return plat::WritePrivateProfileString(section, key, value.c_str(), g_languageFile);
+}
+
+QFont DialogFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(18);  // a cell height of 22 pixels
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+void ShowError(QWidget* parent, const char* key, size_t size) {
+  plat::MessageBox(parent, LanguageText(kErrorSection, key, "", size), QString(), plat::MB_OK | plat::MB_ICONHAND);
+}
+
+bool EnsureLink() {
+#ifdef KELVAST_HAS_LIBRARY_LINK
+  return EnsureLibraryLink();
+#else
+  return true;
+#endif
+}
+
+}  // namespace production

@@ -1,0 +1,294 @@
+// The production cycle end to end against the simulated board: new lot, same lot, the counter
+// across boards, and the ways a cycle stops.
+#include <QComboBox>
+#include <QDir>
+#include <regex>
+
+#include "CCycleInitDlg.h"
+#include "CLotStateDlg.h"
+#include "CProductionCycle.h"
+#include "CSerialNumberDlg.h"
+#include "CShowSettingsDlg.h"
+#include "LinkGlobals.h"
+#include "ProductionFixture.h"
+#include "ProductionIds.h"
+#include "protocol/MemoryChecksums.h"
+#include "protocol/MemoryMap.h"
+#include "simulator/SimFaults.h"
+
+namespace {
+
+// The cycle with the calibration and live-display steps replaced: each records the board's
+// option word when it runs and returns the result the test sets.
+class TestCycle : public CProductionCycle {
+ public:
+  explicit TestCycle(sim::SimKelvastD& board) : m_board(board) {}
+  int calibrationResult = 0;
+  int tcResult = 0;
+  int viewResult = 0;
+  std::function<void()> onView;
+  std::vector<std::string> calls;
+  std::vector<int> flagsSeen;
+
+ protected:
+  int RunCalibration(int step) override {
+    calls.push_back("calibration " + std::to_string(step));
+    flagsSeen.push_back(m_board.Word(EE_FLAGS));
+    return calibrationResult;
+  }
+  int RunTcCalibration() override {
+    calls.push_back("tc");
+    flagsSeen.push_back(m_board.Word(EE_FLAGS));
+    return tcResult;
+  }
+  int RunLiveDisplay(int kind) override {
+    calls.push_back("view " + std::to_string(kind));
+    if (onView) onView();
+    return viewResult;
+  }
+
+ private:
+  sim::SimKelvastD& m_board;
+};
+
+class ProductionCycleTest : public ProductionFixture {
+ protected:
+  std::string Report(const std::string& name) const { return ReadFile("DIR_REPORT_TARATURA/" + name); }
+  bool ReportExists(const std::string& name) const { return QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/" + name))); }
+  static size_t Records(const std::string& report) {
+    size_t n = 0;
+    for (size_t at = report.find("Lotto:"); at != std::string::npos; at = report.find("Lotto:", at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndReport) {
+  AttachBoard(FAMILY_TC_K);
+  SetLot("s200", "1");
+  SetLot("s201", "300");
+  SetLot("s202", "900");
+  SetLot("s204", "0");
+  SetLot("s301", "17");  // the counter of the lot before
+
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_YES); })
+      .On<CCycleInitDlg>([](CCycleInitDlg* d) {
+        // "Continua" waits for the board's kind.
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_INIT_CONTINUE); }));
+        EXPECT_EQ(d->GetDlgItemText(IDC_INIT_KIND), "Termocoppia");
+        SetText(d, IDC_INIT_LOT, "45");
+        d->Combo(IDC_INIT_OUTPUT_COMBO).SetCurSel(1);
+        Click(d, IDC_INIT_CONTINUE);
+      })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        EXPECT_EQ(d->GetDlgItemText(IDC_SHOW_MIN), "300");
+        EXPECT_EQ(d->GetDlgItemText(IDC_SHOW_LOT), "45");
+        EXPECT_EQ(d->GetDlgItemText(IDC_SHOW_OUTPUT), "PNP");
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  const int requestsBefore = Port().Requests();
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+
+  // The preset chain, then word 52 around the thermocouple steps.
+  const std::pair<uint8_t, uint16_t> expected[] = {{0, 300}, {2, 900}, {8, 1}, {58, 1}, {56, 1}, {60, 45}, {54, 0},
+                                                   {52, 22}, {62, 1}};
+  for (const auto& [word, value] : expected) EXPECT_EQ(Board().Word(word), value) << "word " << int(word);
+  EXPECT_EQ(cycle.calls, (std::vector<std::string>{"tc", "calibration 2", "view 2"}));
+  EXPECT_EQ(cycle.flagsSeen, (std::vector<int>{1, 1}));
+  // identify + 7 preset words; the preset display only identifies (nothing finished since);
+  // 2 option writes, the serial number, 32 reads and the checksum.
+  EXPECT_EQ(Port().Requests() - requestsBefore, 1 + 7 + 1 + 2 + 1 + 32 + 1);
+
+  EXPECT_EQ(Lot("s203"), "1");
+  EXPECT_EQ(Lot("s300"), "45");
+  EXPECT_EQ(Lot("s301"), "1");
+  EXPECT_EQ(Lot("s302"), "1");
+
+  const std::string report = Report("RT04501.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Lotto: 045   Nr. serie: 001   Sensore: TC tipo K   Data: "), std::string::npos) << report;
+  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), ChecksumCal(Board().Memory(), FAMILY_TC_K));
+}
+
+TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLot("s300", "7");
+  SetLot("s301", "4");
+  SetLot("s302", "0");
+  SetLot("s103", "1");
+  for (int board = 5; board <= 6; ++board) {
+    ModalScript script;
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+        .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+          Click(d, IDC_SHOW_ACCEPT);
+        });
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_EQ(script.Done(), script.Steps());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(cycle.calls, (std::vector<std::string>{"calibration 1", "view 1"}));
+    EXPECT_EQ(Board().Word(EE_SERIAL), board);
+    EXPECT_EQ(Lot("s301"), std::to_string(board));
+    // The counter was not 0: the preset went into the board again; the KTY defaults too.
+    const std::pair<uint8_t, uint16_t> words[] = {{0, 4939}, {2, 8732}, {56, 1}, {60, 7}, {58, 0},
+                                                  {22, 200}, {24, 1000}, {14, 1200}, {16, 3400}};
+    for (const auto& [word, value] : words) EXPECT_EQ(Board().Word(word), value) << "word " << int(word);
+    Board().SetWord(EE_THRESHOLD_MIN, 1);  // the next board starts different
+  }
+  const std::string report = Report("RT00700.TXT");
+  EXPECT_EQ(Records(report), 2u);
+  EXPECT_LT(report.find("Nr. serie: 005"), report.find("Nr. serie: 006"));
+}
+
+TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLot("s300", "3");
+  SetLot("s301", "0");
+  SetLot("s302", "0");
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_SERIAL); })
+      .On<CSerialNumberDlg>([this](CSerialNumberDlg* d) {
+        EXPECT_EQ(d->GetDlgItemText(IDC_SN_EDIT), "0");
+        // Refused: the dialog stays open with ERRORI s29 each time.
+        for (const char* bad : {"", "0", "-3", "abc", "14000"}) {
+          SetText(d, IDC_SN_EDIT, bad);
+          Click(d, IDC_SN_OK);
+        }
+        EXPECT_EQ(m_boxes.size(), 5u);
+        EXPECT_TRUE(d->isVisible());
+        SetText(d, IDC_SN_EDIT, "12ab");
+        Click(d, IDC_SN_OK);
+      })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  ASSERT_EQ(m_boxes.size(), 5u);
+  for (const auto& box : m_boxes) {
+    EXPECT_EQ(box.text, "Il numero di serie deve essere un numero maggiore di 0.");
+    EXPECT_EQ(box.style, plat::MB_OK | plat::MB_ICONHAND);
+  }
+  EXPECT_EQ(Board().Word(EE_SERIAL), 13);
+  EXPECT_EQ(Lot("s301"), "13");
+}
+
+TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport) {
+  AttachBoard(FAMILY_TC_J);
+  SetLot("s300", "9");
+  SetLot("s301", "2");
+  SetLot("s302", "1");
+  const uint16_t serialBefore = Board().Word(EE_SERIAL);
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.calibrationResult = -2;
+  cycle.Run();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Un passo del ciclo di taratura non è riuscito.");
+  EXPECT_EQ(cycle.calls, (std::vector<std::string>{"tc", "calibration 2"}));
+  EXPECT_EQ(Board().Word(EE_FLAGS), 1);  // the step in between failed: word 52 stays 1
+  EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
+  EXPECT_EQ(Lot("s301"), "2");
+  EXPECT_FALSE(ReportExists("RT00901.TXT"));
+}
+
+TEST_F(ProductionCycleTest, SilentBoardAtTheSerialNumberLeavesCounterAndReportAlone) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  SetLot("s300", "9");
+  SetLot("s301", "2");
+  SetLot("s302", "0");
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.onView = [this] {
+    sim::SimFaults faults;
+    faults.silent = true;
+    Port().SetFaults(faults);
+  };
+  cycle.Run();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
+  EXPECT_EQ(Lot("s301"), "2");
+  EXPECT_FALSE(ReportExists("RT00900.TXT"));
+}
+
+TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLot("s300", "9");
+  SetLot("s301", "2");
+  SetLot("s302", "0");
+  WriteFile("DIR_REPORT_TARATURA", "not a folder");
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Impossibile aprire il file di report.",
+                                             "Il report di taratura non è stato scritto."}));
+  EXPECT_EQ(Board().Word(EE_SERIAL), 3);
+  EXPECT_EQ(Lot("s301"), "3");
+}
+
+// Ways out before anything is written: "Uscita" after "Si", Esc at the lot question, and a board
+// of another kind than the lot's.
+TEST_F(ProductionCycleTest, LeavingEarlyOrAWrongBoardWritesNothing) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLot("s300", "5");
+  SetLot("s301", "8");
+  SetLot("s302", "1");
+  const MemoryImage before = Board().Memory();
+  const std::string fileBefore = ReadFile("Tarvion.ITA");
+  {
+    ModalScript script;
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_YES); })
+        .On<CCycleInitDlg>([](CCycleInitDlg* d) {
+          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_INIT_CONTINUE); }));
+          SetText(d, IDC_INIT_LOT, "45");
+          Click(d, IDC_INIT_EXIT);
+        });
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_EQ(script.Done(), 2u);
+    EXPECT_TRUE(m_boxes.empty());
+  }
+  {
+    ModalScript script;
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { d->close(); });
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_TRUE(cycle.calls.empty());
+  }
+  {
+    // The lot is of thermocouple boards (s302 = 1); this one is resistive.
+    ModalScript script;
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); });
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Il tipo di scheda non corrisponde a quello del lotto."}));
+    EXPECT_TRUE(cycle.calls.empty());
+  }
+  EXPECT_EQ(Board().Memory(), before);
+  EXPECT_EQ(ReadFile("Tarvion.ITA"), fileBefore);
+}
+
+}  // namespace

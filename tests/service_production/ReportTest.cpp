@@ -1,0 +1,117 @@
+// The calibration report: the record's exact layout, the file per lot and sensor type, the first
+// board of a lot, the checksum written back, and its check.
+#include <QFile>
+#include <regex>
+
+#include "CReadEepromDlg.h"
+#include "CReportDlg.h"
+#include "ProductionFixture.h"
+#include "protocol/MemoryMap.h"
+#include "simulator/SimFaults.h"
+
+namespace {
+
+class ReportTest : public ProductionFixture {
+ protected:
+  int RunReport(int lot, int serial, int sensorType) {
+    CReportDlg report;
+    report.m_lotNumber = lot;
+    report.m_serialNumber = serial;
+    report.m_sensorType = sensorType;
+    return report.DoModal();
+  }
+  std::string Report(const std::string& name) const { return ReadFile("DIR_REPORT_TARATURA/" + name); }
+};
+
+TEST_F(ReportTest, RecordLayoutChecksumAndCheck) {
+  AttachBoard(FAMILY_RESISTIVE);
+  MemoryImage memory{};
+  for (int w = 10; w <= 24; w += 2) memory[w / 2] = 0x3FFF;
+  memory[EE_SENSOR_TYPE / 2] = 0;
+  memory[EE_LOT / 2] = 1;
+  memory[EE_SERIAL / 2] = 1;
+  memory[EE_CHECKSUM_CAL / 2] = 0x1234;  // stale: the record shows the new sum
+  memory[EE_FLAGS / 2] = 22;
+  Board().SetMemory(memory);
+
+  ASSERT_EQ(RunReport(1, 1, 0), 0);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), 0x3FFA);  // (8 x 16383 + 2) mod 16384
+
+  const std::string dashes(80, '-');
+  const std::string expected =
+      dashes + "\r\n" +
+      "Lotto: 001   Nr. serie: 001   Sensore: RTD Pt100   Data: DD/MM/YYYY hh:mm:ss\r\n" + dashes + "\r\n\r\n" +
+      "0x0000 0x0000 0x0000 0x0000 0x0000 0x3FFF 0x3FFF 0x3FFF \r\n"
+      "0x3FFF 0x3FFF 0x3FFF 0x3FFF 0x3FFF 0x0000 0x0000 0x0000 \r\n"
+      "0x0000 0x0000 0x3FFA 0x0000 0x0000 0x0000 0x0000 0x0000 \r\n"
+      "0x0000 0x0000 0x0016 0x0000 0x0000 0x0000 0x0001 0x0001 \r\n"
+      "\r\n"
+      "Checksum taratura: 0x3FFA\r\n"
+      "\r\n";
+  std::string actual = Report("RT00100.TXT");
+  // The date and time of the record, then compared as the rest.
+  const std::regex stamp(R"(Data: (\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d)\r\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(actual, m, stamp)) << actual;
+  EXPECT_GE(std::stoi(m[3]), 2024);
+  actual.replace(m.position(0), m.length(0), "Data: DD/MM/YYYY hh:mm:ss\r\n");
+  EXPECT_EQ(actual, expected);
+
+  CReadEepromDlg check;
+  check.m_sensorType = 0;
+  EXPECT_EQ(check.DoModal(), 0);
+  Board().SetWord(EE_CHECKSUM_CAL, 5);
+  EXPECT_EQ(check.DoModal(), CReadEepromDlg::kChecksumMismatch);
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Checksum di calibrazione (word 36) errato."}));
+}
+
+TEST_F(ReportTest, FileNamesAndTheFirstBoardOfALot) {
+  AttachBoard(FAMILY_TC_J);
+  struct Case {
+    int lot, sensor;
+    const char* name;
+  };
+  for (const Case& c : {Case{45, 1, "RT04501.TXT"}, Case{1234, 0, "RT123400.TXT"}, Case{7, 2, "RT00702.TXT"}}) {
+    EXPECT_EQ(CReportDlg::ReportFileName(c.lot, c.sensor), c.name);
+  }
+  ASSERT_EQ(RunReport(1234, 3, 2), 0);
+  EXPECT_NE(Report("RT123402.TXT").find("Lotto: 1234   Nr. serie: 003   Sensore: TC tipo J"), std::string::npos);
+
+  // Serial number 1 starts the file anew; the earlier file is kept beside it.
+  const std::string earlier = Report("RT123402.TXT");
+  ASSERT_EQ(RunReport(1234, 1, 2), 0);
+  ASSERT_EQ(RunReport(1234, 2, 2), 0);
+  EXPECT_EQ(Report("RT123402.001"), earlier);
+  const std::string lot = Report("RT123402.TXT");
+  const size_t first = lot.find("Nr. serie: 001");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, lot.find("Nr. serie: 002"));
+  EXPECT_EQ(lot.find("Nr. serie: 003"), std::string::npos);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ReportTest, FailuresEndWithMinusOneAndLeaveNoPartialRecord) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  // The device stops answering half-way through the reads.
+  sim::SimFaults faults;
+  faults.disconnectAfter = 10;
+  Port().SetFaults(faults);
+  EXPECT_EQ(RunReport(5, 2, 0), -1);
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Il dispositivo non risponde. Controllare il collegamento."}));
+  EXPECT_EQ(Report("RT00500.TXT"), "");
+
+  // A file where the folder should be: no command is sent.
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  ASSERT_TRUE(QFile::rename(QString::fromStdString(PathOf("DIR_REPORT_TARATURA")),
+                            QString::fromStdString(PathOf("kept"))));
+  WriteFile("DIR_REPORT_TARATURA", "x");
+  const int requests = Port().Requests();
+  EXPECT_EQ(RunReport(5, 3, 0), -1);
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Impossibile aprire il file di report."}));
+  EXPECT_EQ(Port().Requests(), requests);
+}
+
+}  // namespace
