@@ -3,6 +3,9 @@
 // fill these handlers as they join the program. Until then the commands do nothing.
 #include "CMainFrame.h"
 
+#include "CCalibrationDlg.h"
+#include "SensorCalibration.h"
+
 // The live display (CTempViewDlg).
 void CMainFrame::OnTempDisplay() {}
 
@@ -10,7 +13,10 @@ void CMainFrame::OnTempDisplay() {}
 void CMainFrame::OnOffset() {}
 
 // The calibration dialog (CCalibrationDlg). Its menu item and button are always disabled.
-void CMainFrame::OnCalibration() {}
+void CMainFrame::OnCalibration() {
+  CCalibrationDlg dlg;
+  dlg.DoModal();
+}
 
 // The device settings dialog (CSettingsDlg); menu and toolbar 128.
 void CMainFrame::OnSettings() {}
@@ -19,7 +25,7 @@ void CMainFrame::OnSettings() {}
 void CMainFrame::OnEepromDisplay() {}
 
 // Sensor calibration by the board's sensor type; menu and toolbar 128.
-void CMainFrame::OnCalibrateSensor() {}
+void CMainFrame::OnCalibrateSensor() { RunSensorCalibration(); }
 
 // The production cycle; menu 128.
 void CMainFrame::OnProductionCycle() {}

@@ -1,5 +1,6 @@
 #include "TerminalResources.h"
 
+#include "CalibrationResources.h"
 #include "ResourceIds.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
@@ -151,4 +152,5 @@ void RegisterTerminalResources() {
   RegisterToolbars();
   for (const PictureFile& p : kPictures) plat::Resources::RegisterBitmap(p.id, QString(p.fileName));
   RegisterStartupDialog();
+  RegisterCalibrationResources();
 }
