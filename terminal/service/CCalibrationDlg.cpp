@@ -142,7 +142,8 @@ void CCalibrationDlg::SetTexts() {
       calib::SetFormsEnabled(*this, id, false);
     }
   }
-  for (int id : {IDC_CURRENT, IDC_LOW_COUNT, IDC_HIGH_COUNT, IDC_INTERNAL}) calib::SetLcdFont(*this, id);
+  for (int id : {IDC_CURRENT, IDC_LOW_COUNT, IDC_HIGH_COUNT}) calib::SetLcdField(*this, id);
+  if (CorrectionShown()) calib::SetLcdField(*this, IDC_INTERNAL);
 }
 
 void CCalibrationDlg::SelectRow(int row) {

@@ -100,7 +100,7 @@ void CKtyCalDlg::SetTexts() {
   SetFormsCaption(*this, IDC_EXIT, Text("S12"), false);
   for (int id : {IDC_CURRENT, IDC_LOW_COUNT, IDC_HIGH_COUNT}) {
     SetFormsCaption(*this, id, QString(), false);
-    calib::SetLcdFont(*this, id);
+    calib::SetLcdField(*this, id);
   }
 }
 

@@ -121,10 +121,10 @@ void CTcCalDlg::SetTexts() {
   for (int id : {IDC_SENSOR, IDC_TC_CURRENT, IDC_PT_CURRENT, IDC_POINT_A, IDC_POINT_B, IDC_COUNT_100,
                  IDC_COUNT_REF, IDC_GAIN, IDC_NEW_GAIN}) {
     SetFormsCaption(*this, id, QString(), false);
-    calib::SetLcdFont(*this, id);
+    calib::SetLcdField(*this, id, calib::kLcdBrightGreen);
   }
   SetFormsCaption(*this, IDC_LOW_TEMP, QStringLiteral("0"), false);
-  calib::SetLcdFont(*this, IDC_LOW_TEMP);
+  calib::SetLcdField(*this, IDC_LOW_TEMP, calib::kLcdBrightGreen);
   if (g_lcdFont) SetDlgItemFont(IDC_REF_TEMP, *g_lcdFont);
 }
 

@@ -62,6 +62,15 @@ void SetLcdFont(plat::DialogBase& dialog, int id) {
   control.SetFont(*g_lcdFont);
 }
 
+void SetLcdField(plat::DialogBase& dialog, int id, uint32_t green) {
+  CLabelControl control;
+  control.Attach(dialog.GetControl(id));
+  if (g_lcdFont) control.SetFont(*g_lcdFont);
+  control.SetBackColor(0x000000);
+  control.SetForeColor(green);
+  control.SetTextAlign(CLabelControl::kAlignRight);
+}
+
 bool ParseCount(const QString& text, long& count) {
   bool ok = false;
   const long v = text.trimmed().toLong(&ok, 10);

@@ -31,8 +31,10 @@ void StepLamp(CRedmark& lamp);
 void SetFormsCaption(plat::DialogBase& dialog, int id, const QString& text, bool systemColours);
 QString FormsCaption(plat::DialogBase& dialog, int id);
 void SetFormsEnabled(plat::DialogBase& dialog, int id, bool enabled);
-// Gives an LCD label the program's LCD font.
+// Gives a label the program's LCD font.
 void SetLcdFont(plat::DialogBase& dialog, int id);
+// An LCD number field: the LCD font, green figures (OLE colour) on black, right-aligned.
+void SetLcdField(plat::DialogBase& dialog, int id, uint32_t green = kLcdGreen);
 
 // The count a label shows: a whole decimal number, optionally signed. False for an empty text or
 // anything that is not a number (such a label holds no count).
