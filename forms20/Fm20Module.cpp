@@ -75,16 +75,4 @@ const plat::ControlModule& Module() {
 
 }  // namespace
 
-KELVAST_MODULE_EXPORT int32_t DllRegisterServer() {
-  return Module().RegisterServer(plat::ControlModule::PathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-KELVAST_MODULE_EXPORT int32_t DllUnregisterServer() { return Module().UnregisterServer(); }
-
-KELVAST_MODULE_EXPORT int32_t DllGetClassObject(const char* clsid, plat::ClassFactory** factory) {
-  return Module().GetClassObject(clsid, factory);
-}
-
-KELVAST_MODULE_EXPORT int32_t DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-KELVAST_MODULE_EXPORT const plat::TypeLibrary* DllGetTypeLibrary() { return &Library(); }
+KELVAST_DEFINE_MODULE_ENTRY_POINTS(Module, Library)

@@ -149,6 +149,9 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
     m_delivering = false;
     m_writerFinishing = false;
     m_awaitingFinish = false;
+    m_sendStarting = false;
+    m_replyState = STATO_INIZIO;
+    m_stateSerial = m_messageSerial;
     m_writerRunning = true;
     m_readerRunning = true;
   }
@@ -526,6 +529,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     m_writerBetweenSends = false;
     m_changed.notify_all();
 
+    if (m_deliveryEnabled && copy.callback) StartOfSend(lk, copy.callback);
     lk.unlock();
     WriteAndSettle(copy);
     lk.lock();
@@ -558,13 +562,26 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   m_changed.notify_all();
 }
 
+void CSerial::StartOfSend(std::unique_lock<std::mutex>& lk, cb callback) {
+  // Whatever an earlier send of this message collected is void: its answer is not the one the
+  // coming write gets. Waits for a chunk being handed over, and holds the next one back.
+  m_changed.wait(lk, [&] { return !m_delivering; });
+  m_sendStarting = true;
+  m_replyState = STATO_INIZIO;
+  m_stateSerial = m_messageSerial;
+  lk.unlock();
+  callback(&m_replyState, 0, nullptr);
+  lk.lock();
+  if (m_replyState == STATO_COMPLETO) m_replyState = STATO_INIZIO;  // nothing has come yet
+  m_sendStarting = false;
+  m_changed.notify_all();
+}
+
 // ---- reader ------------------------------------------------------------------------------------
 
 void CSerial::ThreadRicezione() {
   char buffer[SPEDIZIONE_MAX_DATI];
-  int state = STATO_INIZIO;
   std::unique_lock lk(m_listLock);
-  uint64_t stateSerial = m_messageSerial;
   int emptyReads = 0;
   while (m_running) {
     m_readerWaiting = true;
@@ -595,30 +612,32 @@ void CSerial::ThreadRicezione() {
     }
     emptyReads = 0;
 
-    // Held back while paused or while the writer ends the current message.
+    // Held back while paused, while the writer ends the current message or starts a send.
     m_readerWaiting = true;
     m_changed.notify_all();
-    m_changed.wait(lk, [&] { return (!m_pausa && !m_writerFinishing) || !m_running; });
+    m_changed.wait(lk, [&] {
+      return (!m_pausa && !m_writerFinishing && !m_sendStarting) || !m_running;
+    });
     if (!m_running) break;
     m_readerWaiting = false;
     if (!m_deliveryEnabled) continue;
 
-    if (stateSerial != m_messageSerial) {
+    if (m_stateSerial != m_messageSerial) {
       // A new message always starts from the beginning, whatever the last one left behind.
-      state = STATO_INIZIO;
-      stateSerial = m_messageSerial;
+      m_replyState = STATO_INIZIO;
+      m_stateSerial = m_messageSerial;
     }
     SPEDIZIONE current{};
     if (RecuperaElemento(&current) != SER_OK || !current.callback) continue;  // dropped
     m_delivering = true;
     lk.unlock();
-    current.callback(&state, static_cast<int>(count), buffer);
+    current.callback(&m_replyState, static_cast<int>(count), buffer);
     lk.lock();
     m_delivering = false;
     m_changed.notify_all();
-    if (state != STATO_COMPLETO) continue;
+    if (m_replyState != STATO_COMPLETO) continue;
 
-    state = STATO_INIZIO;
+    m_replyState = STATO_INIZIO;
     m_noReplyYet = false;
     m_replyArrived = true;
     m_awaitingFinish = true;

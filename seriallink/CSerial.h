@@ -4,18 +4,25 @@
 // hands received bytes to the current message's callback.
 //
 // Callback contract (cb, see SerialDefs.h):
+//  - Writer thread, in both modes, just before every write of a message (its first send and each
+//    resend) while delivery is enabled: callback(&state, 0, nullptr) with the state set back to
+//    STATO_INIZIO. It tells the callback that a send starts: whatever it collected from earlier
+//    sends of the message is to be dropped. It comes before any chunk of this send's answer (a
+//    chunk after it may still hold late bytes of an earlier send's answer). What the callback
+//    stores in the state is kept for the next chunk, except STATO_COMPLETO, ignored on this call.
 //  - Reader thread: for each chunk of 1 to 130 received bytes while a message is pending, delivery
 //    is enabled and the link is not paused: callback(&state, count, bytes). The bytes are valid
-//    during the call only. The state is STATO_INIZIO at the start of every message and after each
-//    complete reply; between chunks of one message it keeps what the callback stored.
+//    during the call only. The state is STATO_INIZIO at the start of every message, at the start
+//    of every send and after each complete reply; between chunks of one send it keeps what the
+//    callback stored.
 //  - The callback stores STATO_COMPLETO when it has the whole reply; the message then ends after
 //    its current send, and the reader delivers nothing more until the writer has retired it.
 //  - Writer thread, in MODO_MESSAGGI only, once after the last send of every message (answered or
 //    not) unless the message was removed: callback(&fresh int holding STATO_FINE_INVIO, 0, nullptr).
 //    Closing the link ends a message that is in flight; its final call still comes.
-//  - Each chunk goes to the message that is current when it is delivered; the final call and the
-//    chunks of one message never overlap. Callbacks run on the link's threads and must return
-//    promptly; they must not call back into the link.
+//  - Each chunk goes to the message that is current when it is delivered; the call that starts a
+//    send, the chunks and the final call of one message never overlap. Callbacks run on the
+//    link's threads and must return promptly; they must not call back into the link.
 //
 // Every wait blocks (condition variable, the port's event wait); nothing polls.
 #include <condition_variable>
@@ -107,6 +114,8 @@ class CSerial {
   void ThreadRicezione();
   // The writer's work on one message; `lk` is held on entry and on return.
   void SendCurrentMessage(std::unique_lock<std::mutex>& lk);
+  // The call that opens one send of the current message; `lk` is held on entry and on return.
+  void StartOfSend(std::unique_lock<std::mutex>& lk, cb callback);
   uint32_t WriteAndSettle(const SPEDIZIONE& copy);
   bool WaitForReceived();
   uint32_t ReadChunk(char* buffer);
@@ -152,6 +161,11 @@ class CSerial {
   bool m_delivering = false;       // the reader is inside a callback
   bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
   bool m_awaitingFinish = false;   // the reader waits for the message whose reply completed
+  bool m_sendStarting = false;     // the writer is inside the call that opens a send
+  // The reply state of the current message, handed to its callback; used by one thread at a
+  // time (the reader delivering a chunk, or the writer opening a send), never by both.
+  int m_replyState = STATO_INIZIO;
+  uint64_t m_stateSerial = 0;      // the message m_replyState belongs to
   uint64_t m_messageSerial = 0;    // counts messages retired or removed
   uint32_t m_eventMask = 0;        // filled by the reader's event wait
   std::unique_ptr<plat::Event> m_closeEvent;  // set while closing: ends the threads' port waits

@@ -8,7 +8,7 @@
 typedef int (*cb)(int* state, int len, char* data);
 
 // Reply states kept for the callback between chunks.
-constexpr int STATO_INIZIO = 0;       // no reply byte accepted yet
+constexpr int STATO_INIZIO = 0;       // no reply byte accepted yet (also: a send starts, count 0)
 constexpr int STATO_COMPLETO = -1;    // stored by the callback: the reply is complete
 constexpr int STATO_FINE_INVIO = -2;  // the link's final call for a message (count 0, no data)
 

@@ -2,6 +2,8 @@
 // service functions. Each constructs its dialog on its own stack and runs it modally; the dialogs
 // fill these handlers as they join the program. Until then the commands do nothing.
 #include "CMainFrame.h"
+#include "CEepromDisplayDlg.h"
+#include "CSettingsDlg.h"
 
 #include "CCalibrationDlg.h"
 #include "SensorCalibration.h"
@@ -19,10 +21,16 @@ void CMainFrame::OnCalibration() {
 }
 
 // The device settings dialog (CSettingsDlg); menu and toolbar 128.
-void CMainFrame::OnSettings() {}
+void CMainFrame::OnSettings() {
+  CSettingsDlg dialog(this);
+  dialog.DoModal();
+}
 
 // The memory display (CEepromDisplayDlg); menu 128.
-void CMainFrame::OnEepromDisplay() {}
+void CMainFrame::OnEepromDisplay() {
+  CEepromDisplayDlg dialog(this);
+  dialog.DoModal();
+}
 
 // Sensor calibration by the board's sensor type; menu and toolbar 128.
 void CMainFrame::OnCalibrateSensor() { RunSensorCalibration(); }

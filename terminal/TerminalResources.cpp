@@ -1,4 +1,5 @@
 #include "TerminalResources.h"
+#include "SettingsMemoryResources.h"
 
 #include "CalibrationResources.h"
 #include "ResourceIds.h"
@@ -152,5 +153,6 @@ void RegisterTerminalResources() {
   RegisterToolbars();
   for (const PictureFile& p : kPictures) plat::Resources::RegisterBitmap(p.id, QString(p.fileName));
   RegisterStartupDialog();
+  RegisterSettingsMemoryResources();
   RegisterCalibrationResources();
 }

@@ -154,6 +154,15 @@ int CDeviceLink::Receive(int* state, int len, const char* data) {
     return result;
   }
 
+  if (len == 0 && !data) {
+    // A send of the front command starts. Whatever earlier sends brought is void: the bytes
+    // collected so far are dropped, and the new send's echo comes first again.
+    std::lock_guard lk(m_lock);
+    *state = STATO_INIZIO;
+    m_replyComplete = 0;
+    m_synchronising = 1;
+    return 0;
+  }
   if (len <= 0 || !data) return 0;
   std::lock_guard lk(m_lock);
   int pos = 0;

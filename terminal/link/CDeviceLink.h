@@ -2,8 +2,9 @@
 // The terminal's command link to a Kelvast(D) over the serial link library. SendCommand builds the
 // 4-byte command frame, records which reply header to look for and which code the reply carries,
 // and queues the frame with Ricevuto as its callback. Ricevuto (on the link's threads) skips the
-// echo, collects the 4-byte reply and, on the link's final call for the message, posts it (or the
-// failure) to the reply window as WM_LINK_REPLY. Replies are matched to commands in order.
+// echo of each send, collects the 4-byte reply that follows it (starting over at every send) and,
+// on the link's final call for the message, posts it (or the failure) to the reply window as
+// WM_LINK_REPLY. Replies are matched to commands in order.
 //
 // Dialogs call CSerial::InsON, one or more SendCommand, CSerial::InsOFF; one WM_LINK_REPLY then
 // arrives per command, in the order sent. Before a dialog closes or abandons an exchange it calls

@@ -12,10 +12,7 @@
 #include "protocol/CommandCodes.h"
 #include "ui/DialogBase.h"
 
-#if __has_include("LibraryLink.h")
-#include "LibraryLink.h"
-#define KELVAST_HAVE_LIBRARY_LINK 1
-#endif
+#include "ServiceLinkAccess.h"
 
 namespace calib {
 
@@ -85,14 +82,7 @@ long TruncScaled(double v, double scale) {
   return static_cast<long>(std::trunc(scaled + (scaled >= 0 ? nudge : -nudge)));
 }
 
-bool EnsureLink() {
-#ifdef KELVAST_HAVE_LIBRARY_LINK
-  return EnsureLibraryLink();
-#else
-  g_deviceLink.CancelPending();
-  return g_serialLink.IsActive();
-#endif
-}
+bool EnsureLink() { return OpenServiceLink(); }
 
 uint8_t WordOfReply(const unsigned char* block) {
   return static_cast<uint8_t>(block[0] - CMD_EE_WRITE);

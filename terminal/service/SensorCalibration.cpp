@@ -1,7 +1,7 @@
 #include "SensorCalibration.h"
 
 #include "CKtyCalDlg.h"
-#include "CSensorTypeReader.h"
+#include "CReadWordDlg.h"
 #include "CTcCalDlg.h"
 #include "LanguageText.h"
 #include "protocol/MemoryMap.h"
@@ -10,6 +10,7 @@
 namespace {
 constexpr size_t kTextSize = 200;
 constexpr int kOtherSensor = 1221;
+constexpr int kNoAnswer = 239;  // the read box's result when the device did not answer
 }  // namespace
 
 void RunSensorCalibration(const std::function<int()>& readSensorType) {
@@ -22,7 +23,7 @@ void RunSensorCalibration(const std::function<int()>& readSensorType) {
     } else if (type == FAMILY_TC_K || type == FAMILY_TC_J) {
       CTcCalDlg dlg;
       result = dlg.DoModal();
-    } else if (type == CSensorTypeReader::kNoAnswer) {
+    } else if (type == kNoAnswer) {
       plat::MessageBox(nullptr, LanguageText("ERRORI", "s15", "()----()", kTextSize), QString(), plat::MB_OK);
       result = 0;
     } else {
@@ -34,6 +35,7 @@ void RunSensorCalibration(const std::function<int()>& readSensorType) {
 }
 
 void RunSensorCalibration() {
-  CSensorTypeReader reader;
-  RunSensorCalibration([&reader] { return reader.Read(); });
+  CReadWordDlg reader;
+  reader.m_wordNumber = EE_SENSOR_TYPE;
+  RunSensorCalibration([&reader] { return reader.DoModal(); });
 }

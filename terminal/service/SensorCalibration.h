@@ -4,6 +4,6 @@
 // the type changed (result 1221), the type is read again and the fitting dialog opens.
 #include <functional>
 
-// readSensorType: the word's value, or CSensorTypeReader::kNoAnswer.
+// readSensorType: the word's value, or 239 when the device did not answer.
 void RunSensorCalibration(const std::function<int()>& readSensorType);
 void RunSensorCalibration();

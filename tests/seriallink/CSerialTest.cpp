@@ -246,10 +246,40 @@ TEST_F(SerialLinkTest, NextMessageStartsFromTheBeginningAfterAPartialReply) {
   const auto calls = CallRecorder::Calls();
   size_t firstFinal = 0;
   while (calls[firstFinal].stateIn != STATO_FINE_INVIO) ++firstFinal;
-  ASSERT_LT(firstFinal + 1, calls.size());
-  EXPECT_EQ(calls[firstFinal + 1].stateIn, STATO_INIZIO) << "state carried over";
+  size_t nextChunk = firstFinal + 1;
+  while (nextChunk < calls.size() && calls[nextChunk].len == 0) ++nextChunk;
+  ASSERT_LT(nextChunk, calls.size());
+  EXPECT_EQ(calls[nextChunk].stateIn, STATO_INIZIO) << "state carried over";
   EXPECT_EQ(CallRecorder::Received(), "R0R001");
   EXPECT_EQ(peer2.Messages().size(), 2u) << "the second message was answered at its first send";
+}
+
+TEST_F(SerialLinkTest, EverySendStartsWithAZeroLengthCallThatResetsTheState) {
+  peer1.SetScript([](int index, const std::string& message) -> std::string {
+    return index == 0 ? "R0" : "R" + message.substr(1);  // the first send gets half a reply
+  });
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  Queue(link, "M000", 300, 4);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+
+  const auto calls = CallRecorder::Calls();
+  ASSERT_EQ(calls.size(), 5u);
+  for (size_t i : {0u, 2u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].stateIn, STATO_INIZIO);
+    EXPECT_EQ(calls[i].len, 0);
+    EXPECT_TRUE(calls[i].dataNull);
+  }
+  EXPECT_EQ(calls[1].bytes, "R0");
+  EXPECT_EQ(calls[3].bytes, "R000");
+  EXPECT_EQ(calls[3].stateIn, STATO_INIZIO) << "the count of the first send carried over";
+  EXPECT_EQ(calls[4].stateIn, STATO_FINE_INVIO);
+
+  const auto arrivals = peer1.Arrivals();
+  ASSERT_EQ(arrivals.size(), 2u);
+  EXPECT_LT(calls[0].at, arrivals[0]);
+  EXPECT_LT(calls[2].at, arrivals[1]);
+  EXPECT_GT(calls[2].at, calls[1].at);
 }
 
 TEST_F(SerialLinkTest, OutsideTerminalModeInviaTerminaleQueuesNothing) {

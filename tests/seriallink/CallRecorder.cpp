@@ -34,7 +34,14 @@ std::vector<RecordedCall> CallRecorder::Calls() {
 std::vector<RecordedCall> CallRecorder::Chunks() {
   std::vector<RecordedCall> out;
   for (const auto& c : Calls())
-    if (c.stateIn != STATO_FINE_INVIO) out.push_back(c);
+    if (c.stateIn != STATO_FINE_INVIO && c.len > 0) out.push_back(c);
+  return out;
+}
+
+std::vector<RecordedCall> CallRecorder::Starts() {
+  std::vector<RecordedCall> out;
+  for (const auto& c : Calls())
+    if (c.stateIn != STATO_FINE_INVIO && c.len == 0) out.push_back(c);
   return out;
 }
 

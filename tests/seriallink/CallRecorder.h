@@ -22,7 +22,8 @@ class CallRecorder {
   static int Callback(int* state, int len, char* data);
 
   static std::vector<RecordedCall> Calls();
-  static std::vector<RecordedCall> Chunks();
+  static std::vector<RecordedCall> Chunks();  // calls that carried received bytes
+  static std::vector<RecordedCall> Starts();  // the calls that open a send (count 0)
   static std::vector<RecordedCall> Finals();
   static std::string Received();  // the bytes of every chunk, in order
   static bool WaitFor(size_t finals, size_t receivedBytes, std::chrono::milliseconds timeout);

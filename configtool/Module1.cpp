@@ -1,0 +1,111 @@
+#include "Module1.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "Form1.h"
+
+namespace {
+
+struct LanguageTexts {
+  const char* frameCom;
+  const char* frame2;
+  const char* frame3;
+  const char* tab;
+  const char* labels[8];  // Label1 0, 1, 2, 3, 4, 5, 8, 9
+  const char* set;
+  const char* read;
+  const char* exit;
+  const char* heat;
+  const char* cool;
+  const char* errComm;
+  const char* retry;
+  const char* error;
+  const char* comInvalid;
+  const char* comUnavailable;
+  const char* chooseCom;
+};
+
+const LanguageTexts kItalian = {
+    "Impostazione COM", "Impostazioni del dispositivo", "Selezione lingua", "Visualizza",
+    {"Temperatura sensore (°C)", "Allarme", "Tipo di sensore", "Tipo di uscita", "Lotto", "N.Serie",
+     "Ritenzione stato", "Azione"},
+    "IMPOSTA", "LEGGI", "Esci", "CALDO", "FREDDO",
+    "Si e' presentato un errore di comunicazione.", "Si desidera riprovare?", "Errore",
+    "Numero di porta COM non valido.", "Il numero della COM selezionato non e' disponibile!",
+    "Sceglierne uno valido."};
+
+const LanguageTexts kEnglish = {
+    "COM Set", "Device settings", "Language selection", "Show",
+    {"Probe temperature (°C)", "Alarm", "Sensor type", "Output type", "Batch", "Serial Nr.",
+     "Hold Status", "Action"},
+    "SET", "READ", "Esc", "HEAT", "COOL",
+    "Serial communication error !", "Would you like retry?", "Error", "COM Port not valid!",
+    "The selected COM port is not available", "Please select an available COM port!"};
+
+const LanguageTexts kGerman = {
+    "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
+    {"Sensorstemperatur(°C)", "Alarm", "Sensorssorte", "Ausgangsart", "Produktionsnum.",
+     "Serienummer", "Status Erhaltung", "Aktion"},
+    "Angesetzt", "Lesen", "Ausgang", "WARM", "KALT",
+    "Ein Kommunikatiosfehler ist aufgetreten ", "Moechten Sie wiederversuchen?", "Fehler",
+    "Die COM Tuernummer stimmt nicht", "Die ausgewaehlte COM Nummer stimmt nicht",
+    "Waehlen Sie eine gueltige Nummer"};
+
+void ApplyTexts(Form1& f, const LanguageTexts& t) {
+  f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
+  f.Frame2->setTitle(QString::fromUtf8(t.frame2));
+  f.Frame3->setTitle(QString::fromUtf8(t.frame3));
+  f.SSTab1->setTabText(f.SSTab1->currentIndex() < 0 ? 0 : f.SSTab1->currentIndex(),
+                       QString::fromUtf8(t.tab));
+  const int labelIndex[8] = {0, 1, 2, 3, 4, 5, 8, 9};
+  for (int i = 0; i < 8; ++i) f.Label1[labelIndex[i]]->setText(QString::fromUtf8(t.labels[i]));
+  f.Comm_IM->setText(QString::fromUtf8(t.set));
+  f.Com_LETT->setText(QString::fromUtf8(t.read));
+  f.Comm_Esci->setText(QString::fromUtf8(t.exit));
+  f.Combo2->clear();
+  f.Combo2->addItem(QString::fromUtf8(t.heat));
+  f.Combo2->addItem(QString::fromUtf8(t.cool));
+  f.Combo2->setCurrentIndex(-1);
+  f.Combo2->setEditText(QString());
+  Module1::MSG_ERR_COMM = QString::fromUtf8(t.errComm);
+  Module1::MSG_RIPROVA = QString::fromUtf8(t.retry);
+  Module1::MSG_ERRORE = QString::fromUtf8(t.error);
+  Module1::MSG_COM_NON_VALIDA = QString::fromUtf8(t.comInvalid);
+  Module1::MSG_COM_NON_DISP = QString::fromUtf8(t.comUnavailable);
+  Module1::MSG_SCEGLI_COM = QString::fromUtf8(t.chooseCom);
+  // The action shown after a read keeps its meaning in the new language.
+  if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
+    f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
+}
+
+}  // namespace
+
+void Module1::Reset() {
+  NUMERO_PORTA = 1;
+  AZIONE_SEL = 10;
+  ERRORE_PORTA = 0;
+  FASE_TIMER2 = 0;
+  MSG_ERR_COMM.clear();
+  MSG_RIPROVA.clear();
+  MSG_COM_NON_VALIDA.clear();
+  MSG_COM_NON_DISP.clear();
+  MSG_SCEGLI_COM.clear();
+  MSG_ERRORE.clear();
+}
+
+void Module1::LINGUA_ITA(Form1& form) { ApplyTexts(form, kItalian); }
+void Module1::LINGUA_ING(Form1& form) { ApplyTexts(form, kEnglish); }
+void Module1::LINGUA_TED(Form1& form) { ApplyTexts(form, kGerman); }
+
+void Module1::Apply(Form1& form, int language) {
+  if (language == 2)
+    LINGUA_ING(form);
+  else if (language == 3)
+    LINGUA_TED(form);
+  else
+    LINGUA_ITA(form);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The program's shared state (port number from ZylS.ini, the last action read, the port error
+// switch, the lock-out phase, the message texts of the current language) and the three routines
+// that put a language's texts on the main form.
+#include <QString>
+#include <cstdint>
+
+class Form1;
+
+class Module1 {
+ public:
+  static inline double NUMERO_PORTA = 1;
+  static inline int16_t AZIONE_SEL = 10;  // 10: no action read
+  static inline int16_t ERRORE_PORTA = 0;
+  static inline int16_t FASE_TIMER2 = 0;
+  static inline QString MSG_ERR_COMM;
+  static inline QString MSG_RIPROVA;
+  static inline QString MSG_COM_NON_VALIDA;
+  static inline QString MSG_COM_NON_DISP;
+  static inline QString MSG_SCEGLI_COM;
+  static inline QString MSG_ERRORE;
+  // Set by the confirmation form.
+  static inline int16_t RISPOSTA_CONFERMA = 0;
+  static inline int16_t CONFERMA_CONTINUA = 0;
+
+  // Back to the values of a fresh program start (the message texts empty).
+  static void Reset();
+
+  static void LINGUA_ITA(Form1& form);
+  static void LINGUA_ING(Form1& form);
+  static void LINGUA_TED(Form1& form);
+  // 1 Italian, 2 English, 3 German.
+  static void Apply(Form1& form, int language);
+};

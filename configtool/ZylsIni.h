@@ -1,0 +1,30 @@
+#pragma once
+// ZylS.ini, the configuration program's three-line file in the current directory:
+//   [CONFIGURAZIONE]
+//   lingua=1|2|3            1 Italian, 2 English, 3 German
+//   porta_com=COMn          the serial port, n in decimal
+// It is read as the first three sequential-input items, comparing nothing of the layout; it is
+// always written whole, atomically, each line ended by CR LF.
+#include <array>
+#include <string>
+
+class ZylsIni {
+ public:
+  using Items = std::array<std::string, 3>;
+
+  // The file's path: "ZylS.ini" in the current directory, matched without regard to case.
+  static std::string Path();
+  static bool Exists();
+  // The first three items (missing ones empty). False when the file cannot be opened.
+  static bool ReadItems(Items& items);
+  // The language of item 2: its 8th character "1", "2" or "3" gives 1 to 3, anything else 0.
+  static int Language(const std::string& item2);
+  // The port of item 3: the number in the two characters from its 14th on (after
+  // "porta_com=COM"): blanks skipped, an optional minus, digits up to the first other character;
+  // no digit gives 0.
+  static int PortNumber(const std::string& item3);
+  // The canonical port line, "porta_com=COM" and the number.
+  static std::string PortLine(int port);
+  // Replaces the file with "[CONFIGURAZIONE]", "lingua=<language>" and portLine.
+  static bool Write(int language, const std::string& portLine);
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The memory display (template 158): dumps the 32 words of a Kelvast(D) one read at a time and
+// checks the sum of the others against word 34, reads one word, writes one word (then reads it
+// back and dumps again) and writes the checksum of the last dump into word 34. Addresses and
+// values are typed in hexadecimal. Results: -2 Esci or Esc, -1 a link failure or the close box.
+#include <QFont>
+#include <QString>
+#include <cstdint>
+
+#include "ui/DialogBase.h"
+
+class CEepromDisplayDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  static constexpr int IDD = 158;
+  static constexpr int IDC_ADDRESS_LABEL = 1123;
+  static constexpr int IDC_ADDRESS = 1124;
+  static constexpr int IDC_CURRENT_LABEL = 1125;
+  static constexpr int IDC_CURRENT = 1134;
+  static constexpr int IDC_NEW_LABEL = 1127;
+  static constexpr int IDC_NEW = 1128;
+  static constexpr int IDC_WRITE = 1119;
+  static constexpr int IDC_DUMP_TITLE = 1129;
+  static constexpr int IDC_DUMP = 1133;
+  static constexpr int IDC_CHECKSUM_LABEL = 1131;
+  static constexpr int IDC_CHECKSUM = 1135;
+  static constexpr int IDC_WRITE_CHECKSUM = 1121;
+  static constexpr int IDC_EXIT = 1120;
+
+  explicit CEepromDisplayDlg(QWidget* parent = nullptr);
+  ~CEepromDisplayDlg() override;
+
+  static void RegisterTemplate();
+
+  bool IsDumping() const { return m_dumping != 0; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnCommand(int id, int code) override;
+  void OnControlEvent(int id, int32_t dispid) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnDestroy() override;
+
+ private:
+  void StartDump();
+  void ReadWord();
+  void WriteWord();
+  void WriteChecksum();
+  void OnLinkReply(plat::WPARAM wParam, const unsigned char* block);
+  void OnDumpReply(const unsigned char* block, uint16_t value);
+  void FinishDump();
+  void SendRead(int word);
+  void SendWrite(int word, int value);
+  // The address typed in edit 1124: true with a word number 0 to 62; an empty edit gives false
+  // and leaves everything as it is; an address out of range empties the field and label 1134.
+  bool TakeAddress();
+  void SetLabel(int id, const QString& text);
+  QString Label(int id) const;
+  void SetEditing(bool enable);
+
+  int32_t m_result = -1;
+  QFont m_editFont;
+  int32_t m_dumping = 0;
+  int32_t m_readBackThenDump = 0;
+  int32_t m_dumpAfterChecksum = 0;
+  int32_t m_address = 0;
+  int32_t m_newValue = 0;
+  int32_t m_writtenWord = 0;
+  QString m_dumpText;
+  uint16_t m_runningSum = 0;
+  uint16_t m_storedChecksum = 0;
+};

@@ -1,0 +1,168 @@
+#include "CSetValueDlg.h"
+
+#include <cstdlib>
+
+#include "CCommandButton.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "ServiceLinkAccess.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr int32_t kClick = -600;
+constexpr size_t kMessageSize = 200;
+
+plat::DialogItem Item(plat::ItemClass kind, const char* clsid, int id, int x, int y, int w, int h) {
+  plat::DialogItem item;
+  item.kind = kind;
+  item.id = id;
+  item.rect = QRect(x, y, w, h);
+  if (clsid != nullptr) item.clsid = clsid;
+  if (kind == plat::ItemClass::Edit) item.style = plat::WS_TABSTOP | plat::WS_BORDER;
+  return item;
+}
+
+}  // namespace
+
+CSetValueDlg::CSetValueDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+CSetValueDlg::~CSetValueDlg() = default;
+
+void CSetValueDlg::RegisterTemplate() {
+  using plat::ItemClass;
+  const char* label = CLabelControl::kClsid;
+  const char* button = CCommandButton::kClsid;
+  plat::DialogTemplate t;
+  t.caption = QStringLiteral("Impostazione Valore");
+  t.width = 117;
+  t.height = 188;
+  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_ADDRESS_LABEL, 8, 8, 101, 12));
+  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_ADDRESS, 8, 22, 101, 16));
+  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT_LABEL, 8, 46, 101, 12));
+  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT, 8, 60, 101, 16));
+  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_NEW_LABEL, 8, 84, 101, 12));
+  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_NEW, 8, 98, 101, 16));
+  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_WRITE, 8, 130, 101, 20));
+  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_EXIT, 8, 158, 101, 20));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+void CSetValueDlg::DoDataExchange(plat::DataExchange& dx) {
+  plat::DDX_Text(dx, IDC_NEW, m_newValue);
+  plat::DDV_MinMaxInt(dx, m_newValue, 0, EE_WORD_MASK);
+  plat::DDX_Text(dx, IDC_ADDRESS, m_address);
+  plat::DDV_MinMaxInt(dx, m_address, 0, kLastWord);
+}
+
+bool CSetValueDlg::OnInitDialog() {
+  m_address = 0;
+  m_readsOutstanding = 0;
+  plat::DialogBase::OnInitDialog();
+  m_current.Attach(GetControl(IDC_CURRENT));
+  m_current.SetCaption(QString());
+  struct Caption {
+    int id;
+    const char* text;
+  };
+  for (const Caption& c : {Caption{IDC_ADDRESS_LABEL, "INDIRIZZO"}, Caption{IDC_CURRENT_LABEL, "VALORE ATTUALE"},
+                           Caption{IDC_NEW_LABEL, "NUOVO VALORE"}, Caption{IDC_WRITE, "Scarica Valore"},
+                           Caption{IDC_EXIT, "Esci"}}) {
+    CLabelControl any;
+    any.Attach(GetControl(c.id));
+    any.SetCaption(QString::fromUtf8(c.text));
+    any.Detach();
+  }
+  UpdateData(true);
+  OpenServiceLink();
+  ReadAddress();
+  return true;
+}
+
+void CSetValueDlg::ReadAddress() {
+  if (m_address < 0 || m_address > kLastWord) return;
+  ++m_readsOutstanding;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_address)), 0);
+  g_serialLink.InsOFF();
+}
+
+void CSetValueDlg::OnCommand(int id, int code) {
+  if (id != IDC_ADDRESS || code != plat::EN_CHANGE) return;
+  if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
+    m_current.SetCaption(QString());
+    return;
+  }
+  if (UpdateData(true)) ReadAddress();
+}
+
+void CSetValueDlg::OnControlEvent(int id, int32_t dispid) {
+  if (dispid != kClick) return;
+  if (id == IDC_WRITE) {
+    OnWrite();
+  } else if (id == IDC_EXIT) {
+    OnExit();
+  }
+}
+
+void CSetValueDlg::OnWrite() {
+  // A field the framework refused keeps its old value: writing that would store what the user no
+  // longer means, so nothing is sent until both fields pass.
+  if (!UpdateData(true)) return;
+  if (m_newValue < 0 || m_newValue > EE_WORD_MASK) return;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_newValue)),
+                           static_cast<uint8_t>(m_address));
+  g_serialLink.InsOFF();
+}
+
+void CSetValueDlg::OnExit() {
+  BeginWaitCursor();
+  g_deviceLink.CancelPending();
+  m_readsOutstanding = 0;
+  EndDialog(1);
+  EndWaitCursor();
+}
+
+void CSetValueDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    OnLinkFailed();
+    return;
+  }
+  if (wParam == CMD_EE_READ && block != nullptr) {
+    if (m_readsOutstanding > 0) --m_readsOutstanding;
+    if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
+      m_current.SetCaption(QString());
+    } else if (block[0] == ((CMD_EE_WRITE + m_address) & 0xFF)) {
+      const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
+      m_current.SetCaption(QString::number(g_valueCodec.Decode16(coded)));
+      if (m_readsOutstanding == 0) ReadAddress();
+    }
+  }
+  std::free(block);
+}
+
+void CSetValueDlg::OnLinkFailed() {
+  g_deviceLink.CancelPending();
+  m_readsOutstanding = 0;
+  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(),
+                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  if (answer == plat::IDRETRY) {
+    ReadAddress();
+  } else {
+    EndDialog(0);
+  }
+}
+
+void CSetValueDlg::OnDestroy() {
+  // Enter and Esc end the dialog too: the refresh read goes with it.
+  g_deviceLink.CancelPending();
+  m_current.Detach();
+}

@@ -1,0 +1,337 @@
+#include "CSettingsDlg.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "CCommandButton.h"
+#include "CLabelControl.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "ServiceLinkAccess.h"
+#include "TarvionGlobals.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr int32_t kClick = -600;
+constexpr size_t kTextSize = 200;
+constexpr const char* kSection = "IMPOSTAZIONI";
+constexpr long kLampRest = 0x002800;
+constexpr long kLampShades[] = {0x002800, 0x005000, 0x00A000, 0x00FF00};
+constexpr uint32_t kLcdGreenOle = 0x00C600;  // RGB(0, 198, 0) as 0x00BBGGRR
+constexpr uint32_t kBlackOle = 0x000000;
+const QColor kLcdGreen(0, 198, 0);
+
+// What a memory word can hold: thresholds are signed (negative values down to -2383 use the codes
+// above 14000), lot and serial number are raw 14-bit numbers. Anything else would not read back as
+// typed, or would not even fit the command frame's two 7-bit groups.
+constexpr int kThresholdMin = -2383;
+constexpr int kThresholdMax = 14000;
+constexpr unsigned kRawMax = 0x3FFF;
+
+plat::DialogItem FormsItem(const char* clsid, int id, int x, int y, int w, int h) {
+  plat::DialogItem item;
+  item.kind = plat::ItemClass::ActiveX;
+  item.id = id;
+  item.rect = QRect(x, y, w, h);
+  item.clsid = clsid;
+  return item;
+}
+
+plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
+  plat::DialogItem item;
+  item.kind = kind;
+  item.id = id;
+  item.rect = QRect(x, y, w, h);
+  item.style = style;
+  return item;
+}
+
+// A drop list's selection both ways; only a selection that exists is taken.
+void DDX_CBIndex(plat::DataExchange& dx, int id, int32_t& index) {
+  plat::ComboBox box = dx.m_pDlgWnd->Combo(id);
+  if (dx.m_bSaveAndValidate) {
+    index = box.GetCurSel();
+  } else {
+    box.SetCurSel(index);
+  }
+}
+
+}  // namespace
+
+CSettingsDlg::CSettingsDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+CSettingsDlg::~CSettingsDlg() = default;
+
+void CSettingsDlg::RegisterTemplate() {
+  plat::DialogTemplate t;
+  t.caption = QStringLiteral("Impostazioni");
+  t.width = 330;
+  t.height = 214;
+  const char* label = CLabelControl::kClsid;
+  t.items.push_back(FormsItem(CRedmark::kClsid, IDC_LAMP, 8, 9, 14, 14));
+  t.items.push_back(FormsItem(label, IDC_CH1_HEADING, 30, 10, 36, 12));
+  t.items.push_back(FormsItem(label, IDC_CH1_COUNT, 68, 6, 64, 20));
+  t.items.push_back(FormsItem(label, IDC_CH2_HEADING, 150, 10, 36, 12));
+  t.items.push_back(FormsItem(label, IDC_CH2_COUNT, 188, 6, 64, 20));
+
+  // One row per setting: heading, field and, for the thresholds, the unit after the field.
+  struct Row {
+    int heading;
+    int field;
+    plat::ItemClass kind;
+    int unit;
+  };
+  const Row rows[] = {
+      {IDC_MAX_LABEL, IDC_MAX, plat::ItemClass::Edit, IDC_MAX_UNIT},
+      {IDC_MIN_LABEL, IDC_MIN, plat::ItemClass::Edit, IDC_MIN_UNIT},
+      {IDC_ACTION_LABEL, IDC_ACTION, plat::ItemClass::ComboDropList, 0},
+      {IDC_SENSOR_LABEL, IDC_SENSOR, plat::ItemClass::ComboDropList, 0},
+      {IDC_OUTPUT_LABEL, IDC_OUTPUT, plat::ItemClass::ComboDropList, 0},
+      {IDC_SERIAL_LABEL, IDC_SERIAL, plat::ItemClass::Edit, 0},
+      {IDC_LOT_LABEL, IDC_LOT, plat::ItemClass::Edit, 0},
+  };
+  int y = 34;
+  for (const Row& r : rows) {
+    t.items.push_back(FormsItem(label, r.heading, 8, y + 3, 78, 12));
+    const bool combo = r.kind == plat::ItemClass::ComboDropList;
+    t.items.push_back(Item(r.kind, r.field, 90, y, 86, combo ? 90 : 18, plat::WS_TABSTOP));
+    if (r.unit != 0) t.items.push_back(FormsItem(label, r.unit, 180, y + 3, 16, 12));
+    y += 22;
+  }
+  t.items.push_back(FormsItem(CCalorix::kClsid, IDC_GAUGE, 206, 34, 116, 150));
+  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_WRITE, 90, 190, 86, 18));
+  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_EXIT, 236, 190, 86, 18));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+void CSettingsDlg::DoDataExchange(plat::DataExchange& dx) {
+  DDX_CBIndex(dx, IDC_ACTION, m_actionIndex);
+  DDX_CBIndex(dx, IDC_SENSOR, m_sensorIndex);
+  DDX_CBIndex(dx, IDC_OUTPUT, m_outputIndex);
+  plat::DDX_Text(dx, IDC_LOT, m_lot);
+  plat::DDV_MinMaxUInt(dx, m_lot, 0, kRawMax);
+  plat::DDX_Text(dx, IDC_SERIAL, m_serial);
+  plat::DDV_MinMaxUInt(dx, m_serial, 0, kRawMax);
+  int maxThreshold = m_maxThreshold;
+  plat::DDX_Text(dx, IDC_MAX, maxThreshold);
+  m_maxThreshold = maxThreshold;
+  plat::DDV_MinMaxInt(dx, m_maxThreshold, kThresholdMin, kThresholdMax);
+  int minThreshold = m_minThreshold;
+  plat::DDX_Text(dx, IDC_MIN, minThreshold);
+  m_minThreshold = minThreshold;
+  plat::DDV_MinMaxInt(dx, m_minThreshold, kThresholdMin, kThresholdMax);
+}
+
+bool CSettingsDlg::OnInitDialog() {
+  // The members go into the fields before the lists are filled, so the lists start at entry 0.
+  plat::DialogBase::OnInitDialog();
+  OpenServiceLink();
+  m_writeCounter = 0;
+  m_lamp.Attach(GetControl(IDC_LAMP));
+  m_gauge.Attach(GetControl(IDC_GAUGE));
+  m_lamp.SetValue(kLampRest);
+  FillCombos();
+  SetTexts();
+  m_gauge.SetUpperEnd(kWordsWritten - 1);
+  m_gauge.SetLowerEnd(0);
+  m_gauge.SetValue(0);
+  SendPoll();
+  return true;
+}
+
+void CSettingsDlg::FillCombos() {
+  struct List {
+    CColorComboBox* box;
+    int id;
+    std::initializer_list<const char*> keys;
+  };
+  const List lists[] = {
+      {&m_sensor, IDC_SENSOR, {"S9", "S10", "S11"}},
+      {&m_action, IDC_ACTION, {"S17", "S16"}},
+      {&m_output, IDC_OUTPUT, {"S12", "S13", "S14", "S19", "S15"}},
+  };
+  for (const List& l : lists) {
+    l.box->SubclassDlgItem(l.id, this);
+    l.box->ResetContent();
+    for (const char* key : l.keys) l.box->AddString(LanguageText(kSection, key, "", kTextSize));
+    if (g_lcdFont) SetDlgItemFont(l.id, *g_lcdFont);
+    l.box->SetBkColor(Qt::black);
+    l.box->SetTextColor(kLcdGreen);
+    l.box->SetCurSel(0);
+  }
+}
+
+void CSettingsDlg::SetTexts() {
+  for (int id : {IDC_MAX, IDC_MIN, IDC_SERIAL, IDC_LOT}) {
+    if (g_lcdFont) SetDlgItemFont(id, *g_lcdFont);
+  }
+  SetWindowText(LanguageText(kSection, "S23", "", kTextSize));
+  struct Caption {
+    int id;
+    const char* key;
+  };
+  for (const Caption& c : {Caption{IDC_CH1_HEADING, "S21"}, Caption{IDC_CH2_HEADING, "S22"},
+                           Caption{IDC_MAX_LABEL, "S1"}, Caption{IDC_MIN_LABEL, "S2"},
+                           Caption{IDC_MAX_UNIT, "S18"}, Caption{IDC_MIN_UNIT, "S18"},
+                           Caption{IDC_ACTION_LABEL, "S3"}, Caption{IDC_SENSOR_LABEL, "S4"},
+                           Caption{IDC_OUTPUT_LABEL, "S5"}, Caption{IDC_SERIAL_LABEL, "S6"},
+                           Caption{IDC_LOT_LABEL, "S7"}, Caption{IDC_WRITE, "S8"}, Caption{IDC_EXIT, "S20"}}) {
+    CLabelControl any;  // the caption and colours are common to the Forms label and button
+    any.Attach(GetControl(c.id));
+    any.SetCaption(LanguageText(kSection, c.key, "", kTextSize));
+    any.SetBackColor(CFormsControl::kBtnFace);
+    any.SetForeColor(CFormsControl::kBtnText);
+    any.Detach();
+  }
+  for (int id : {IDC_CH1_COUNT, IDC_CH2_COUNT}) {
+    CLabelControl count;
+    count.Attach(GetControl(id));
+    count.SetCaption(QStringLiteral("0000"));
+    if (g_lcdFont) count.SetFont(*g_lcdFont);
+    count.SetBackColor(kBlackOle);
+    count.SetForeColor(kLcdGreenOle);
+    count.SetTextAlign(CLabelControl::kAlignCenter);
+    count.Detach();
+  }
+}
+
+void CSettingsDlg::SendPoll() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
+  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+  g_serialLink.InsOFF();
+}
+
+void CSettingsDlg::OnTimer(int id) {
+  if (id != TIMER_POLL) return;
+  KillTimer(TIMER_POLL);
+  SendPoll();
+}
+
+void CSettingsDlg::StepLamp() {
+  const long now = m_lamp.GetValue();
+  for (size_t i = 0; i < std::size(kLampShades); ++i) {
+    if (kLampShades[i] == now) {
+      m_lamp.SetValue(kLampShades[(i + 1) % std::size(kLampShades)]);
+      return;
+    }
+  }
+}
+
+void CSettingsDlg::ShowCount(int id, const unsigned char* block) {
+  const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
+  const auto count = static_cast<uint16_t>(g_valueCodec.Decode16(coded));
+  CLabelControl label;
+  label.Attach(GetControl(id));
+  label.SetCaption(QString::number(count));
+  label.Detach();
+}
+
+void CSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  StepLamp();
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    OnLinkFailed();
+    return;
+  }
+  if (block != nullptr) {
+    if (wParam == CMD_READ_CH1) {
+      ShowCount(IDC_CH1_COUNT, block);
+    } else if (wParam == CMD_READ_CH2) {
+      ShowCount(IDC_CH2_COUNT, block);
+      SetTimer(TIMER_POLL, kPollMs);
+    } else if (wParam == CMD_EE_WRITE) {
+      if (m_writeCounter < kWordsWritten - 1) {
+        ++m_writeCounter;
+      } else {
+        m_writeCounter = 0;
+        EnableWindow(IDC_WRITE, true);
+      }
+      m_gauge.SetValue(m_writeCounter);
+    }
+  }
+  std::free(block);
+}
+
+void CSettingsDlg::OnLinkFailed() {
+  m_lamp.SetValue(kLampRest);
+  g_deviceLink.CancelPending();
+  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
+                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  if (answer == plat::IDRETRY) {
+    // A write cut short is not repeated: the user sees the gauge back at rest and writes again.
+    m_writeCounter = 0;
+    m_gauge.SetValue(0);
+    SetTimer(TIMER_POLL, kPollMs);
+    EnableWindow(IDC_WRITE, true);
+    return;
+  }
+  KillTimer(TIMER_POLL);
+  EndDialog(0);
+}
+
+void CSettingsDlg::OnControlEvent(int id, int32_t dispid) {
+  if (dispid != kClick) return;
+  if (id == IDC_WRITE) {
+    OnWrite();
+  } else if (id == IDC_EXIT) {
+    OnExit();
+  }
+}
+
+void CSettingsDlg::OnWrite() {
+  EnableWindow(IDC_WRITE, false);
+  // A field the framework refused has shown its message; nothing is written until every field
+  // holds what the user means, so no stale value reaches the device.
+  if (!UpdateData(true)) {
+    EnableWindow(IDC_WRITE, true);
+    return;
+  }
+  m_writeCounter = 0;
+  m_gauge.SetValue(0);
+  struct Word {
+    uint8_t number;
+    int32_t value;
+  };
+  const Word words[] = {
+      {EE_THRESHOLD_MIN, m_minThreshold}, {EE_THRESHOLD_MAX, m_maxThreshold}, {EE_ACTION, m_actionIndex},
+      {EE_SENSOR_TYPE, m_sensorIndex},    {EE_OUTPUT_TYPE, m_outputIndex},    {EE_LOT, static_cast<int32_t>(m_lot)},
+      {EE_SERIAL, static_cast<int32_t>(m_serial)},
+  };
+  g_serialLink.InsON();
+  for (const Word& w : words) {
+    const uint16_t coded = g_valueCodec.Encode16(static_cast<int16_t>(w.value));
+    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, w.number);
+  }
+  g_serialLink.InsOFF();
+}
+
+void CSettingsDlg::OnExit() {
+  KillTimer(TIMER_POLL);
+  g_deviceLink.CancelPending();
+  m_lamp.SetValue(kLampRest);
+  EndDialog(1);
+}
+
+bool CSettingsDlg::OnCtlColor(int id, QColor& background, QColor& text) {
+  if (id == IDC_LOT || (id >= IDC_MAX && id <= IDC_SERIAL)) {
+    background = Qt::black;
+    text = kLcdGreen;
+    return true;
+  }
+  return plat::DialogBase::OnCtlColor(id, background, text);
+}
+
+void CSettingsDlg::OnDestroy() {
+  // Enter and Esc end the dialog too: whatever is still queued for it goes with it.
+  g_deviceLink.CancelPending();
+  m_lamp.Detach();
+  m_gauge.Detach();
+}

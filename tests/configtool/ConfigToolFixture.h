@@ -1,0 +1,52 @@
+#pragma once
+// A working folder of its own (the current directory, where ZylS.ini lies), a private port map
+// with simulated Kelvast(T) devices or silent lines on chosen COM ports, a fast clock, an
+// Italian number locale and scripted answers for the message boxes.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Form1.h"
+#include "serial/PseudoTerminal.h"
+#include "simulator/SimKelvastT.h"
+#include "simulator/SimPort.h"
+#include "ui/MessageBox.h"
+
+class ConfigToolFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void WriteIni(const std::string& bytes) const;
+  std::string ReadIni() const;  // "<missing>" when there is none
+  static std::string Ini(int language, const std::string& portLine);
+
+  sim::SimPort& AttachDevice(int com, bool pt100 = true);
+  sim::SimKelvastT& Device() { return *m_device; }
+  void AttachSilentPort(int com);
+
+  // A form that has run its start-up.
+  Form1& LoadForm();
+  // Answers for the next message boxes, in order; a box with no answer left fails the test.
+  void Answer(int result) { m_answers.push_back(result); }
+
+  std::string m_folder;
+  std::string m_ports;
+  std::unique_ptr<Form1> m_form;
+  std::vector<plat::MessageBoxCall> m_boxes;
+  std::deque<int> m_answers;
+
+ private:
+  std::shared_ptr<sim::SimKelvastT> m_device;
+  std::vector<std::unique_ptr<sim::SimPort>> m_sims;
+  std::vector<std::unique_ptr<plat::PseudoTerminal>> m_silent;
+  std::string m_oldCwd;
+  std::string m_oldPorts;
+};
+
+// The communication-error question as the program asks it.
+QString CommQuestion(const char* first, const char* second);

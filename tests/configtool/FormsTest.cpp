@@ -1,0 +1,83 @@
+// The look of the main form, the about form, the splash and the confirmation form.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "ConfigToolFixture.h"
+#include "Form2.h"
+#include "Module1.h"
+#include "forms/FormTimer.h"
+#include "frmAbout.h"
+#include "frmSplash.h"
+
+namespace {
+
+class FormsTest : public ConfigToolFixture {};
+
+void Save(QWidget& w, const char* name) {
+  const QByteArray dir = qgetenv("KELVAST_SCREENSHOT_DIR");
+  const QString folder = dir.isEmpty() ? QStringLiteral(KELVAST_SCREENSHOT_DIR) : QString::fromUtf8(dir);
+  QDir().mkpath(folder);
+  EXPECT_TRUE(w.grab().save(folder + "/" + name));
+}
+
+TEST_F(FormsTest, MainFormAfterAReadLooksRight) {
+  AttachDevice(1);
+  Device().SetTemperature(23.4);
+  WriteIni(Ini(2, "porta_com=COM1"));
+  Form1& f = LoadForm();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Timer2->Enabled(); }, 5000));  // lock-out over
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  f.Timer1_Timer();
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("KELVAST(T)"));
+  EXPECT_EQ(f.Label_TE->text(), QStringLiteral("23,4°"));
+  Save(f, "kelvastt-main.png");
+}
+
+TEST_F(FormsTest, InfoShowsOneAboutFormThatLeavesTheMainFormAlone) {
+  AttachDevice(1);
+  WriteIni(Ini(1, "porta_com=COM1"));
+  Form1& f = LoadForm();
+  f.Com_LETT_Click();
+  f.Comm_Info->click();
+  frmAbout* about = f.AboutForm();
+  ASSERT_NE(about, nullptr);
+  f.Comm_Info->click();
+  EXPECT_EQ(f.AboutForm(), about);
+  EXPECT_TRUE(about->windowTitle().endsWith(QStringLiteral("Info")));
+  Save(*about, "kelvastt-about.png");
+  about->Command1->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.AboutForm() == nullptr; }, 2000));
+  EXPECT_TRUE(f.Timer1->Enabled());
+}
+
+TEST_F(FormsTest, SplashGivesWayOnceAndConfirmationSetsItsAnswer) {
+  int shown = 0;
+  auto* splash = new frmSplash([&] { ++shown; });
+  splash->show();
+  QTest::keyClick(splash, Qt::Key_A);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelWidgets().indexOf(splash) < 0 ||
+                                          !splash->isVisible(); }, 2000));
+  auto* timed = new frmSplash([&] { ++shown; });
+  timed->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 2; }, 5000));
+
+  Form2 confirm;
+  EXPECT_EQ(confirm.Label1->text(),
+            QStringLiteral("Premi OK quando vuoi proseguire; Cancel per annullare"));
+  Module1::CONFERMA_CONTINUA = 1;
+  confirm.Command2->click();
+  EXPECT_EQ(Module1::RISPOSTA_CONFERMA, 2);
+  EXPECT_EQ(Module1::CONFERMA_CONTINUA, 0);
+  confirm.Command1->click();
+  EXPECT_EQ(Module1::RISPOSTA_CONFERMA, 1);
+}
+
+}  // namespace

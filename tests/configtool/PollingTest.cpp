@@ -1,0 +1,111 @@
+// The live temperature: decoding, the bar, the alarm text and the failure question.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "ConfigToolFixture.h"
+#include "ThermometerBar.h"
+#include "forms/FormTimer.h"
+#include "protocol/SCommands.h"
+
+namespace {
+
+class PollingTest : public ConfigToolFixture {
+ protected:
+  Form1& Connect(bool pt100) {
+    m_port = &AttachDevice(2, pt100);
+    WriteIni(Ini(1, "porta_com=COM2"));
+    Form1& f = LoadForm();
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);  // the test ticks by hand
+    return f;
+  }
+  sim::SimPort* m_port = nullptr;
+};
+
+TEST_F(PollingTest, Pt100ValuesTextsAndBar) {
+  Form1& f = Connect(true);
+  struct Case {
+    double degrees;
+    const char* text;
+    double bar;
+  } cases[] = {
+      {25.3, "25,3°", 2222.21},  {-12.3, "-12,3°", 1626.89}, {0.0, "0,0°", 1825},
+      {0.5, "0,5°", 1832.85},   {500.0, "500,0°", 9675},    {500.1, "out range", 9676.57},
+      {-100.0, "-100,0°", 250},  {-100.1, "out range", 248.43}, {-130.0, "out range", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Device().SetTemperature(c.degrees);
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Label_TE->text(), QString::fromUtf8(c.text));
+    EXPECT_NEAR(f.PictureT->WidthTwips(), c.bar, 0.01);
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PollingTest, ThermocoupleValuesAndAlarm) {
+  Form1& f = Connect(false);
+  Device().SetTemperature(1000);  // above the device's maximum of 300: alarm
+  f.Timer1_Timer();
+  EXPECT_EQ(f.Label_TE->text(), QStringLiteral(" 1000°"));
+  EXPECT_NEAR(f.PictureT->WidthTwips(), 8790, 0.01);
+  EXPECT_EQ(f.Label_AL->text(), QStringLiteral("ON"));
+  Device().SetTemperature(100);
+  f.Timer1_Timer();
+  EXPECT_EQ(f.Label_TE->text(), QStringLiteral(" 100°"));
+  EXPECT_EQ(f.Label_AL->text(), QStringLiteral("OFF"));
+}
+
+TEST_F(PollingTest, EchoOnlyDeviceAsksAndNoStopsPolling) {
+  Form1& f = Connect(true);
+  sim::SimFaults echoOnly;
+  echoOnly.echoOnly = true;
+  m_port->SetFaults(echoOnly);
+  Answer(plat::IDYES);
+  f.Timer1_Timer();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(f.LampState(), 2);
+  f.Timer1->SetEnabled(true);
+  Answer(plat::IDNO);
+  // Let the timer run: the next tick asks again; No clears and stops.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return m_boxes.size() == 2; }, 5000));
+  EXPECT_FALSE(f.Timer1->Enabled());
+  EXPECT_TRUE(f.ComCom->isEnabled());
+  EXPECT_EQ(f.Label_TE->text(), QStringLiteral("//"));
+  EXPECT_FALSE(f.Comm_IM->isEnabled());
+}
+
+TEST_F(PollingTest, TicksDoNotRunWhileAQuestionIsOpen) {
+  Form1& f = Connect(true);
+  sim::SimFaults silent;
+  silent.silent = true;
+  m_port->SetFaults(silent);
+  int requestsDuringBox = -1;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    const int before = m_port->Requests();
+    f.Timer1->Tick();  // a tick that falls due inside the question
+    f.Comm_IM_Click();
+    requestsDuringBox = m_port->Requests() - before;
+    return plat::IDNO;
+  });
+  f.Timer1_Timer();
+  EXPECT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(requestsDuringBox, 0);
+}
+
+TEST_F(PollingTest, StopEndsPollingAndKeepsThePort) {
+  Form1& f = Connect(true);
+  f.Timer1->SetEnabled(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Label_TE->text() != QStringLiteral("//"); }, 5000));
+  f.Command1->click();
+  EXPECT_FALSE(f.Timer1->Enabled());
+  EXPECT_EQ(f.Label_TE->text(), QStringLiteral("//"));
+  EXPECT_EQ(f.Label_NS->text(), QStringLiteral("///"));
+  EXPECT_TRUE(f.ComCom->isEnabled());
+  EXPECT_TRUE(f.MSComm1.PortOpen());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Start-up from ZylS.ini, the port choice, the language buttons, STOP and exit.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "ConfigToolFixture.h"
+#include "Module1.h"
+#include "ZylsIni.h"
+#include "forms/FormTimer.h"
+
+namespace {
+
+class StartupTest : public ConfigToolFixture {};
+
+TEST(ZylsIniItems, LanguageAndPortFromTheirItems) {
+  struct Case {
+    const char* item;
+    int port;
+  } ports[] = {{"porta_com=COM3", 3},   {"porta_com=COM3:", 3}, {"porta_com=COM12:", 12},
+               {"porta_com=COM123", 12}, {"porta_com=COM", 0},   {"porta_com=CO", 0},
+               {"porta_com=COM 7", 7},   {"porta_com=COM-1", -1}, {"porta_com=COMx", 0},
+               {"", 0}};
+  for (const Case& c : ports) EXPECT_EQ(ZylsIni::PortNumber(c.item), c.port) << c.item;
+  EXPECT_EQ(ZylsIni::Language("lingua=2"), 2);
+  EXPECT_EQ(ZylsIni::Language("LINGUA=3"), 3);  // key names are not compared
+  EXPECT_EQ(ZylsIni::Language("lingua=7"), 0);
+  EXPECT_EQ(ZylsIni::Language("lingua="), 0);
+}
+
+// The rules of the three-line file at start-up: what is read, which port opens, what is written.
+TEST_F(StartupTest, StartUpFollowsTheFileRules) {
+  AttachDevice(3);
+  AttachSilentPort(1);
+  AttachSilentPort(12);
+  struct Case {
+    const char* name;
+    std::string file;
+    int selected;       // list position, -1 none
+    int language;       // option button checked
+    int openPort;       // 0 none
+    std::string after;  // file afterwards ("" = unchanged)
+    bool invalidPortBox;
+  } cases[] = {
+      {"launcher colon", Ini(2, "porta_com=COM3:"), 2, 2, 3, Ini(2, "porta_com=COM3"), false},
+      {"two digits", Ini(1, "porta_com=COM12"), 11, 1, 12, Ini(1, "porta_com=COM12"), false},
+      {"beyond the list", Ini(1, "porta_com=COM20"), -1, 1, 1, "", false},
+      {"empty file", "", -1, 1, 1, "", false},
+      {"unknown language", Ini(7, "porta_com=COM3"), 2, 1, 3, Ini(1, "porta_com=COM3"), false},
+      {"German, LF lines", "[CONFIGURAZIONE]\nlingua=3\nporta_com=COM3\n", 2, 3, 3,
+       Ini(3, "porta_com=COM3"), false},
+      {"missing port", Ini(2, "porta_com=COM5:"), 4, 2, 0, Ini(2, "porta_com=COM5:"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteIni(c.file);
+    m_boxes.clear();
+    if (c.invalidPortBox) Answer(plat::IDOK);
+    Form1& f = LoadForm();
+    EXPECT_EQ(f.ComCom->count(), 16);
+    EXPECT_EQ(f.ComCom->itemText(11), QStringLiteral("Comm 12"));
+    EXPECT_EQ(f.ComCom->currentIndex(), c.selected);
+    const QRadioButton* options[] = {f.Option1, f.Option2, f.Option3};
+    EXPECT_TRUE(options[c.language - 1]->isChecked());
+    EXPECT_EQ(f.MSComm1.PortOpen(), c.openPort != 0);
+    if (c.openPort) {
+      EXPECT_EQ(f.MSComm1.CommPort(), c.openPort);
+    }
+    EXPECT_EQ(ReadIni(), c.after.empty() ? c.file : c.after);
+    EXPECT_EQ(f.Combo1->count(), 2);
+    EXPECT_EQ(f.Combo2->count(), 2);
+    if (c.invalidPortBox) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, QStringLiteral("COM Port not valid!\r\nThe selected COM port is not "
+                                                "available\r\nPlease select an available COM port!"));
+      EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Error 8002"));
+      EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      EXPECT_FALSE(f.Com_LETT->isEnabled());
+      EXPECT_EQ(Module1::ERRORE_PORTA, 1);
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+    }
+    m_form.reset();
+  }
+}
+
+TEST_F(StartupTest, MissingFileIsCreatedOnYesAndEndsTheProgramOnNo) {
+  AttachDevice(1);
+  Answer(plat::IDNO);
+  m_form = std::make_unique<Form1>();
+  EXPECT_FALSE(m_form->Form_Load());
+  EXPECT_EQ(ReadIni(), "<missing>");
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Kelvast"));
+  EXPECT_EQ(m_boxes[0].style, plat::MB_YESNO | plat::MB_ICONSTOP);
+
+  Answer(plat::IDYES);
+  Form1& f = LoadForm();
+  EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM1"));
+  EXPECT_TRUE(f.MSComm1.PortOpen());
+  EXPECT_EQ(f.Combo2->itemText(0), QStringLiteral("CALDO"));  // the list is usable by a read
+}
+
+TEST_F(StartupTest, PortChoiceAndLanguageButtonsRewriteTheFile) {
+  AttachDevice(3);
+  AttachSilentPort(5);
+  WriteIni(Ini(1, "porta_com=COM3:"));
+  Form1& f = LoadForm();
+  ASSERT_TRUE(f.MSComm1.PortOpen());
+
+  f.Option2->click();  // English: only the language line changes, the colon stays
+  EXPECT_EQ(ReadIni(), Ini(2, "porta_com=COM3"));
+  EXPECT_EQ(f.Com_LETT->text(), QStringLiteral("READ"));
+  EXPECT_EQ(f.Frame_Com->title(), QStringLiteral("COM Set"));
+  EXPECT_EQ(Module1::MSG_ERR_COMM, QStringLiteral("Serial communication error !"));
+
+  WriteIni(Ini(2, "porta_com=COM3:"));
+  f.Option3->click();
+  EXPECT_EQ(ReadIni(), Ini(3, "porta_com=COM3:"));
+  EXPECT_EQ(f.Comm_Esci->text(), QStringLiteral("Ausgang"));
+
+  f.SelectPort(4);  // Comm 5
+  EXPECT_TRUE(f.MSComm1.PortOpen());
+  EXPECT_EQ(f.MSComm1.CommPort(), 5);
+  EXPECT_EQ(ReadIni(), Ini(3, "porta_com=COM5"));
+
+  // A port in use elsewhere: the general message, the file unchanged, the port closed.
+  plat::CommControl holder;
+  holder.SetCommPort(3);
+  ASSERT_EQ(holder.SetPortOpen(true), 0u);
+  Answer(plat::IDOK);
+  f.SelectPort(2);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("Si e' presentato un errore:\r")));
+  EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Fehler 8005"));
+  EXPECT_FALSE(f.MSComm1.PortOpen());
+  EXPECT_EQ(ReadIni(), Ini(3, "porta_com=COM5"));
+}
+
+TEST_F(StartupTest, ReadButtonIsLockedOutForTheFirstSeconds) {
+  WriteIni(Ini(1, "porta_com=COM9"));  // no such port: the lock-out runs all the same
+  Answer(plat::IDOK);
+  Form1& f = LoadForm();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Module1::FASE_TIMER2 == 1; }, 2000));
+  EXPECT_FALSE(f.Com_LETT->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.Com_LETT->isEnabled(); }, 5000));
+  EXPECT_FALSE(f.Timer2->Enabled());
+}
+
+TEST_F(StartupTest, ExitClosesThePortUnlessThePortWasRefused) {
+  AttachDevice(2);
+  WriteIni(Ini(1, "porta_com=COM2"));
+  Form1& f = LoadForm();
+  bool ended = false;
+  f.m_exitProgram = [&] { ended = true; };
+  f.Comm_Esci->click();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(f.MSComm1.PortOpen());
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The device settings dialog against the simulated device: the live counts, the seven-word write,
+// fields the device cannot hold, and the link failure with Retry and Cancel.
+#include <QComboBox>
+#include <QtTest/QTest>
+
+#include "CMainFrame.h"
+#include "CSettingsDlg.h"
+#include "MemoryToolsFixture.h"
+#include "ResourceIds.h"
+#include "TarvionGlobals.h"
+
+namespace {
+
+using D = CSettingsDlg;
+
+class SettingsDlgTest : public MemoryToolsFixture {
+ protected:
+  static void Pick(D* d, int id, int index) {
+    auto* box = qobject_cast<QComboBox*>(d->GetDlgItem(id));
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(index);
+  }
+  static bool CountsShown(D* d, uint16_t ch1, uint16_t ch2) {
+    return Caption(d, D::IDC_CH1_COUNT) == QString::number(ch1) && Caption(d, D::IDC_CH2_COUNT) == QString::number(ch2);
+  }
+};
+
+TEST_F(SettingsDlgTest, ShowsTheCountsAndWritesTheSevenWords) {
+  int requestsForWrite = 0;
+  WhenModal<D> steps([&](D* d) {
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    Device().SetTemperature(80.0);  // the polling goes on
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    auto* sensor = qobject_cast<QComboBox*>(d->GetDlgItem(D::IDC_SENSOR));
+    EXPECT_EQ(sensor->count(), 3);
+    EXPECT_EQ(sensor->currentIndex(), 0);
+    EXPECT_EQ(qobject_cast<QComboBox*>(d->GetDlgItem(D::IDC_OUTPUT))->itemText(3), "4-20mA");
+
+    Type(d, D::IDC_MIN, "-20");
+    Type(d, D::IDC_MAX, "150");
+    Pick(d, D::IDC_ACTION, 1);
+    Pick(d, D::IDC_SENSOR, 2);
+    Pick(d, D::IDC_OUTPUT, 3);
+    Type(d, D::IDC_LOT, "1234");
+    Type(d, D::IDC_SERIAL, "567");
+    Screenshot(d, "service-settings.png");
+    const int before = Port().Requests();
+    Click(d, D::IDC_WRITE);
+    EXPECT_FALSE(d->IsWindowEnabled(D::IDC_WRITE));
+    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
+    EXPECT_EQ(d->WriteCounter(), 0);
+    requestsForWrite = Port().Requests() - before;
+    Click(d, D::IDC_EXIT);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 14020);  // -20 as the device stores it
+  EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
+  EXPECT_EQ(Device().Word(EE_ACTION), 1);
+  EXPECT_EQ(Device().Word(EE_SENSOR_TYPE), 2);
+  EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 3);
+  EXPECT_EQ(Device().Word(EE_LOT), 1234);
+  EXPECT_EQ(Device().Word(EE_SERIAL), 567);
+  EXPECT_GE(requestsForWrite, D::kWordsWritten);  // the polling runs beside the write
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(SettingsDlgTest, FieldsTheDeviceCannotHoldAreRefusedAndNothingIsWritten) {
+  struct Case {
+    int id;
+    const char* text;
+    const char* message;
+  };
+  const MemoryImage before = Device().Memory();
+  WhenModal<D> steps([&](D* d) {
+    for (const Case& c : {Case{D::IDC_LOT, "70000", "Digitare un valore integer positivo compreso tra 0 e 16383."},
+                          Case{D::IDC_SERIAL, "abc", "Digitare un valore integer positivo."},
+                          Case{D::IDC_MAX, "20000", "Immettere un valore integer compreso tra -2383 e 14000."},
+                          Case{D::IDC_MIN, "x", "Immettere un valore integer."}}) {
+      SCOPED_TRACE(c.text);
+      m_boxes.clear();
+      Type(d, c.id, c.text);
+      Click(d, D::IDC_WRITE);
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, c.message);
+      EXPECT_TRUE(d->IsWindowEnabled(D::IDC_WRITE));
+      Type(d, c.id, "0");
+    }
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 2);
+  EXPECT_EQ(Device().Memory(), before);
+}
+
+TEST_F(SettingsDlgTest, LinkFailureOffersRetryThenCancelEndsWithZero) {
+  int shown = 0;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    return ++shown == 1 ? plat::IDRETRY : plat::IDCANCEL;
+  });
+  WhenModal<D> steps([&](D* d) {
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    Silence(true);
+    EXPECT_TRUE(WaitFor([&] { return shown == 1; }));
+    Silence(false);  // Retry: the polling starts again
+    Device().SetTemperature(120.0);
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    Silence(true);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 0);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
+  EXPECT_EQ(m_boxes[0].style, plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  EXPECT_EQ(m_boxes[0].caption, "Tarvion");
+}
+
+TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {
+  g_extendedMode = 1;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MENU_EXTENDED));
+  bool settingsShown = false;
+  {
+    WhenModal<D> close([&](D* d) {
+      settingsShown = true;
+      Click(d, D::IDC_EXIT);
+    });
+    frame.OnSettings();
+  }
+  EXPECT_TRUE(settingsShown);
+  bool displayShown = false;
+  {
+    WhenModal<plat::DialogBase> close([&](plat::DialogBase* d) {
+      displayShown = d->windowTitle() == "Display EEPROM";
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    frame.OnEepromDisplay();
+  }
+  EXPECT_TRUE(displayShown);
+}
+
+}  // namespace
