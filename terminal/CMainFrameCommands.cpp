@@ -5,12 +5,16 @@
 #include "CEepromDisplayDlg.h"
 #include "CSettingsDlg.h"
 #include "CProductionCycle.h"
+#include "CTempViewDlg.h"
 
 #include "CCalibrationDlg.h"
 #include "SensorCalibration.h"
 
-// The live display (CTempViewDlg).
-void CMainFrame::OnTempDisplay() {}
+// The live display.
+void CMainFrame::OnTempDisplay() {
+  CTempViewDlg dlg(this);
+  dlg.DoModal();
+}
 
 // The password dialog (CPasswordDlg), then, when it accepts, the offset dialog (COffsetDlg).
 void CMainFrame::OnOffset() {}

@@ -1,0 +1,168 @@
+#pragma once
+// The live display (dialog 131): the terminal's main screen for a connected device. It shows the
+// measured temperature on an LCD-style label and on the gauge, the thresholds, action, sensor and
+// output type, alarm, lot and serial number, and steps the activity lamp with every reply.
+//
+// It first talks to a Kelvast(D) over the library link: word 58 (sensor type), then the
+// calibration words of that type, the display offset and the thresholds, then polling batches of
+// twelve requests 500 ms apart. When the first word-58 request gets no answer it closes the library
+// link and probes a Kelvast(T) over the direct link, whose status it then polls at every tick of
+// the link timer. The link state lives in theApp.m_linkState (values below), so that it is shared
+// by all openings.
+//
+// Ways out: the exit button (result 0), Esc (-2) and the close box (the stored result, -1 unless a
+// write set another) all drop whatever the device link still has queued; replies that were already
+// posted to a closed dialog are freed, never delivered. When the dialog ends the direct link and
+// the library link are closed; the next live display opens the library link again, and every other
+// device dialog calls EnsureLibraryLink (LibraryLink.h) before its first command.
+//
+// The direct-link half of the class is in CTempViewDlgDirect.cpp.
+#include <cstdint>
+#include <memory>
+
+#include "CCalorix.h"
+#include "CCommandButton.h"
+#include "CLabelControl.h"
+#include "CRedmark.h"
+#include "ui/DialogBase.h"
+
+class CDirectLink;
+
+// Link states of the live display (theApp.m_linkState).
+enum LinkState {
+  LINK_OPEN_LIBRARY = 0,    // open (or keep) the library link
+  LINK_READ_TYPE = 1,       // ask the sensor type over the library link
+  LINK_OPEN_DIRECT = 2,     // switch to the direct link and probe a Kelvast(T)
+  LINK_LIBRARY_FAILED = 3,  // the library link did not answer; the direct link at the next tick
+  LINK_DIRECT_FAILED = 4,   // the direct link did not answer; ask the user
+  LINK_LIBRARY_ACTIVE = 5,  // a Kelvast(D) answers; polling by batches
+  LINK_DIRECT_ACTIVE = 6,   // a Kelvast(T) answers; polling by status requests
+};
+
+class CTempViewDlg : public plat::DialogBase {
+ public:
+  enum { IDD = 131 };
+  static constexpr int TIMER_LINK = 1;   // runs the link state machine
+  static constexpr int TIMER_POLL = 15;  // one-shot: starts the next polling batch
+  static constexpr int kLinkTickMs = 160;
+  static constexpr int kPollPauseMs = 500;
+  // Pause between raising RTS on the direct port and the probe.
+  static constexpr unsigned kDirectWakeMs = 2300;
+  static constexpr uint32_t kDirectBaud = 19200;
+
+  explicit CTempViewDlg(QWidget* parent = nullptr);
+  ~CTempViewDlg() override;
+
+  // Production mode, set by the caller before the dialog is shown.
+  int m_productionMode = 0;  // 1 = production mode
+  int m_boardKind = -1;      // 1 or 2 selects the preset set
+
+  // The sensor type as last read: 0, 1, 2, or -1 (none read yet, or unrecognised).
+  int SensorType() const { return m_sensorType; }
+
+  // Handler of WM_LINK_REPLY: command code (or LINK_REPLY_FAILED) and the reply block, which it
+  // frees.
+  void OnLinkReply(plat::WPARAM command, plat::LPARAM reply);
+  // To the library link (closed and opened again; with waitForRts the device gets its wake-up
+  // time and RTS) or to the direct link (probes a Kelvast(T); not in state 6).
+  enum class LinkTarget { Library, Direct };
+  void SwitchLink(LinkTarget target, bool waitForRts = false);
+  // Restart: requests word 58.
+  void ReadSensorType();
+  // The calibration words, display offset, thresholds and action of a sensor type, in one batch.
+  void ReadCalibrationWords(int type);
+  // One polling batch of twelve requests.
+  void PollDevice();
+  // Scale of the gauge by sensor type; with setValue the gauge also goes to the lower end.
+  void SetGaugeRange(bool setValue = false);
+  // Direct-link replies in the link's receive list.
+  void DecodeDirectStatus();
+  void StoreDirectParam(uint16_t address);
+  // The write button. The writes themselves come with the write support of the dialog.
+  void OnWrite();
+  // The exit button.
+  void OnExit();
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(plat::DataExchange& dx) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnTimer(int id) override;
+  void OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnControlEvent(int id, int32_t dispid) override;
+  // The end of every run: PostNcDestroy.
+  void OnDestroy() override;
+  void PostNcDestroy();
+
+ private:
+  // Ends the run; replies and ticks that were already waiting are dropped from here on.
+  void End(int code);
+  void SetTexts();
+  void ShowStartMessage();
+  void RunLinkState();
+  void OnChannelReply(int channel, uint16_t count);
+  void OnWordReply(int word, const uint8_t* reply);
+  void OnLinkFailed();
+  void StoreCalibrationWord(int word, const uint8_t* reply);
+  void ShowNoReading(double gaugeValue);
+  // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
+  double ThermocoupleCelsius(double microvolts) const;
+  void SendReads(std::initializer_list<int> words);
+  int MainChannelCommand() const;
+
+  // The direct-link half (CTempViewDlgDirect.cpp).
+  void SwitchToDirect();
+  void PollDirect();
+  void CloseDirect();
+  bool DirectIsOpen() const;
+  bool WriteDirectByte(uint16_t address, uint8_t value);
+  bool WriteDirectWord(uint16_t address, uint16_t value);
+
+  CRedmark m_lamp;
+  CCalorix m_gauge;
+  CLabelControl m_value;
+  CCommandButton m_exitButton;
+  CCommandButton m_writeButton;
+
+  // Sensor type as word 58 holds it (0, 1, 2), or -1: none read yet, or unrecognised.
+  int16_t m_sensorType = -1;
+  // Set when word 58 is asked anew: its reply asks for the calibration words.
+  bool m_initialRead = false;
+  int m_writeInProgress = 0;
+
+  // Calibration values as read. The first pair of counts belongs to the main line (line A on a
+  // resistive board: words 10 and 12; line C on a thermocouple board: words 20 and 22), the second
+  // to the other line (line B: words 14 and 16; line D: words 4 and 10).
+  int16_t m_mainCount1 = 0, m_mainCount2 = 0, m_auxCount1 = 0, m_auxCount2 = 0;
+  double m_r1 = 0, m_r2 = 212;  // line A, ohms
+  double m_ktyLow = -10, m_ktyHigh = 40;
+  int32_t m_microvolt1 = 0, m_microvolt2 = 0;  // line C
+  uint16_t m_microvoltHigh = 0;                // high half of a pair, until its low half comes
+  double m_r0 = 0;                             // line D, ohms
+  double m_referenceTemp = 0;                  // degC
+  int16_t m_word12 = 0, m_word14 = 0, m_word32 = 0;
+
+  double m_resistanceOffset = 0;  // ohms, ZYL.INI CONFIGURAZIONE/OFFSET_EST
+  double m_displayOffset = 0;     // degC, word 48
+  double m_max = 0, m_min = 0;    // edits 1029 and 1031
+  int m_result = -1;
+  bool m_ending = false;
+
+  // Direct link: the first status reply also sets the lists; read the parameters with the next
+  // status poll.
+  int m_firstStatusShown = 0;
+  int m_parametersPending = 1;
+
+  // Writes and production mode.
+  int m_presetPending = 0;
+  int m_writeRequested = 0;
+  int m_endAfterWrite = 0;
+  int m_expectedAcks = 0;
+  int m_ackCount = 0;
+  int m_emergencyIndex = 0;
+  int m_holdIndex = 0;
+
+  std::unique_ptr<CDirectLink> m_directLink;
+};

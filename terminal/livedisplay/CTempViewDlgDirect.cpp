@@ -1,0 +1,143 @@
+// The live display's direct-link half: the switch to a Kelvast(T), its status polling, the decoding
+// of its replies and its writes.
+#include <string>
+
+#include "ActivityLamp.h"
+#include "CDirectLink.h"
+#include "CTarvionApp.h"
+#include "CTempViewDlg.h"
+#include "DirectExchange.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "TarvionGlobals.h"
+#include "TempViewIds.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/SCommands.h"
+#include "serial/CommTypes.h"
+#include "serial/SerialPort.h"
+#include "sync/TimeScale.h"
+
+namespace {
+
+QString Text(const char* key) { return LanguageText("VIS_TEMP", key, "", 100); }
+
+// The reply proper starts after the 7-byte echo and two bytes that are not examined.
+constexpr int kReplyHeadLength = 9;
+
+void DropReplyHead(CDirectLink& link) {
+  for (int i = 0; i < kReplyHeadLength; ++i) link.RemoveHead();
+}
+
+uint16_t TakeWord(CDirectLink& link) {
+  const unsigned high = link.RemoveHead();
+  return static_cast<uint16_t>(high << 8 | link.RemoveHead());
+}
+
+void SelectByText(plat::ComboBox list, const QString& text) {
+  const int index = list.FindStringExact(-1, text);
+  if (index != plat::CB_ERR) list.SetCurSel(index);
+}
+
+}  // namespace
+
+bool CTempViewDlg::DirectIsOpen() const { return m_directLink->GetPort().IsOpen(); }
+
+void CTempViewDlg::CloseDirect() { m_directLink->Close(); }
+
+void CTempViewDlg::SwitchToDirect() {
+  // The direct link uses the library link's port.
+  g_serialLink.DisattivaComunicazione();
+  m_directLink->SetPortName("COM" + std::to_string(g_comPort));
+  // A port that does not open leaves the state as it is: the switch is tried again at the next tick.
+  if (!m_directLink->Open(kDirectBaud)) return;
+  if (plat::SerialPort* port = m_directLink->GetPort().GetHandle()) port->EscapeCommFunction(plat::SETRTS);
+  plat::SleepScaledMs(kDirectWakeMs);
+  m_directLink->GetPort().PurgeBuffers();
+  m_directLink->Send(SCMD_STATUS, 0, 0);
+  const bool answered =
+      m_directLink->Receive(kDirectReceiveMs, kDirectReceiveBudget) == CDirectLink::kReceiveComplete;
+  theApp.m_linkState = answered ? LINK_DIRECT_ACTIVE : LINK_DIRECT_FAILED;
+}
+
+void CTempViewDlg::PollDirect() {
+  if (!DirectIsOpen()) return;
+  if (DirectStatusExchange(*m_directLink))
+    DecodeDirectStatus();
+  else
+    theApp.m_linkState = LINK_DIRECT_FAILED;
+  if (!m_parametersPending) return;
+  for (uint16_t address :
+       {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE}) {
+    if (DirectReadExchange(*m_directLink, address))
+      StoreDirectParam(address);
+    else
+      theApp.m_linkState = LINK_DIRECT_FAILED;
+  }
+  m_parametersPending = 0;
+}
+
+void CTempViewDlg::DecodeDirectStatus() {
+  StepActivityLamp(m_lamp);
+  CDirectLink& link = *m_directLink;
+  DropReplyHead(link);
+  if (link.GetReceiveCount() > 2) {
+    const uint16_t value = TakeWord(link);
+    m_value.SetCaption(QString::number(value));
+    m_gauge.SetValue(value);
+  }
+  if (link.GetReceiveCount() == 0) return;
+  const uint8_t flags = link.RemoveHead();
+
+  auto setLabel = [this](int id, const QString& text) {
+    CLabelControl label;
+    label.Attach(GetControl(id));
+    label.SetCaption(text);
+  };
+  setLabel(IDC_TV_ALARM, Text(flags & SFLAG_ALARM ? "S14" : "S15"));
+  const bool resistive = flags & SFLAG_RESISTIVE;
+  setLabel(IDC_TV_SENSOR, Text(resistive ? "S6" : "S7"));
+  m_sensorType = static_cast<int16_t>(resistive ? FAMILY_RESISTIVE : FAMILY_TC_K);
+  SetGaugeRange(false);
+  setLabel(IDC_TV_OUTPUT, Text(flags & SFLAG_OUTPUT ? "S9" : "S10"));
+
+  if (m_firstStatusShown) return;
+  SelectByText(Combo(IDC_TV_ACTION), Text(flags & SFLAG_ACTION ? "S20" : "S19"));
+  SelectByText(Combo(IDC_TV_EMERGENCY), Text(flags & SFLAG_EMERGENCY ? "s30" : "s29"));
+  Combo(IDC_TV_HOLD).SetCurSel(flags & SFLAG_HOLD ? 1 : 0);
+  m_firstStatusShown = 1;
+}
+
+void CTempViewDlg::StoreDirectParam(uint16_t address) {
+  StepActivityLamp(m_lamp);
+  CDirectLink& link = *m_directLink;
+  DropReplyHead(link);
+  if (link.GetReceiveCount() > 1) {
+    const uint16_t value = TakeWord(link);
+    auto setLabel = [this](int id, uint16_t v) {
+      CLabelControl label;
+      label.Attach(GetControl(id));
+      label.SetCaption(QString::number(v));
+    };
+    switch (address) {
+      case SADDR_THRESHOLD_MAX: m_max = value; break;
+      case SADDR_THRESHOLD_MIN: m_min = value; break;
+      case SADDR_FIRMWARE: theApp.m_firmwareRelease = value / 256; break;
+      case SADDR_SERIAL: setLabel(IDC_TV_SERIAL, value); break;
+      case SADDR_LOT: setLabel(IDC_TV_LOT, value); break;
+      default: break;
+    }
+  }
+  UpdateData(false);
+}
+
+bool CTempViewDlg::WriteDirectByte(uint16_t address, uint8_t value) {
+  if (DirectWriteByte(*m_directLink, address, value)) return true;
+  theApp.m_linkState = LINK_DIRECT_FAILED;
+  return false;
+}
+
+bool CTempViewDlg::WriteDirectWord(uint16_t address, uint16_t value) {
+  if (DirectWriteWord(*m_directLink, address, value)) return true;
+  theApp.m_linkState = LINK_DIRECT_FAILED;
+  return false;
+}

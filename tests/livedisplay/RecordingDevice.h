@@ -1,0 +1,33 @@
+#pragma once
+// A simulated device that keeps every request frame it is given, with its arrival time, so tests
+// can see what the program asked and when.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "simulator/SimDevice.h"
+
+class RecordingDevice : public sim::SimDevice {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Frame = std::vector<uint8_t>;
+
+  explicit RecordingDevice(std::shared_ptr<sim::SimDevice> inner) : m_inner(std::move(inner)) {}
+
+  void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override;
+  void ResetInput() override { m_inner->ResetInput(); }
+  uint32_t Baud() const override { return m_inner->Baud(); }
+
+  size_t Count() const;
+  Frame FrameAt(size_t i) const;
+  Clock::time_point TimeAt(size_t i) const;
+  // Index of the first frame at or after `from` that starts with `prefix`, or -1.
+  long Find(const Frame& prefix, size_t from = 0) const;
+
+ private:
+  std::shared_ptr<sim::SimDevice> m_inner;
+  mutable std::mutex m_mutex;
+  std::vector<Frame> m_frames;
+  std::vector<Clock::time_point> m_times;
+};
