@@ -7,6 +7,9 @@
 #include "CProductionCycle.h"
 #include "CTempViewDlg.h"
 
+#include "CCalibrationDlg.h"
+#include "SensorCalibration.h"
+
 // The live display.
 void CMainFrame::OnTempDisplay() {
   CTempViewDlg dlg(this);
@@ -17,7 +20,10 @@ void CMainFrame::OnTempDisplay() {
 void CMainFrame::OnOffset() {}
 
 // The calibration dialog (CCalibrationDlg). Its menu item and button are always disabled.
-void CMainFrame::OnCalibration() {}
+void CMainFrame::OnCalibration() {
+  CCalibrationDlg dlg;
+  dlg.DoModal();
+}
 
 // The device settings dialog (CSettingsDlg); menu and toolbar 128.
 void CMainFrame::OnSettings() {
@@ -32,7 +38,7 @@ void CMainFrame::OnEepromDisplay() {
 }
 
 // Sensor calibration by the board's sensor type; menu and toolbar 128.
-void CMainFrame::OnCalibrateSensor() {}
+void CMainFrame::OnCalibrateSensor() { RunSensorCalibration(); }
 
 // The production cycle; menu 128.
 void CMainFrame::OnProductionCycle() {

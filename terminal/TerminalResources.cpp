@@ -1,8 +1,9 @@
 #include "TerminalResources.h"
-#include "SettingsMemoryResources.h"
 
+#include "CalibrationResources.h"
 #include "ProductionResources.h"
 #include "ResourceIds.h"
+#include "SettingsMemoryResources.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
@@ -155,4 +156,5 @@ void RegisterTerminalResources() {
   RegisterStartupDialog();
   RegisterSettingsMemoryResources();
   RegisterProductionResources();
+  RegisterCalibrationResources();
 }

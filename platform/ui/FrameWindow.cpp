@@ -1,5 +1,7 @@
 #include "ui/FrameWindow.h"
 
+#include <QScreen>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -199,7 +201,12 @@ void FrameWindow::SetPaneText(int index, const QString& text) {
 
 void FrameWindow::SetClient(QWidget* client) { setCentralWidget(client); }
 
-void FrameWindow::ShowMaximized() { showMaximized(); }
+void FrameWindow::ShowMaximized() {
+  // Without a window manager (a bare X server) maximising does nothing: start at the screen's
+  // whole working area, which a window manager then keeps as the maximised size.
+  if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+  showMaximized();
+}
 
 // ---- commands ---------------------------------------------------------------------------------
 

@@ -1,0 +1,725 @@
+#include "CCalibrationDlg.h"
+
+#include <cstdlib>
+
+#include "CalibrationSupport.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "TarvionGlobals.h"
+#include "components/ComResult.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/ReplyFrame.h"
+#include "protocol/TemperatureConversions.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr size_t kTextSize = 200;
+constexpr int kPointChars = 5;
+constexpr double kOhmOffset = 80.0;  // resistive points are stored as (R - 80 ohm) x 100
+
+QString Text(const char* key) { return LanguageText("CALIBRAZIONE", key, "", kTextSize); }
+
+double Setting(const char* key, const char* defaultValue) {
+  return std::atof(plat::GetPrivateProfileString("VALORI_DEFAULT", key, defaultValue, kTextSize, g_configFile).c_str());
+}
+
+bool IsKnownType(int type) { return type == FAMILY_RESISTIVE || type == FAMILY_TC_K || type == FAMILY_TC_J; }
+
+}  // namespace
+
+CCalibrationDlg::CCalibrationDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+CCalibrationDlg::~CCalibrationDlg() = default;
+
+void CCalibrationDlg::RegisterTemplate() {
+  using namespace calib;
+  plat::DialogTemplate t;
+  t.width = 300;
+  t.height = 214;
+  t.items.push_back(FormsLabelItem(IDC_CURRENT_HEADING, 7, 11, 110, 12));
+  t.items.push_back(FormsLabelItem(IDC_CURRENT, 121, 6, 90, 20));
+  t.items.push_back(FormsLabelItem(IDC_SENSOR, 215, 8, 55, 16));
+  t.items.push_back(LampItem(IDC_LAMP, 277, 8, 16, 16));
+  t.items.push_back(FormsLabelItem(IDC_LOW_HEADING, 91, 34, 96, 12));
+  t.items.push_back(FormsLabelItem(IDC_HIGH_HEADING, 191, 34, 102, 12));
+  t.items.push_back(FormsLabelItem(IDC_COUNTS_HEADING, 19, 51, 68, 12));
+  t.items.push_back(FormsLabelItem(IDC_LOW_COUNT, 91, 48, 96, 18));
+  t.items.push_back(FormsLabelItem(IDC_HIGH_COUNT, 191, 48, 102, 18));
+  t.items.push_back(RadioItem(IDC_RADIO_DEGREES, "", 7, 74, 10, 10, true));
+  t.items.push_back(FormsLabelItem(IDC_DEGREES_HEADING, 19, 73, 68, 12));
+  t.items.push_back(EditItem(IDC_DEGREES_LOW, 91, 70, 96, 18));
+  t.items.push_back(EditItem(IDC_DEGREES_HIGH, 191, 70, 102, 18));
+  t.items.push_back(RadioItem(IDC_RADIO_QUANTITY, "", 7, 96, 10, 10, false));
+  t.items.push_back(FormsLabelItem(IDC_QUANTITY_HEADING, 19, 95, 68, 12));
+  t.items.push_back(EditItem(IDC_QUANTITY_LOW, 91, 92, 96, 18));
+  t.items.push_back(EditItem(IDC_QUANTITY_HIGH, 191, 92, 102, 18));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_LOW, 91, 115, 96, 16));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_HIGH, 191, 115, 102, 16));
+  t.items.push_back(FormsLabelItem(IDC_INTERNAL_HEADING, 7, 143, 130, 12));
+  t.items.push_back(FormsLabelItem(IDC_INTERNAL, 141, 139, 80, 18));
+  t.items.push_back(FormsLabelItem(IDC_REFERENCE_HEADING, 7, 165, 130, 12));
+  t.items.push_back(EditItem(IDC_REFERENCE, 141, 161, 80, 18));
+  t.items.push_back(FormsButtonItem(IDC_CORRECT, 225, 161, 68, 18));
+  t.items.push_back(FormsButtonItem(IDC_CALIBRATE, 7, 189, 140, 18));
+  t.items.push_back(FormsButtonItem(IDC_CANCEL, 153, 189, 140, 18));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+bool CCalibrationDlg::CorrectionShown() const { return g_extendedMode == 1 || m_mode == 1; }
+
+void CCalibrationDlg::DoDataExchange(plat::DataExchange& dx) {
+  plat::DDX_Text(dx, IDC_DEGREES_HIGH, m_degreesHigh);
+  plat::DDX_Text(dx, IDC_DEGREES_LOW, m_degreesLow);
+  plat::DDX_Text(dx, IDC_QUANTITY_HIGH, m_quantityHigh);
+  plat::DDX_Text(dx, IDC_QUANTITY_LOW, m_quantityLow);
+  if (CorrectionShown()) plat::DDX_Text(dx, IDC_REFERENCE, m_reference);
+}
+
+// ---- opening ------------------------------------------------------------------------------------
+
+bool CCalibrationDlg::OnInitDialog() {
+  m_exchanging = true;  // the base's first exchange is no edit being left
+  plat::DialogBase::OnInitDialog();
+  m_exchanging = false;
+  m_result = -1;
+  m_writeCorrectionPending = m_writePointsPending = m_presetsPending = m_endAfterReread = 0;
+  m_writeKind = WriteKind::None;
+  m_acksLeft = 0;
+  m_internalValid = false;
+  m_lamp.Attach(GetControl(IDC_LAMP));
+  m_lamp.SetValue(calib::kLampRest);
+
+  for (int id : {IDC_DEGREES_LOW, IDC_DEGREES_HIGH, IDC_QUANTITY_LOW, IDC_QUANTITY_HIGH})
+    if (g_lcdFont) SetDlgItemFont(id, *g_lcdFont);
+  if (CorrectionShown()) {
+    if (g_lcdFont) SetDlgItemFont(IDC_REFERENCE, *g_lcdFont);
+  } else {
+    SetDlgItemText(IDC_REFERENCE, QString());
+    EnableWindow(IDC_REFERENCE, false);
+    ShowWindow(IDC_REFERENCE, plat::SW_HIDE);
+  }
+  if (m_mode == 1) m_presetsPending = 1;
+  SetTexts();
+
+  for (int id : {IDC_DEGREES_LOW, IDC_DEGREES_HIGH, IDC_QUANTITY_LOW, IDC_QUANTITY_HIGH}) LimitText(id, kPointChars);
+  SelectRow(0);
+
+  for (int id : {IDC_SENSOR, IDC_LOW_COUNT, IDC_HIGH_COUNT}) calib::SetFormsCaption(*this, id, QString(), false);
+  m_currentCount = 0;
+  m_sensorType = -1;
+  m_rtdDefaultsPending = 1;
+  calib::EnsureLink();
+  ReadSensorType();
+  return true;
+}
+
+void CCalibrationDlg::SetTexts() {
+  using calib::SetFormsCaption;
+  SetWindowText(Text("s0"));
+  struct Caption {
+    int id;
+    const char* key;
+  };
+  for (const Caption& c : {Caption{IDC_CANCEL, "S1"}, Caption{IDC_CALIBRATE, "S2"}, Caption{IDC_CURRENT_HEADING, "S3"},
+                           Caption{IDC_MEMO_LOW, "S4"}, Caption{IDC_MEMO_HIGH, "S5"}, Caption{IDC_COUNTS_HEADING, "S6"},
+                           Caption{IDC_DEGREES_HEADING, "S7"}, Caption{IDC_LOW_HEADING, "S10"},
+                           Caption{IDC_HIGH_HEADING, "S11"}})
+    SetFormsCaption(*this, c.id, Text(c.key), true);
+  SetFormsCaption(*this, IDC_QUANTITY_HEADING, QString(), true);
+  if (CorrectionShown()) {
+    SetFormsCaption(*this, IDC_INTERNAL_HEADING, Text("S12"), true);
+    SetFormsCaption(*this, IDC_REFERENCE_HEADING, Text("S13"), true);
+    SetFormsCaption(*this, IDC_CORRECT, Text("S14"), true);
+    SetFormsCaption(*this, IDC_INTERNAL, QString(), false);
+  } else {
+    for (int id : {IDC_INTERNAL_HEADING, IDC_INTERNAL, IDC_REFERENCE_HEADING, IDC_CORRECT}) {
+      SetFormsCaption(*this, id, QString(), false);
+      calib::SetFormsEnabled(*this, id, false);
+    }
+  }
+  for (int id : {IDC_CURRENT, IDC_LOW_COUNT, IDC_HIGH_COUNT}) calib::SetLcdField(*this, id);
+  if (CorrectionShown()) calib::SetLcdField(*this, IDC_INTERNAL);
+}
+
+void CCalibrationDlg::SelectRow(int row) {
+  m_rtdTc = row;
+  CheckRadioButton(IDC_RADIO_DEGREES, IDC_RADIO_QUANTITY, row == 0 ? IDC_RADIO_DEGREES : IDC_RADIO_QUANTITY);
+  EnableWindow(IDC_DEGREES_LOW, row == 0);
+  EnableWindow(IDC_DEGREES_HIGH, row == 0);
+  EnableWindow(IDC_QUANTITY_LOW, row == 1);
+  EnableWindow(IDC_QUANTITY_HIGH, row == 1);
+}
+
+void CCalibrationDlg::ReadSensorType() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+}
+
+void CCalibrationDlg::SendCalibrationBatch() {
+  auto read = [this](uint8_t word) { g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0); };
+  g_serialLink.InsON();
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    for (uint8_t word : {EE_CAL_18, EE_CAL_20, EE_CAL_22, EE_CAL_24, EE_CAL_14, EE_CAL_16, EE_CAL_10, EE_CAL_12})
+      read(word);
+  } else {
+    read(EE_CAL_18);
+    g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
+    for (uint8_t word : {EE_CAL_24, EE_CAL_26, EE_CAL_28, EE_CAL_30, EE_CAL_22, EE_CAL_24, EE_CAL_04, EE_CAL_10,
+                         EE_CAL_20, EE_CAL_22})
+      read(word);
+  }
+  g_serialLink.InsOFF();
+}
+
+void CCalibrationDlg::SendPollBatch() {
+  if (!IsKnownType(m_sensorType)) return;
+  g_serialLink.InsON();
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
+    g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+  } else {
+    g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
+    g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+    g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
+  }
+  g_serialLink.InsOFF();
+}
+
+void CCalibrationDlg::OnTimer(int id) {
+  if (id != TIMER_POLL) return;
+  KillTimer(TIMER_POLL);
+  SendPollBatch();
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+void CCalibrationDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  calib::StepLamp(m_lamp);
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    OnLinkFailed();
+    return;
+  }
+  if (block != nullptr) OnReply(wParam, block);
+  std::free(block);
+}
+
+void CCalibrationDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  switch (command) {
+    case CMD_READ_ZERO: m_zero = frame.Raw(); break;
+    case CMD_READ_CH1: OnChannel1(frame.Raw()); break;
+    case CMD_READ_CH2: OnChannel2(frame.Raw()); break;
+    case CMD_EE_READ: {
+      const uint8_t word = calib::WordOfReply(block);
+      if (word == EE_SENSOR_TYPE)
+        OnSensorTypeReply(frame.Raw());
+      else
+        OnWordReply(word, block);
+      break;
+    }
+    case CMD_EE_WRITE:
+      if (m_acksLeft > 0 && --m_acksLeft == 0) m_writeKind = WriteKind::None;
+      break;
+    default: break;
+  }
+}
+
+void CCalibrationDlg::OnSensorTypeReply(uint16_t value) {
+  if (m_mode == 1 && m_endAfterReread == 1) {
+    m_endAfterReread = 0;
+    EndWith(0);
+    return;
+  }
+  m_sensorType = value;
+  switch (m_sensorType) {
+    case FAMILY_RESISTIVE:
+      if (m_rtdDefaultsPending) {
+        m_degreesLow = Setting("RTD_GRADI_LOW", "0");
+        m_quantityLow = Pt100CelsiusToOhm(m_degreesLow, 1);
+        m_degreesHigh = Setting("RTD_GRADI_HIGH", "212");
+        m_quantityHigh = Pt100CelsiusToOhm(m_degreesHigh, 1);
+        m_rtdDefaultsPending = 0;
+      }
+      calib::SetFormsCaption(*this, IDC_SENSOR, QStringLiteral("RTD"), false);
+      calib::SetFormsCaption(*this, IDC_QUANTITY_HEADING, Text("S8"), false);
+      break;
+    case FAMILY_TC_K:
+    case FAMILY_TC_J:
+      m_degreesLow = Setting("TC_GRADI_LOW", "0");
+      m_degreesHigh = Setting("TC_GRADI_HIGH", "800");
+      calib::SetFormsCaption(*this, IDC_SENSOR, m_sensorType == FAMILY_TC_K ? QStringLiteral("TCK") : QStringLiteral("TCJ"),
+                             false);
+      calib::SetFormsCaption(*this, IDC_QUANTITY_HEADING, Text("S9"), false);
+      break;
+    default:
+      calib::SetFormsCaption(*this, IDC_SENSOR, QStringLiteral("---"), false);
+      m_sensorType = -1;
+      MessageBox(LanguageText("ERRORI", "s8", "", kTextSize), LanguageText("ERRORI", "s7", "", kTextSize),
+                 plat::MB_ICONEXCLAMATION);
+      EndWith(-1000);
+      return;
+  }
+  SendCalibrationBatch();
+  m_exchanging = true;
+  UpdateData(false);
+  m_exchanging = false;
+}
+
+void CCalibrationDlg::SetCountLabel(int id, uint16_t count) {
+  calib::SetFormsCaption(*this, id, QString::number(count), false);
+}
+
+void CCalibrationDlg::OnWordReply(uint8_t word, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  const int16_t v = g_valueCodec.Decode16(frame.Coded());
+  const auto count = static_cast<uint16_t>(v);
+  auto refresh = [this] {
+    m_exchanging = true;
+    UpdateData(false);
+    m_exchanging = false;
+  };
+  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+  switch (word) {
+    case EE_CAL_04:
+      if (!resistive) m_internalLowCount = count;
+      break;
+    case EE_CAL_10:
+      if (resistive) {
+        m_storedLow = count;
+        SetCountLabel(IDC_LOW_COUNT, count);
+      } else {
+        m_internalHighCount = count;
+      }
+      break;
+    case EE_CAL_12:
+      if (resistive) {
+        m_storedHigh = count;
+        SetCountLabel(IDC_HIGH_COUNT, count);
+        OnPointCountsRead();
+      }
+      break;
+    case EE_CAL_14:
+      if (resistive) m_internalLowCount = count;
+      break;
+    case EE_CAL_16:
+      if (resistive) m_internalHighCount = count;
+      break;
+    case EE_CAL_18:
+      if (resistive) {
+        m_quantityLow = v / 100.0 + kOhmOffset;
+        m_degreesLow = Pt100OhmToCelsius(m_quantityLow, 1);
+        refresh();
+      } else {
+        m_referenceResistance = v / 100.0;
+      }
+      break;
+    case EE_CAL_20:
+      if (resistive) {
+        m_quantityHigh = v / 100.0 + kOhmOffset;
+        m_degreesHigh = Pt100OhmToCelsius(m_quantityHigh, 1);
+        refresh();
+      } else {
+        m_storedLow = count;
+        SetCountLabel(IDC_LOW_COUNT, count);
+      }
+      break;
+    case EE_CAL_22:
+      if (resistive) {
+        m_internalLowTemp = v / 10.0;
+      } else {
+        m_storedHigh = count;
+        SetCountLabel(IDC_HIGH_COUNT, count);
+        OnPointCountsRead();
+      }
+      break;
+    case EE_CAL_24:
+      if (resistive)
+        m_internalHighTemp = v / 10.0;
+      else
+        m_microvoltHigh = frame.Coded();
+      break;
+    case EE_CAL_26:
+    case EE_CAL_30:
+      if (!resistive) {
+        m_microvoltLow = frame.Coded();
+        const double microvolts = g_valueCodec.Decode32(static_cast<uint32_t>(m_microvoltHigh) << 16 | m_microvoltLow);
+        const double degrees = m_sensorType == FAMILY_TC_K ? TcKMicrovoltToCelsius(microvolts, 1)
+                                                          : TcJMicrovoltToCelsius(microvolts, 1);
+        if (word == EE_CAL_26) {
+          m_quantityLow = microvolts;
+          m_degreesLow = degrees;
+        } else {
+          m_quantityHigh = microvolts;
+          m_degreesHigh = degrees;
+        }
+        refresh();
+      }
+      break;
+    case EE_CAL_28:
+      if (!resistive) m_microvoltHigh = frame.Coded();
+      break;
+    default: break;
+  }
+}
+
+void CCalibrationDlg::OnPointCountsRead() {
+  if (m_mode == 1 && m_presetsPending == 1) {
+    m_presetsPending = 0;
+    if (!LoadPresets()) {
+      m_result = -1;
+      EndWith(-1);
+      return;
+    }
+  }
+  SetTimer(TIMER_POLL, kPollMs);
+}
+
+void CCalibrationDlg::ShowInternal(bool valid) {
+  if (!CorrectionShown()) return;
+  char text[32];
+  calib::SetFormsCaption(*this, IDC_INTERNAL,
+                         valid ? QString::fromLatin1(FormatFixed(m_internalTemp, 1, text)) : QStringLiteral("---"), false);
+}
+
+void CCalibrationDlg::OnChannel1(uint16_t n) {
+  // A write the user asked for starts from this reply; the rest of the batch is dropped.
+  if (IsKnownType(m_sensorType)) {
+    if (m_writePointsPending == 1) {
+      m_writePointsPending = 0;
+      if (m_mode == 1) {
+        calib::SetFormsEnabled(*this, IDC_CALIBRATE, false);
+        calib::SetFormsEnabled(*this, IDC_CORRECT, true);
+        EnableWindow(IDC_REFERENCE, true);
+        GotoDlgCtrl(IDC_REFERENCE);
+      }
+      WritePoints();
+      return;
+    }
+    if (m_writeCorrectionPending == 1) {
+      m_writeCorrectionPending = 0;
+      WriteCorrection();
+      return;
+    }
+  }
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    m_currentCount = n;
+    SetCountLabel(IDC_CURRENT, n);
+  } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
+    if (m_internalHighCount == m_internalLowCount) {
+      ShowInternal(false);
+    } else {
+      const double slope = (m_referenceResistance - 100.0) / (static_cast<double>(m_internalHighCount) - m_internalLowCount);
+      const double ohms = n * slope + (m_referenceResistance - m_internalHighCount * slope);
+      m_internalTemp = Pt100OhmToCelsius(ohms, 1);
+      m_internalValid = true;
+      ShowInternal(true);
+    }
+    SetTimer(TIMER_POLL, kPollMs);
+  }
+}
+
+void CCalibrationDlg::OnChannel2(uint16_t n) {
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    if (m_internalHighCount == m_internalLowCount) {
+      ShowInternal(false);
+    } else {
+      const double slope =
+          (m_internalHighTemp - m_internalLowTemp) / (static_cast<double>(m_internalHighCount) - m_internalLowCount);
+      m_internalTemp = n * slope + (m_internalHighTemp - m_internalHighCount * slope);
+      m_internalValid = true;
+      ShowInternal(true);
+    }
+    SetTimer(TIMER_POLL, kPollMs);
+  } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
+    m_currentCount = IsDlgButtonChecked(IDC_RADIO_DEGREES) ? n : static_cast<uint16_t>(n - m_zero);
+    SetCountLabel(IDC_CURRENT, m_currentCount);
+  }
+}
+
+void CCalibrationDlg::OnLinkFailed() {
+  m_lamp.SetValue(calib::kLampRest);
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  // A write cut short by the failure runs again from the next channel-1 reply; a production step
+  // does not end on a correction that never reached the board.
+  if (m_writeKind == WriteKind::Points) m_writePointsPending = 1;
+  if (m_writeKind == WriteKind::Correction) {
+    m_writeCorrectionPending = 1;
+    m_endAfterReread = 0;
+  }
+  m_writeKind = WriteKind::None;
+  m_acksLeft = 0;
+  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
+                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  if (!IsRunning()) return;
+  if (answer == plat::IDRETRY) {
+    m_sensorType = -1;
+    ReadSensorType();
+    return;
+  }
+  m_result = -1;
+  EndWith(-1);
+}
+
+// ---- points and edits -----------------------------------------------------------------------------
+
+double CCalibrationDlg::ToQuantity(double degrees) const {
+  switch (m_sensorType) {
+    case FAMILY_RESISTIVE: return Pt100CelsiusToOhm(degrees, 1);
+    case FAMILY_TC_K: return TcKCelsiusToMicrovolt(degrees, 1);
+    case FAMILY_TC_J: return TcJCelsiusToMicrovolt(degrees, 1);
+    default: return 0;
+  }
+}
+
+double CCalibrationDlg::ToDegrees(double quantity) const {
+  switch (m_sensorType) {
+    case FAMILY_RESISTIVE: return Pt100OhmToCelsius(quantity, 1);
+    case FAMILY_TC_K: return TcKMicrovoltToCelsius(quantity, 1);
+    case FAMILY_TC_J: return TcJMicrovoltToCelsius(quantity, 1);
+    default: return 0;
+  }
+}
+
+void CCalibrationDlg::OnCommand(int id, int code) {
+  if (code == plat::BN_CLICKED && id == IDC_RADIO_DEGREES) SelectRow(0);
+  if (code == plat::BN_CLICKED && id == IDC_RADIO_QUANTITY) SelectRow(1);
+  if (code == plat::EN_KILLFOCUS &&
+      (id == IDC_DEGREES_LOW || id == IDC_DEGREES_HIGH || id == IDC_QUANTITY_LOW || id == IDC_QUANTITY_HIGH))
+    OnEditLeft(id);
+}
+
+void CCalibrationDlg::OnEditLeft(int id) {
+  // The exchange's own message moves the focus; that is no edit being left.
+  if (m_exchanging || !IsRunning()) return;
+  m_exchanging = true;
+  if (UpdateData(true) && IsKnownType(m_sensorType)) {
+    switch (id) {
+      case IDC_DEGREES_LOW: m_quantityLow = ToQuantity(m_degreesLow); break;
+      case IDC_DEGREES_HIGH: m_quantityHigh = ToQuantity(m_degreesHigh); break;
+      case IDC_QUANTITY_LOW: m_degreesLow = ToDegrees(m_quantityLow); break;
+      case IDC_QUANTITY_HIGH: m_degreesHigh = ToDegrees(m_quantityHigh); break;
+      default: break;
+    }
+    UpdateData(false);
+  }
+  m_exchanging = false;
+}
+
+void CCalibrationDlg::OnControlEvent(int id, int32_t dispid) {
+  if (dispid != plat::DISPID_CLICK) return;
+  switch (id) {
+    case IDC_CANCEL: OnCancel(); break;
+    case IDC_MEMO_HIGH: OnMemoHigh(); break;
+    case IDC_MEMO_LOW: OnMemoLow(); break;
+    case IDC_CORRECT: m_writeCorrectionPending = 1; break;
+    case IDC_CALIBRATE: m_writePointsPending = 1; break;
+    default: break;
+  }
+}
+
+void CCalibrationDlg::OnMemoLow() {
+  if (m_mode == 1) {
+    calib::SetFormsEnabled(*this, IDC_MEMO_LOW, false);
+    calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, true);
+    GotoDlgCtrl(IDC_MEMO_HIGH);
+  }
+  m_capturedLow = m_currentCount;
+  SetCountLabel(IDC_LOW_COUNT, m_capturedLow);
+}
+
+void CCalibrationDlg::OnMemoHigh() {
+  if (m_mode == 1) {
+    calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, false);
+    calib::SetFormsEnabled(*this, IDC_CALIBRATE, true);
+    GotoDlgCtrl(IDC_CALIBRATE);
+  }
+  m_capturedHigh = m_currentCount;
+  SetCountLabel(IDC_HIGH_COUNT, m_capturedHigh);
+}
+
+bool CCalibrationDlg::LoadPresets() {
+  const char* lowKey = nullptr;
+  const char* highKey = nullptr;
+  if (m_step == 1) {
+    lowKey = "s100";
+    highKey = "s101";
+  } else if (m_step == 2) {
+    lowKey = "s200";
+    highKey = "s201";
+  } else {
+    return false;
+  }
+  const std::string low = ReadLanguageText("TARATURA_CALIBRAZIONE", lowKey, "", kTextSize);
+  const std::string high = ReadLanguageText("TARATURA_CALIBRAZIONE", highKey, "", kTextSize);
+  m_degreesLow = std::atoi(low.c_str());
+  m_degreesHigh = std::atoi(high.c_str());
+  m_quantityLow = ToQuantity(m_degreesLow);
+  m_quantityHigh = ToQuantity(m_degreesHigh);
+  m_exchanging = true;
+  UpdateData(false);
+  m_exchanging = false;
+  GotoDlgCtrl(IDC_MEMO_LOW);
+  for (int id : {IDC_CANCEL, IDC_CALIBRATE, IDC_MEMO_HIGH, IDC_CORRECT}) calib::SetFormsEnabled(*this, id, false);
+  return true;
+}
+
+void CCalibrationDlg::ShowNotCaptured() {
+  MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
+             LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+}
+
+void CCalibrationDlg::WritePoints() {
+  long low = 0, high = 0;
+  if (!calib::ParseCount(calib::FormsCaption(*this, IDC_LOW_COUNT), low) ||
+      !calib::ParseCount(calib::FormsCaption(*this, IDC_HIGH_COUNT), high)) {
+    ShowNotCaptured();
+    return;
+  }
+  BeginWaitCursor();
+  m_exchanging = true;
+  const bool fieldsRead = UpdateData(true);
+  m_exchanging = false;
+  if (!fieldsRead) {
+    // A point that does not read as a number writes nothing; the button can be pressed again.
+    EndWaitCursor();
+    if (m_mode == 1) calib::SetFormsEnabled(*this, IDC_CALIBRATE, true);
+    SetTimer(TIMER_POLL, kPollMs);
+    return;
+  }
+  // Every value must survive the memory word it goes into.
+  const auto lowCount = static_cast<int16_t>(low), highCount = static_cast<int16_t>(high);
+  const long ohmsLow = calib::TruncScaled(m_quantityLow - kOhmOffset, 100.0);
+  const long ohmsHigh = calib::TruncScaled(m_quantityHigh - kOhmOffset, 100.0);
+  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+  if (!calib::FitsWord(lowCount) || !calib::FitsWord(highCount) ||
+      (resistive && (!calib::FitsWord(ohmsLow) || !calib::FitsWord(ohmsHigh)))) {
+    EndWaitCursor();
+    ShowNotCaptured();
+    SetTimer(TIMER_POLL, kPollMs);
+    return;
+  }
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  auto write = [this](uint8_t word, uint16_t coded) { g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, word); };
+  g_serialLink.InsON();
+  if (resistive) {
+    write(EE_CAL_10, g_valueCodec.Encode16(lowCount));
+    write(EE_CAL_12, g_valueCodec.Encode16(highCount));
+    write(EE_CAL_18, g_valueCodec.Encode16(static_cast<int16_t>(ohmsLow)));
+    write(EE_CAL_20, g_valueCodec.Encode16(static_cast<int16_t>(ohmsHigh)));
+    m_acksLeft = 4;
+  } else {
+    write(EE_CAL_20, g_valueCodec.Encode16(lowCount));
+    write(EE_CAL_22, g_valueCodec.Encode16(highCount));
+    const uint32_t m1 = g_valueCodec.Encode32(static_cast<int32_t>(calib::TruncScaled(m_quantityLow, 1.0)));
+    const uint32_t m2 = g_valueCodec.Encode32(static_cast<int32_t>(calib::TruncScaled(m_quantityHigh, 1.0)));
+    write(EE_CAL_24, static_cast<uint16_t>(m1 >> 16));
+    write(EE_CAL_26, static_cast<uint16_t>(m1 & 0xFFFF));
+    write(EE_CAL_28, static_cast<uint16_t>(m2 >> 16));
+    write(EE_CAL_30, static_cast<uint16_t>(m2 & 0xFFFF));
+    m_acksLeft = 6;
+  }
+  m_writeKind = WriteKind::Points;
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+  EndWaitCursor();
+}
+
+void CCalibrationDlg::WriteCorrection() {
+  BeginWaitCursor();
+  m_exchanging = true;
+  const bool fieldsRead = UpdateData(true);
+  m_exchanging = false;
+  // Without an internal temperature of this run there is nothing to correct.
+  if (!fieldsRead || !m_internalValid) {
+    EndWaitCursor();
+    if (fieldsRead) ShowNotCaptured();
+    SetTimer(TIMER_POLL, kPollMs);
+    return;
+  }
+  const double d = m_reference - m_internalTemp;
+  long first = 0, second = 0;
+  uint8_t firstWord = 0, secondWord = 0;
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    firstWord = EE_CAL_24;
+    first = calib::TruncScaled(d + m_internalHighTemp, 10.0);
+    secondWord = EE_CAL_22;
+    second = calib::TruncScaled(d + m_internalLowTemp, 10.0);
+  } else {
+    const auto m = static_cast<uint16_t>(m_internalHighCount - m_internalLowCount);
+    const double k = m == 0 ? 0 : (Pt100OhmToCelsius(m_referenceResistance, 2) - Pt100OhmToCelsius(100, 2)) / m;
+    if (k == 0) {  // a reference line without span gives no degrees per count
+      EndWaitCursor();
+      ShowNotCaptured();
+      SetTimer(TIMER_POLL, kPollMs);
+      return;
+    }
+    const auto shift = static_cast<int16_t>(calib::TruncScaled(d / k, 1.0));
+    firstWord = EE_CAL_10;
+    first = static_cast<int16_t>(m_internalHighCount - shift);
+    secondWord = EE_CAL_04;
+    second = static_cast<int16_t>(m_internalLowCount - shift);
+  }
+  if (!calib::FitsWord(first) || !calib::FitsWord(second)) {
+    EndWaitCursor();
+    ShowNotCaptured();
+    SetTimer(TIMER_POLL, kPollMs);
+    return;
+  }
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  if (m_mode == 1) m_endAfterReread = 1;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(first)), firstWord);
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(second)), secondWord);
+  m_acksLeft = 2;
+  m_writeKind = WriteKind::Correction;
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+  EndWaitCursor();
+}
+
+// ---- leaving --------------------------------------------------------------------------------------
+
+void CCalibrationDlg::EndWith(int result) {
+  m_result = result;
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  m_lamp.SetValue(calib::kLampRest);
+  EndDialog(result);
+}
+
+void CCalibrationDlg::OnOK() {}  // Enter does not end the dialog
+
+void CCalibrationDlg::OnCancel() {
+  BeginWaitCursor();
+  EndWith(-2);
+  EndWaitCursor();
+}
+
+void CCalibrationDlg::OnClose() { EndWith(m_result); }
+
+bool CCalibrationDlg::OnCtlColor(int id, QColor& background, QColor& text) {
+  if (id == IDC_DEGREES_LOW || id == IDC_DEGREES_HIGH || id == IDC_QUANTITY_LOW || id == IDC_QUANTITY_HIGH ||
+      id == IDC_REFERENCE) {
+    background = Qt::black;
+    text = QColor(0, 198, 0);
+    return true;
+  }
+  return plat::DialogBase::OnCtlColor(id, background, text);
+}
+
+void CCalibrationDlg::OnDestroy() {
+  g_deviceLink.CancelPending();
+  m_lamp.Detach();
+}

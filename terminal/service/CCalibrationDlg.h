@@ -1,0 +1,123 @@
+#pragma once
+// The calibration of a board's measuring input at two points (template 145): on a resistive board
+// channel 1 against the Pt100 resistance, on a thermocouple board channel 2 (optionally less the
+// zero reading) against the thermocouple voltage. With an access word (or in production) it also
+// corrects the internal temperature channel against a reference the user enters. Writes run at the
+// next channel-1 reply, then the sensor type is read again, which reloads the dialog.
+// Results: 0 production step done, -1 link failure given up or invalid production step, -2
+// cancelled, -1000 unrecognised sensor type.
+#include <cstdint>
+
+#include "CRedmark.h"
+#include "ui/DialogBase.h"
+
+class CCalibrationDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  static constexpr int IDD = 145;
+  static constexpr int IDC_LAMP = 1086;
+  static constexpr int IDC_CURRENT_HEADING = 1048;
+  static constexpr int IDC_CURRENT = 1049;
+  static constexpr int IDC_SENSOR = 1010;
+  static constexpr int IDC_LOW_HEADING = 5051;
+  static constexpr int IDC_HIGH_HEADING = 1052;
+  static constexpr int IDC_COUNTS_HEADING = 1055;
+  static constexpr int IDC_LOW_COUNT = 1053;
+  static constexpr int IDC_HIGH_COUNT = 1054;
+  static constexpr int IDC_DEGREES_HEADING = 1058;
+  static constexpr int IDC_DEGREES_LOW = 1065;
+  static constexpr int IDC_DEGREES_HIGH = 1066;
+  static constexpr int IDC_QUANTITY_HEADING = 1061;
+  static constexpr int IDC_QUANTITY_LOW = 1067;
+  static constexpr int IDC_QUANTITY_HIGH = 1068;
+  static constexpr int IDC_RADIO_DEGREES = 1062;
+  static constexpr int IDC_RADIO_QUANTITY = 1063;
+  static constexpr int IDC_MEMO_LOW = 1047;
+  static constexpr int IDC_MEMO_HIGH = 1050;
+  static constexpr int IDC_CALIBRATE = 1069;
+  static constexpr int IDC_CANCEL = 1072;
+  static constexpr int IDC_INTERNAL_HEADING = 1071;
+  static constexpr int IDC_INTERNAL = 1056;
+  static constexpr int IDC_REFERENCE_HEADING = 1074;
+  static constexpr int IDC_REFERENCE = 1083;
+  static constexpr int IDC_CORRECT = 1078;
+  static constexpr int TIMER_POLL = 12;
+  static constexpr int kPollMs = 200;
+
+  explicit CCalibrationDlg(QWidget* parent = nullptr);
+  ~CCalibrationDlg() override;
+
+  static void RegisterTemplate();
+
+  // Production: m_mode 1 and m_step 1 (resistive board) or 2 (thermocouple board).
+  int32_t m_mode = 0;
+  int32_t m_step = -1;
+  // 0: the degrees row is edited; 1: the ohm or microvolt row.
+  int32_t m_rtdTc = 0;
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(plat::DataExchange& dx) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnTimer(int id) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnCommand(int id, int code) override;
+  void OnControlEvent(int id, int32_t dispid) override;
+  bool OnCtlColor(int id, QColor& background, QColor& text) override;
+  void OnDestroy() override;
+
+ private:
+  enum class WriteKind { None, Points, Correction };
+
+  bool CorrectionShown() const;
+  void SetTexts();
+  void ReadSensorType();
+  void SendCalibrationBatch();
+  void SendPollBatch();
+  void OnReply(plat::WPARAM command, const unsigned char* block);
+  void OnSensorTypeReply(uint16_t value);
+  void OnWordReply(uint8_t word, const unsigned char* block);
+  void OnPointCountsRead();
+  void OnChannel1(uint16_t n);
+  void OnChannel2(uint16_t n);
+  void ShowInternal(bool valid);
+  void OnLinkFailed();
+  void OnMemoLow();
+  void OnMemoHigh();
+  void OnEditLeft(int id);
+  void SelectRow(int row);
+  bool LoadPresets();
+  void WritePoints();
+  void WriteCorrection();
+  void ShowNotCaptured();
+  void SetCountLabel(int id, uint16_t count);
+  double ToQuantity(double degrees) const;
+  double ToDegrees(double quantity) const;
+  void EndWith(int result);
+
+  double m_referenceResistance = 0;
+  uint16_t m_zero = 0;
+  uint8_t m_rtdDefaultsPending = 1;
+  int32_t m_sensorType = -1;
+  uint16_t m_currentCount = 0;
+  uint16_t m_capturedLow = 0, m_capturedHigh = 0;
+  uint16_t m_storedHigh = 0, m_storedLow = 0;
+  uint16_t m_internalHighCount = 0, m_internalLowCount = 0;
+  double m_internalLowTemp = 0, m_internalHighTemp = 0;
+  double m_internalTemp = 0;
+  bool m_internalValid = false;  // an internal temperature has been computed in this run
+  uint16_t m_microvoltHigh = 0, m_microvoltLow = 0;
+  double m_degreesHigh = 0, m_degreesLow = 0, m_quantityHigh = 0, m_quantityLow = 0;
+  double m_reference = 0;
+  CRedmark m_lamp;
+  int32_t m_result = -1;
+  int32_t m_writeCorrectionPending = 0, m_writePointsPending = 0, m_presetsPending = 0;
+  int32_t m_endAfterReread = 0;
+  // The write on its way and the acknowledgements it still waits for.
+  WriteKind m_writeKind = WriteKind::None;
+  int m_acksLeft = 0;
+  bool m_exchanging = false;
+};

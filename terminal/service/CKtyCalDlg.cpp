@@ -1,0 +1,318 @@
+#include "CKtyCalDlg.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "CalibrationSupport.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "TarvionGlobals.h"
+#include "components/ComResult.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/ReplyFrame.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr size_t kTextSize = 200;
+constexpr long kLampOpening = 0x005000;  // one step past the rest colour
+
+QString Text(const char* key) { return LanguageText("TARATURA", key, "", kTextSize); }
+
+}  // namespace
+
+CKtyCalDlg::CKtyCalDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+CKtyCalDlg::~CKtyCalDlg() = default;
+
+void CKtyCalDlg::RegisterTemplate() {
+  using namespace calib;
+  plat::DialogTemplate t;
+  t.caption = QStringLiteral("TARATURA");
+  t.width = 262;
+  t.height = 196;
+  t.items.push_back(FormsLabelItem(IDC_TITLE, 7, 6, 200, 22));
+  t.items.push_back(LampItem(IDC_LAMP, 236, 9, 16, 16));
+  t.items.push_back(FormsLabelItem(IDC_SUBTITLE, 7, 31, 248, 11));
+  t.items.push_back(FormsLabelItem(IDC_CURRENT_HEADING, 7, 51, 120, 12));
+  t.items.push_back(FormsLabelItem(IDC_CURRENT, 132, 47, 80, 20));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_LOW, 7, 73, 80, 16));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_HIGH, 91, 73, 80, 16));
+  t.items.push_back(FormsButtonItem(IDC_DEFAULT, 175, 73, 80, 16));
+  t.items.push_back(FormsLabelItem(IDC_COUNTS_HEADING, 91, 97, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_DEGREES_HEADING, 175, 97, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_LOW_HEADING, 7, 115, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_LOW_COUNT, 91, 112, 80, 18));
+  t.items.push_back(EditItem(IDC_LOW_TEMP, 175, 112, 80, 18));
+  t.items.push_back(FormsLabelItem(IDC_HIGH_HEADING, 7, 137, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_HIGH_COUNT, 91, 134, 80, 18));
+  t.items.push_back(EditItem(IDC_HIGH_TEMP, 175, 134, 80, 18));
+  t.items.push_back(ProgressItem(IDC_PROGRESS, 7, 159, 248, 9));
+  t.items.push_back(FormsButtonItem(IDC_WRITE, 7, 173, 164, 17));
+  t.items.push_back(FormsButtonItem(IDC_EXIT, 175, 173, 80, 17));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+void CKtyCalDlg::DoDataExchange(plat::DataExchange& dx) {
+  plat::DDX_Text(dx, IDC_HIGH_TEMP, m_highTemp);
+  plat::DDX_Text(dx, IDC_LOW_TEMP, m_lowTemp);
+}
+
+// ---- opening ------------------------------------------------------------------------------------
+
+bool CKtyCalDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_lamp.Attach(GetControl(IDC_LAMP));
+  if (g_lcdFont) {
+    SetDlgItemFont(IDC_LOW_TEMP, *g_lcdFont);
+    SetDlgItemFont(IDC_HIGH_TEMP, *g_lcdFont);
+  }
+  SetTexts();
+  m_lamp.SetValue(kLampOpening);
+  Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
+  Progress(IDC_PROGRESS).SetPos(0);
+  m_writeStep = 0;
+  m_cursorSaved = false;
+  calib::EnsureLink();
+  SendOpeningBatch();
+  return true;
+}
+
+void CKtyCalDlg::SetTexts() {
+  using calib::SetFormsCaption;
+  SetWindowText(Text("S1"));
+  SetFormsCaption(*this, IDC_TITLE, Text("S1"), false);
+  calib::SetLcdFont(*this, IDC_TITLE);
+  SetFormsCaption(*this, IDC_SUBTITLE, Text("S2"), false);
+  SetFormsCaption(*this, IDC_CURRENT_HEADING, Text("S3"), true);
+  SetFormsCaption(*this, IDC_MEMO_LOW, Text("S4"), false);
+  SetFormsCaption(*this, IDC_MEMO_HIGH, Text("S5"), false);
+  SetFormsCaption(*this, IDC_DEFAULT, Text("S6"), false);
+  SetFormsCaption(*this, IDC_COUNTS_HEADING, Text("S7"), true);
+  SetFormsCaption(*this, IDC_DEGREES_HEADING, Text("S8"), true);
+  SetFormsCaption(*this, IDC_LOW_HEADING, Text("S9"), true);
+  SetFormsCaption(*this, IDC_HIGH_HEADING, Text("S10"), true);
+  SetFormsCaption(*this, IDC_WRITE, Text("S11"), false);
+  SetFormsCaption(*this, IDC_EXIT, Text("S12"), false);
+  for (int id : {IDC_CURRENT, IDC_LOW_COUNT, IDC_HIGH_COUNT}) {
+    SetFormsCaption(*this, id, QString(), false);
+    calib::SetLcdField(*this, id);
+  }
+}
+
+void CKtyCalDlg::SendOpeningBatch() {
+  g_serialLink.InsON();
+  for (uint8_t word : {EE_CAL_24, EE_CAL_22, EE_CAL_14, EE_CAL_16})
+    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0);
+  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+}
+
+void CKtyCalDlg::SendPollBatch() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+}
+
+void CKtyCalDlg::OnTimer(int id) {
+  if (id != TIMER_POLL) return;
+  KillTimer(TIMER_POLL);
+  SendPollBatch();
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+void CKtyCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  calib::StepLamp(m_lamp);
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    OnLinkFailed();
+    return;
+  }
+  if (block != nullptr) OnReply(wParam, block);
+  std::free(block);
+}
+
+void CKtyCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  if (command == CMD_READ_CH2) {
+    calib::SetFormsCaption(*this, IDC_CURRENT, QString::number(frame.Raw()), false);
+  } else if (command == CMD_EE_READ) {
+    OnWordReply(calib::WordOfReply(block), block);
+  } else if (command == CMD_EE_WRITE) {
+    ++m_writeStep;
+    if (m_writeStep < kWriteWords) {
+      Progress(IDC_PROGRESS).SetPos(m_writeStep);
+    } else {
+      Progress(IDC_PROGRESS).SetPos(0);
+      m_writeStep = 0;
+      RestoreCursor();
+    }
+  }
+}
+
+void CKtyCalDlg::OnWordReply(uint8_t word, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  const int16_t v = g_valueCodec.Decode16(frame.Coded());
+  switch (word) {
+    case EE_CAL_24:
+      m_highTemp = v / 10.0;
+      UpdateData(false);
+      break;
+    case EE_CAL_22:
+      m_lowTemp = v / 10.0;
+      UpdateData(false);
+      break;
+    case EE_CAL_14:
+      calib::SetFormsCaption(*this, IDC_LOW_COUNT, QString::number(static_cast<uint16_t>(v)), false);
+      break;
+    case EE_CAL_16:
+      calib::SetFormsCaption(*this, IDC_HIGH_COUNT, QString::number(static_cast<uint16_t>(v)), false);
+      break;
+    case EE_SENSOR_TYPE:
+      if (frame.Raw() == FAMILY_RESISTIVE) {
+        SetTimer(TIMER_POLL, kPollMs);
+      } else {
+        KillTimer(TIMER_POLL);
+        RestoreCursor();
+        g_deviceLink.CancelPending();
+        EndDialog(1221);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CKtyCalDlg::OnLinkFailed() {
+  RestoreCursor();
+  m_writeStep = 0;
+  Progress(IDC_PROGRESS).SetPos(0);
+  m_lamp.SetValue(calib::kLampRest);
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
+                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  if (answer == plat::IDRETRY) {
+    g_serialLink.InsON();
+    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+    g_serialLink.InsOFF();
+    return;
+  }
+  KillTimer(TIMER_POLL);
+  g_deviceLink.CancelPending();
+  EndDialog(0);
+}
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+void CKtyCalDlg::OnControlEvent(int id, int32_t dispid) {
+  if (dispid != plat::DISPID_CLICK) return;
+  switch (id) {
+    case IDC_MEMO_LOW: OnMemoLow(); break;
+    case IDC_MEMO_HIGH: OnMemoHigh(); break;
+    case IDC_DEFAULT: OnDefault(); break;
+    case IDC_WRITE: OnWrite(); break;
+    case IDC_EXIT: OnExit(); break;
+    default: break;
+  }
+}
+
+void CKtyCalDlg::OnMemoLow() {
+  calib::SetFormsCaption(*this, IDC_LOW_COUNT, calib::FormsCaption(*this, IDC_CURRENT), false);
+}
+
+void CKtyCalDlg::OnMemoHigh() {
+  calib::SetFormsCaption(*this, IDC_HIGH_COUNT, calib::FormsCaption(*this, IDC_CURRENT), false);
+}
+
+void CKtyCalDlg::OnDefault() {
+  auto setting = [](const char* key) {
+    return QString::fromStdString(plat::GetPrivateProfileString("VALORI_DEFAULT", key, "", kTextSize, g_configFile));
+  };
+  SetDlgItemText(IDC_HIGH_TEMP, setting("KTY_DEFAULT_TEMP_HIGH"));
+  SetDlgItemText(IDC_LOW_TEMP, setting("KTY_DEFAULT_TEMP_LOW"));
+  calib::SetFormsCaption(*this, IDC_HIGH_COUNT, setting("KTY_DEFAULT_CONT_HIGH"), false);
+  calib::SetFormsCaption(*this, IDC_LOW_COUNT, setting("KTY_DEFAULT_CONT_LOW"), false);
+}
+
+void CKtyCalDlg::OnWrite() {
+  m_writeStep = 0;
+  // A count label that is empty, or holds no count a memory word can keep, has no point.
+  long low = 0, high = 0;
+  if (!calib::ParseCount(calib::FormsCaption(*this, IDC_HIGH_COUNT), high) ||
+      !calib::ParseCount(calib::FormsCaption(*this, IDC_LOW_COUNT), low) ||
+      !calib::FitsWord(static_cast<int16_t>(low)) || !calib::FitsWord(static_cast<int16_t>(high)) ||
+      low < -32768 || low > 65535 || high < -32768 || high > 65535) {
+    MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
+               LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+    return;
+  }
+  // A temperature that does not read as a number (its message has been shown) writes nothing.
+  if (!UpdateData(true)) return;
+  const long lowTenths = calib::TruncScaled(m_lowTemp, 10.0);
+  const long highTenths = calib::TruncScaled(m_highTemp, 10.0);
+  if (!calib::FitsWord(lowTenths) || !calib::FitsWord(highTenths)) {
+    MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
+               LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!m_cursorSaved) {
+    BeginWaitCursor();
+    m_cursorSaved = true;
+  }
+  auto write = [this](uint8_t word, long value) {
+    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)), word);
+  };
+  g_serialLink.InsON();
+  write(EE_CAL_22, lowTenths);
+  write(EE_CAL_24, highTenths);
+  write(EE_CAL_14, low);
+  write(EE_CAL_16, high);
+  g_serialLink.InsOFF();
+}
+
+void CKtyCalDlg::RestoreCursor() {
+  if (!m_cursorSaved) return;
+  m_cursorSaved = false;
+  EndWaitCursor();
+}
+
+// ---- leaving --------------------------------------------------------------------------------------
+
+void CKtyCalDlg::OnExit() {
+  m_lamp.SetValue(calib::kLampRest);
+  BeginWaitCursor();
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  RestoreCursor();
+  EndDialog(1);
+  EndWaitCursor();
+}
+
+void CKtyCalDlg::OnOK() { OnExit(); }
+void CKtyCalDlg::OnCancel() { OnExit(); }
+void CKtyCalDlg::OnClose() { OnExit(); }
+
+bool CKtyCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
+  if (id == IDC_LOW_TEMP || id == IDC_HIGH_TEMP) {
+    background = Qt::black;
+    text = QColor(0, 198, 0);
+    return true;
+  }
+  return plat::DialogBase::OnCtlColor(id, background, text);
+}
+
+void CKtyCalDlg::OnDestroy() {
+  g_deviceLink.CancelPending();
+  RestoreCursor();
+  m_lamp.Detach();
+}

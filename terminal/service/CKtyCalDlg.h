@@ -1,0 +1,77 @@
+#pragma once
+// The KTY calibration of a resistive board (template 150): the KTY input on channel 2 at two
+// points. The user captures the current channel-2 count for each point (or loads the defaults of
+// ZYL.INI) and gives its temperature; the write stores the two temperatures in tenths of a degree
+// and the two counts. The dialog polls while the board reports the resistive type and ends with
+// 1221 when it reports another one. Results: 1 left, 1221 another sensor type, 0 link failure
+// given up.
+#include <cstdint>
+
+#include "CRedmark.h"
+#include "ui/DialogBase.h"
+
+class CKtyCalDlg : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  static constexpr int IDD = 150;
+  static constexpr int IDC_TITLE = 1091;
+  static constexpr int IDC_LAMP = 1095;
+  static constexpr int IDC_SUBTITLE = 1092;
+  static constexpr int IDC_CURRENT_HEADING = 1048;
+  static constexpr int IDC_CURRENT = 1049;
+  static constexpr int IDC_MEMO_LOW = 1047;
+  static constexpr int IDC_MEMO_HIGH = 1050;
+  static constexpr int IDC_DEFAULT = 1051;
+  static constexpr int IDC_COUNTS_HEADING = 1055;
+  static constexpr int IDC_DEGREES_HEADING = 1058;
+  static constexpr int IDC_LOW_HEADING = 5051;
+  static constexpr int IDC_HIGH_HEADING = 1052;
+  static constexpr int IDC_LOW_COUNT = 1053;
+  static constexpr int IDC_HIGH_COUNT = 1054;
+  static constexpr int IDC_LOW_TEMP = 1065;
+  static constexpr int IDC_HIGH_TEMP = 1066;
+  static constexpr int IDC_PROGRESS = 1098;
+  static constexpr int IDC_WRITE = 1097;
+  static constexpr int IDC_EXIT = 1013;
+  static constexpr int TIMER_POLL = 13;
+  static constexpr int kPollMs = 200;
+  static constexpr int kWriteWords = 4;
+
+  explicit CKtyCalDlg(QWidget* parent = nullptr);
+  ~CKtyCalDlg() override;
+
+  static void RegisterTemplate();
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(plat::DataExchange& dx) override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnTimer(int id) override;
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnControlEvent(int id, int32_t dispid) override;
+  bool OnCtlColor(int id, QColor& background, QColor& text) override;
+  void OnDestroy() override;
+
+ private:
+  void SetTexts();
+  void SendOpeningBatch();
+  void SendPollBatch();
+  void OnReply(plat::WPARAM command, const unsigned char* block);
+  void OnWordReply(uint8_t word, const unsigned char* block);
+  void OnLinkFailed();
+  void OnMemoLow();
+  void OnMemoHigh();
+  void OnDefault();
+  void OnWrite();
+  void OnExit();
+  void RestoreCursor();
+
+  CRedmark m_lamp;
+  bool m_cursorSaved = false;  // a write's wait cursor is showing
+  int m_writeStep = 0;
+  double m_highTemp = 0;
+  double m_lowTemp = 0;
+};

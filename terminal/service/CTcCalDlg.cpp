@@ -1,0 +1,480 @@
+#include "CTcCalDlg.h"
+
+#include <cstdlib>
+
+#include "CalibrationSupport.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "TarvionGlobals.h"
+#include "components/ComResult.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/ReplyFrame.h"
+#include "protocol/TemperatureConversions.h"
+#include "ui/Resources.h"
+
+namespace {
+
+constexpr size_t kTextSize = 200;
+
+QString Text(const char* key) { return LanguageText("TARATURA_TC", key, "", kTextSize); }
+
+}  // namespace
+
+CTcCalDlg::CTcCalDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+CTcCalDlg::~CTcCalDlg() = default;
+
+void CTcCalDlg::RegisterTemplate() {
+  using namespace calib;
+  plat::DialogTemplate t;
+  t.caption = QStringLiteral("TARATURA");
+  t.width = 300;
+  t.height = 280;
+  t.items.push_back(FormsLabelItem(IDC_TITLE, 7, 6, 200, 22));
+  t.items.push_back(LampItem(IDC_LAMP, 276, 9, 16, 16));
+  t.items.push_back(FormsLabelItem(IDC_SUBTITLE, 7, 31, 286, 11));
+  t.items.push_back(FormsLabelItem(IDC_SENSOR_HEADING, 7, 48, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_SENSOR, 91, 45, 96, 18));
+  t.items.push_back(FormsLabelItem(IDC_CURRENT_HEADING, 7, 69, 286, 11));
+  t.items.push_back(FormsLabelItem(IDC_TC_HEADING, 7, 86, 50, 12));
+  t.items.push_back(FormsLabelItem(IDC_TC_CURRENT, 61, 83, 86, 18));
+  t.items.push_back(FormsLabelItem(IDC_PT_HEADING, 153, 86, 50, 12));
+  t.items.push_back(FormsLabelItem(IDC_PT_CURRENT, 207, 83, 86, 18));
+  t.items.push_back(FormsLabelItem(IDC_DEGREES_HEADING, 7, 123, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_MIN_HEADING, 91, 106, 96, 12));
+  t.items.push_back(FormsLabelItem(IDC_MAX_HEADING, 191, 106, 102, 12));
+  t.items.push_back(FormsLabelItem(IDC_LOW_TEMP, 91, 120, 96, 18));
+  t.items.push_back(EditItem(IDC_REF_TEMP, 191, 120, 102, 18));
+  t.items.push_back(FormsLabelItem(IDC_COUNTS_HEADING, 7, 145, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_TC_COLUMN, 91, 145, 96, 12));
+  t.items.push_back(FormsLabelItem(IDC_PT_COLUMN, 191, 145, 102, 12));
+  t.items.push_back(FormsLabelItem(IDC_LOW_HEADING, 7, 162, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_POINT_A, 91, 159, 96, 18));
+  t.items.push_back(FormsLabelItem(IDC_COUNT_100, 191, 159, 102, 18));
+  t.items.push_back(FormsLabelItem(IDC_HIGH_HEADING, 7, 184, 80, 12));
+  t.items.push_back(FormsLabelItem(IDC_POINT_B, 91, 181, 96, 18));
+  t.items.push_back(FormsLabelItem(IDC_COUNT_REF, 191, 181, 102, 18));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_LOW_TC, 7, 204, 69, 16));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_HIGH_TC, 79, 204, 69, 16));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_LOW_PT, 152, 204, 69, 16));
+  t.items.push_back(FormsButtonItem(IDC_MEMO_HIGH_PT, 224, 204, 69, 16));
+  t.items.push_back(FormsLabelItem(IDC_GAIN_HEADING, 7, 228, 66, 12));
+  t.items.push_back(FormsLabelItem(IDC_GAIN, 75, 225, 58, 18));
+  t.items.push_back(FormsButtonItem(IDC_COMPUTE, 137, 225, 24, 18));
+  t.items.push_back(FormsLabelItem(IDC_NEW_GAIN_HEADING, 165, 228, 66, 12));
+  t.items.push_back(FormsLabelItem(IDC_NEW_GAIN, 235, 225, 58, 18));
+  t.items.push_back(ProgressItem(IDC_PROGRESS, 7, 248, 286, 8));
+  t.items.push_back(FormsButtonItem(IDC_WRITE, 7, 259, 200, 17));
+  t.items.push_back(FormsButtonItem(IDC_EXIT, 211, 259, 82, 17));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+void CTcCalDlg::DoDataExchange(plat::DataExchange& dx) { plat::DDX_Text(dx, IDC_REF_TEMP, m_refTemp); }
+
+// ---- opening ------------------------------------------------------------------------------------
+
+bool CTcCalDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  m_result = -1;
+  m_refPresetPending = m_guided == 1 ? 1 : 0;
+  m_writePending = 0;
+  m_writeRunning = 0;
+  m_writeStep = 0;
+  m_cursorSaved = false;
+  m_lamp.Attach(GetControl(IDC_LAMP));
+  SetTexts();
+  m_gain = m_refCount = m_count100 = m_pointB = m_pointA = -1;
+  m_lamp.SetValue(calib::kLampRest);
+  Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
+  Progress(IDC_PROGRESS).SetPos(0);
+  calib::EnsureLink();
+  SendReadBatch();
+  SendPollBatch();
+  return true;
+}
+
+void CTcCalDlg::SetTexts() {
+  using calib::SetFormsCaption;
+  SetWindowText(Text("s1"));
+  SetFormsCaption(*this, IDC_TITLE, Text("s1"), false);
+  calib::SetLcdFont(*this, IDC_TITLE);
+  SetFormsCaption(*this, IDC_SUBTITLE, Text("S2"), false);
+  struct Caption {
+    int id;
+    const char* key;
+  };
+  for (const Caption& c :
+       {Caption{IDC_SENSOR_HEADING, "S3"}, Caption{IDC_CURRENT_HEADING, "S4"}, Caption{IDC_TC_HEADING, "s5"},
+        Caption{IDC_PT_HEADING, "s6"}, Caption{IDC_DEGREES_HEADING, "s7"}, Caption{IDC_MIN_HEADING, "s8"},
+        Caption{IDC_MAX_HEADING, "s9"}, Caption{IDC_COUNTS_HEADING, "s10"}, Caption{IDC_TC_COLUMN, "s5"},
+        Caption{IDC_PT_COLUMN, "s6"}, Caption{IDC_LOW_HEADING, "s11"}, Caption{IDC_HIGH_HEADING, "s12"},
+        Caption{IDC_GAIN_HEADING, "s17"}, Caption{IDC_NEW_GAIN_HEADING, "s18"}})
+    SetFormsCaption(*this, c.id, Text(c.key), true);
+  for (const Caption& c : {Caption{IDC_MEMO_LOW_TC, "s13"}, Caption{IDC_MEMO_HIGH_TC, "s14"},
+                           Caption{IDC_MEMO_LOW_PT, "s15"}, Caption{IDC_MEMO_HIGH_PT, "s16"},
+                           Caption{IDC_WRITE, "s19"}, Caption{IDC_EXIT, "s20"}})
+    SetFormsCaption(*this, c.id, Text(c.key), false);
+  SetFormsCaption(*this, IDC_COMPUTE, QStringLiteral("=>"), false);
+  for (int id : {IDC_SENSOR, IDC_TC_CURRENT, IDC_PT_CURRENT, IDC_POINT_A, IDC_POINT_B, IDC_COUNT_100,
+                 IDC_COUNT_REF, IDC_GAIN, IDC_NEW_GAIN}) {
+    SetFormsCaption(*this, id, QString(), false);
+    calib::SetLcdField(*this, id, calib::kLcdBrightGreen);
+  }
+  SetFormsCaption(*this, IDC_LOW_TEMP, QStringLiteral("0"), false);
+  calib::SetLcdField(*this, IDC_LOW_TEMP, calib::kLcdBrightGreen);
+  if (g_lcdFont) SetDlgItemFont(IDC_REF_TEMP, *g_lcdFont);
+}
+
+void CTcCalDlg::SendReadBatch() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
+  for (uint8_t word : {EE_CAL_04, EE_CAL_10, EE_CAL_12, EE_CAL_14, EE_CAL_16})
+    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0);
+  g_serialLink.InsOFF();
+}
+
+void CTcCalDlg::SendPollBatch() {
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
+  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_TC_GAIN, 0);
+  g_serialLink.InsOFF();
+}
+
+void CTcCalDlg::OnTimer(int id) {
+  if (id != TIMER_POLL) return;
+  KillTimer(TIMER_POLL);
+  SendPollBatch();
+}
+
+// ---- replies --------------------------------------------------------------------------------------
+
+void CTcCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  auto* block = reinterpret_cast<unsigned char*>(lParam);
+  calib::StepLamp(m_lamp);
+  if (wParam == LINK_REPLY_FAILED) {
+    std::free(block);
+    OnLinkFailed();
+    return;
+  }
+  if (block != nullptr) OnReply(wParam, block);
+  std::free(block);
+}
+
+void CTcCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  switch (command) {
+    case CMD_READ_CH1:
+      m_channel1 = frame.Raw();
+      calib::SetFormsCaption(*this, IDC_PT_CURRENT, QString::number(m_channel1), false);
+      break;
+    case CMD_READ_CH2:
+      m_channel2 = static_cast<int16_t>(frame.Raw() - m_zero);
+      calib::SetFormsCaption(*this, IDC_TC_CURRENT, QString::number(m_channel2), false);
+      break;
+    case CMD_READ_ZERO:
+      m_zero = frame.Raw();
+      break;
+    case CMD_EE_READ:
+      OnWordReply(calib::WordOfReply(block), block);
+      break;
+    case CMD_EE_WRITE:
+      ++m_writeStep;
+      if (m_writeStep < kWriteWords) {
+        Progress(IDC_PROGRESS).SetPos(m_writeStep);
+        break;
+      }
+      m_writeStep = 0;
+      Progress(IDC_PROGRESS).SetPos(0);
+      RestoreCursor();
+      if (m_guided == 1 && m_writeRunning == 1) {
+        m_writeRunning = 0;
+        m_result = 0;
+        Close();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CTcCalDlg::SetCount(int id, int32_t& member, int32_t value) {
+  member = value;
+  calib::SetFormsCaption(*this, id, QString::number(value), false);
+}
+
+void CTcCalDlg::OnWordReply(uint8_t word, const unsigned char* block) {
+  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+  const int16_t v = g_valueCodec.Decode16(frame.Coded());
+  switch (word) {
+    case EE_CAL_04: SetCount(IDC_COUNT_100, m_count100, v); break;
+    case EE_CAL_10: SetCount(IDC_COUNT_REF, m_refCount, v); break;
+    case EE_CAL_12: SetCount(IDC_POINT_A, m_pointA, v); break;
+    case EE_CAL_14: SetCount(IDC_POINT_B, m_pointB, v); break;
+    case EE_CAL_16:
+      m_refTemp = v / 10.0;
+      UpdateData(false);
+      break;
+    case EE_SENSOR_TYPE:
+      m_sensorType = frame.Raw();
+      if (m_sensorType == FAMILY_TC_K) {
+        calib::SetFormsCaption(*this, IDC_SENSOR, Text("s22"), false);
+      } else if (m_sensorType == FAMILY_TC_J) {
+        calib::SetFormsCaption(*this, IDC_SENSOR, Text("s21"), false);
+      } else {
+        m_result = 1221;
+        Close();
+      }
+      break;
+    case EE_TC_GAIN:
+      calib::SetFormsCaption(*this, IDC_GAIN, QString::number(v), false);
+      OnGainReply(v);
+      break;
+    default:
+      break;
+  }
+}
+
+void CTcCalDlg::OnGainReply(int16_t) {
+  if (!IsRunning()) return;
+  if (m_guided == 1 && m_refPresetPending == 1) {
+    m_refPresetPending = 0;
+    m_refTemp = std::atoi(Text("s23").toStdString().c_str());
+    UpdateData(false);
+    GotoDlgCtrl(IDC_MEMO_LOW_TC);
+    for (int id : {IDC_MEMO_HIGH_TC, IDC_MEMO_LOW_PT, IDC_MEMO_HIGH_PT, IDC_COMPUTE, IDC_WRITE, IDC_EXIT})
+      calib::SetFormsEnabled(*this, id, false);
+  }
+  if (m_guided == 1 && m_writePending == 1) {
+    m_writePending = 0;
+    m_writeRunning = 1;
+    if (!Write()) {
+      m_writeRunning = 0;
+      m_result = -1;
+      Close();
+      return;
+    }
+    return;  // the write queued its own poll batch
+  }
+  SetTimer(TIMER_POLL, kPollMs);
+}
+
+void CTcCalDlg::OnLinkFailed() {
+  RestoreCursor();
+  m_writeStep = 0;
+  Progress(IDC_PROGRESS).SetPos(0);
+  m_lamp.SetValue(calib::kLampRest);
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  // A guided write cut short is queued again by the next gain reply.
+  if (m_writeRunning == 1) {
+    m_writeRunning = 0;
+    m_writePending = 1;
+  }
+  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
+                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  if (!IsRunning()) return;
+  if (answer == plat::IDRETRY) {
+    // The whole poll batch, so that its gain reply starts the polling again.
+    SendPollBatch();
+    return;
+  }
+  m_result = -1;
+  Close();
+}
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
+  if (dispid != plat::DISPID_CLICK) return;
+  switch (id) {
+    case IDC_MEMO_LOW_TC:
+      if (m_guided == 1) {
+        calib::SetFormsEnabled(*this, IDC_MEMO_LOW_TC, false);
+        calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_TC, true);
+        GotoDlgCtrl(IDC_MEMO_HIGH_TC);
+      }
+      Capture(id);
+      break;
+    case IDC_MEMO_HIGH_TC:
+      if (m_guided == 1) {
+        calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_TC, false);
+        calib::SetFormsEnabled(*this, IDC_MEMO_LOW_PT, true);
+        GotoDlgCtrl(IDC_MEMO_LOW_PT);
+      }
+      Capture(id);
+      break;
+    case IDC_MEMO_LOW_PT:
+      if (m_guided == 1) {
+        calib::SetFormsEnabled(*this, IDC_MEMO_LOW_PT, false);
+        calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_PT, true);
+        GotoDlgCtrl(IDC_MEMO_HIGH_PT);
+      }
+      Capture(id);
+      break;
+    case IDC_MEMO_HIGH_PT:
+      Capture(id);
+      if (m_guided == 1) OnGuidedLastCapture();
+      break;
+    case IDC_COMPUTE:
+      ComputeGain();
+      break;
+    case IDC_WRITE:
+      Write();
+      break;
+    case IDC_EXIT:
+      OnExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTcCalDlg::Capture(int id) {
+  switch (id) {
+    case IDC_MEMO_LOW_TC: SetCount(IDC_POINT_A, m_pointA, m_channel2); break;
+    case IDC_MEMO_HIGH_TC: SetCount(IDC_POINT_B, m_pointB, m_channel2); break;
+    case IDC_MEMO_LOW_PT: SetCount(IDC_COUNT_100, m_count100, m_channel1); break;
+    case IDC_MEMO_HIGH_PT: SetCount(IDC_COUNT_REF, m_refCount, m_channel1); break;
+    default: break;
+  }
+}
+
+void CTcCalDlg::ShowMissingCount() {
+  MessageBox(LanguageText("ERRORI", "S18", "ERRORE SUL FILE DELLE STRINGHE", kTextSize),
+             LanguageText("ERRORI", "S9", "ERRORE SUL FILE DELLE STRINGHE", kTextSize), plat::MB_OK);
+}
+
+void CTcCalDlg::ShowGainRefused() {
+  MessageBox(LanguageText("ERRORI", "s23", "", kTextSize), QStringLiteral(""), plat::MB_ICONHAND);
+}
+
+bool CTcCalDlg::ComputeGain() {
+  if (m_refCount == -1 || m_count100 == -1 || m_pointB == -1 || m_pointA == -1) {
+    ShowMissingCount();
+    return false;
+  }
+  if (m_pointB == m_pointA) {
+    m_gain = -1;
+    calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString(), false);
+    return false;
+  }
+  m_gain = TwoPointGain(static_cast<uint16_t>(m_refCount), static_cast<uint16_t>(m_count100),
+                        static_cast<uint16_t>(m_pointB), static_cast<uint16_t>(m_pointA));
+  calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString::number(m_gain), false);
+  return true;
+}
+
+void CTcCalDlg::OnGuidedLastCapture() {
+  const bool missing = m_refCount == -1 || m_count100 == -1 || m_pointB == -1 || m_pointA == -1;
+  bool accepted = ComputeGain() && m_gain >= kGuidedGainMin && m_gain <= kGuidedGainMax;
+  if (!accepted) {
+    if (!missing) calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString(), false);
+    ShowGainRefused();
+    m_result = -1;
+    Close();
+    return;
+  }
+  m_writePending = 1;
+}
+
+bool CTcCalDlg::Write() {
+  m_writeStep = 0;
+  const bool thermocouple = m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J;
+  if (m_refCount == -1 || m_count100 == -1 || m_pointB == -1 || m_pointA == -1 || !thermocouple) {
+    ShowMissingCount();
+    return false;
+  }
+  // No gain computed (or one a word cannot hold): the device keeps its own.
+  if (m_gain == -1 || !calib::FitsWord(m_gain)) {
+    ShowGainRefused();
+    return false;
+  }
+  // A reference temperature that does not read as a number writes nothing.
+  if (!UpdateData(true)) return false;
+  const long tenths = calib::TruncScaled(m_refTemp, 10.0);
+  const double ohms = Pt100CelsiusToOhm(m_refTemp, 1);
+  const long hundredths = static_cast<long>(RoundHalfAway(ohms * 100.0));
+  if (!calib::FitsWord(tenths) || ohms <= 0 || !calib::FitsWord(hundredths)) {
+    MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
+               LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!m_cursorSaved) {
+    BeginWaitCursor();
+    m_cursorSaved = true;
+  }
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  auto write = [this](uint8_t word, long value) {
+    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)), word);
+  };
+  g_serialLink.InsON();
+  write(EE_CAL_04, m_count100);
+  write(EE_CAL_10, m_refCount);
+  write(EE_CAL_14, m_pointB);
+  write(EE_CAL_12, m_pointA);
+  write(EE_TC_GAIN, m_gain);
+  write(EE_CAL_16, tenths);
+  write(EE_CAL_18, hundredths);
+  write(EE_SENSOR_TYPE_COPY, m_sensorType);
+  g_serialLink.InsOFF();
+  SendPollBatch();
+  return true;
+}
+
+// ---- leaving --------------------------------------------------------------------------------------
+
+void CTcCalDlg::Close() {
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  RestoreCursor();
+  m_lamp.SetValue(calib::kLampRest);
+  EndDialog(m_result);
+}
+
+void CTcCalDlg::OnExit() {
+  m_lamp.SetValue(calib::kLampRest);
+  BeginWaitCursor();
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  RestoreCursor();
+  m_result = 0;
+  EndDialog(0);
+  EndWaitCursor();
+}
+
+void CTcCalDlg::OnOK() {}  // Enter does not end the dialog
+
+void CTcCalDlg::OnCancel() {
+  m_result = -2;
+  Close();
+}
+
+void CTcCalDlg::OnClose() { Close(); }
+
+void CTcCalDlg::RestoreCursor() {
+  if (!m_cursorSaved) return;
+  m_cursorSaved = false;
+  EndWaitCursor();
+}
+
+bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
+  if (id == IDC_REF_TEMP) {
+    background = Qt::black;
+    text = QColor(0, 255, 0);
+    return true;
+  }
+  return plat::DialogBase::OnCtlColor(id, background, text);
+}
+
+void CTcCalDlg::OnDestroy() {
+  g_deviceLink.CancelPending();
+  RestoreCursor();
+  m_lamp.Detach();
+}

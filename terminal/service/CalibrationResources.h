@@ -1,0 +1,3 @@
+#pragma once
+// The dialog templates of the calibration dialogs.
+void RegisterCalibrationResources();

@@ -1,0 +1,137 @@
+#include "CalibrationSupport.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "CCommandButton.h"
+#include "CFormsControl.h"
+#include "CLabelControl.h"
+#include "CRedmark.h"
+#include "LinkGlobals.h"
+#include "TarvionGlobals.h"
+#include "protocol/CommandCodes.h"
+#include "ui/DialogBase.h"
+
+#include "ServiceLinkAccess.h"
+
+namespace calib {
+
+long NextLampColour(long colour) {
+  constexpr size_t count = std::size(kLampSteps);
+  for (size_t i = 0; i < count; ++i) {
+    if (kLampSteps[i] == colour) return kLampSteps[(i + 1) % count];
+  }
+  return colour;
+}
+
+void StepLamp(CRedmark& lamp) {
+  const long now = lamp.GetValue();
+  const long next = NextLampColour(now);
+  if (next != now) lamp.SetValue(next);
+}
+
+void SetFormsCaption(plat::DialogBase& dialog, int id, const QString& text, bool systemColours) {
+  CLabelControl control;  // caption and colours are common to labels and buttons
+  control.Attach(dialog.GetControl(id));
+  control.SetCaption(text);
+  if (systemColours) {
+    control.SetBackColor(CFormsControl::kBtnFace);
+    control.SetForeColor(CFormsControl::kBtnText);
+  }
+}
+
+QString FormsCaption(plat::DialogBase& dialog, int id) {
+  CLabelControl control;
+  control.Attach(dialog.GetControl(id));
+  return control.GetCaption();
+}
+
+void SetFormsEnabled(plat::DialogBase& dialog, int id, bool enabled) {
+  CLabelControl control;
+  control.Attach(dialog.GetControl(id));
+  control.SetEnabled(enabled);
+}
+
+void SetLcdFont(plat::DialogBase& dialog, int id) {
+  if (!g_lcdFont) return;
+  CLabelControl control;
+  control.Attach(dialog.GetControl(id));
+  control.SetFont(*g_lcdFont);
+}
+
+void SetLcdField(plat::DialogBase& dialog, int id, uint32_t green) {
+  CLabelControl control;
+  control.Attach(dialog.GetControl(id));
+  if (g_lcdFont) control.SetFont(*g_lcdFont);
+  control.SetBackColor(0x000000);
+  control.SetForeColor(green);
+  control.SetTextAlign(CLabelControl::kAlignRight);
+}
+
+bool ParseCount(const QString& text, long& count) {
+  bool ok = false;
+  const long v = text.trimmed().toLong(&ok, 10);
+  if (!ok) return false;
+  count = v;
+  return true;
+}
+
+long TruncScaled(double v, double scale) {
+  const double scaled = v * scale;
+  const double nudge = 1e-7 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
+  return static_cast<long>(std::trunc(scaled + (scaled >= 0 ? nudge : -nudge)));
+}
+
+bool EnsureLink() { return OpenServiceLink(); }
+
+uint8_t WordOfReply(const unsigned char* block) {
+  return static_cast<uint8_t>(block[0] - CMD_EE_WRITE);
+}
+
+namespace {
+
+plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style) {
+  plat::DialogItem item;
+  item.kind = kind;
+  item.id = id;
+  item.rect = QRect(x, y, w, h);
+  item.style = style;
+  return item;
+}
+
+plat::DialogItem ActiveXItem(const char* clsid, int id, int x, int y, int w, int h) {
+  plat::DialogItem item = Item(plat::ItemClass::ActiveX, id, x, y, w, h, plat::WS_TABSTOP);
+  item.clsid = clsid;
+  return item;
+}
+
+}  // namespace
+
+plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h) {
+  return ActiveXItem(CLabelControl::kClsid, id, x, y, w, h);
+}
+
+plat::DialogItem FormsButtonItem(int id, int x, int y, int w, int h) {
+  return ActiveXItem(CCommandButton::kClsid, id, x, y, w, h);
+}
+
+plat::DialogItem LampItem(int id, int x, int y, int w, int h) {
+  return ActiveXItem(CRedmark::kClsid, id, x, y, w, h);
+}
+
+plat::DialogItem EditItem(int id, int x, int y, int w, int h) {
+  return Item(plat::ItemClass::Edit, id, x, y, w, h, plat::WS_TABSTOP | plat::WS_BORDER | plat::ES_RIGHT);
+}
+
+plat::DialogItem RadioItem(int id, const char* text, int x, int y, int w, int h, bool groupStart) {
+  plat::DialogItem item = Item(plat::ItemClass::RadioButton, id, x, y, w, h,
+                               plat::WS_TABSTOP | (groupStart ? plat::WS_GROUP : 0u));
+  item.text = QString::fromUtf8(text);
+  return item;
+}
+
+plat::DialogItem ProgressItem(int id, int x, int y, int w, int h) {
+  return Item(plat::ItemClass::Progress, id, x, y, w, h, 0);
+}
+
+}  // namespace calib

@@ -1,0 +1,65 @@
+#pragma once
+// What the three calibration dialogs share: the activity lamp's shades, the captions of their
+// Forms controls, the words a reply carries, the counts their labels hold, and the check that a
+// value fits a memory word before it is written.
+#include <QString>
+#include <cstdint>
+
+#include "ui/DialogTemplate.h"
+#include "ui/UiTypes.h"
+
+class CRedmark;
+namespace plat {
+class DialogBase;
+}
+
+namespace calib {
+
+// The lamp at rest and the shades it steps through, one per reply.
+constexpr long kLampRest = 0x002800;
+constexpr long kLampSteps[] = {0x002800, 0x005000, 0x00A000, 0x00FF00};
+// LCD fields: black background, green figures.
+constexpr uint32_t kLcdGreen = 0x00C600;        // RGB(0, 198, 0)
+constexpr uint32_t kLcdBrightGreen = 0x00FF00;  // RGB(0, 255, 0)
+
+// The shade after `colour`; a colour outside the cycle stays as it is.
+long NextLampColour(long colour);
+void StepLamp(CRedmark& lamp);
+
+// Sets the caption of the Forms label or button `id`; with systemColours it also takes the button
+// face as back colour and the button text colour as fore colour.
+void SetFormsCaption(plat::DialogBase& dialog, int id, const QString& text, bool systemColours);
+QString FormsCaption(plat::DialogBase& dialog, int id);
+void SetFormsEnabled(plat::DialogBase& dialog, int id, bool enabled);
+// Gives a label the program's LCD font.
+void SetLcdFont(plat::DialogBase& dialog, int id);
+// An LCD number field: the LCD font, green figures (OLE colour) on black, right-aligned.
+void SetLcdField(plat::DialogBase& dialog, int id, uint32_t green = kLcdGreen);
+
+// The count a label shows: a whole decimal number, optionally signed. False for an empty text or
+// anything that is not a number (such a label holds no count).
+bool ParseCount(const QString& text, long& count);
+
+// Whether v can be stored in a memory word and read back as v (a negative value travels as
+// 14000 + |v|, so the range is -2383 to 14000).
+constexpr bool FitsWord(long v) { return v >= -2383 && v <= 14000; }
+
+// v x scale truncated toward zero, as the device stores tenths or hundredths. Decimal input
+// such as 2.3 is not exactly representable; the truncation must not turn 23 into 22.
+long TruncScaled(double v, double scale);
+
+// Makes sure the library link is open before a dialog's first command.
+bool EnsureLink();
+
+// A word read's reply: the word number it answers.
+uint8_t WordOfReply(const unsigned char* block);
+
+// Template items, positions in dialog units.
+plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h);
+plat::DialogItem FormsButtonItem(int id, int x, int y, int w, int h);
+plat::DialogItem LampItem(int id, int x, int y, int w, int h);
+plat::DialogItem EditItem(int id, int x, int y, int w, int h);
+plat::DialogItem RadioItem(int id, const char* text, int x, int y, int w, int h, bool groupStart);
+plat::DialogItem ProgressItem(int id, int x, int y, int w, int h);
+
+}  // namespace calib
