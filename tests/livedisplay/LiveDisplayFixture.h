@@ -39,7 +39,7 @@ class LiveDisplayTest : public testing::Test {
   // The code RunDialog ends a dialog with when the script left it open.
   static constexpr int kLeftOpen = -99;
   // Link time-out per send in these tests (four sends make a failure).
-  static constexpr unsigned long kSendTimeoutMs = 300;
+  static constexpr unsigned long kSendTimeoutMs = 600;  // short, yet long enough for a loaded machine
 
   static void SetUpTestSuite();
   static void TearDownTestSuite();

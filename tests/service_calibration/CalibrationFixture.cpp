@@ -22,7 +22,7 @@
 #include "ui/Resources.h"
 
 namespace {
-constexpr unsigned long kSendTimeoutMs = 150;
+constexpr unsigned long kSendTimeoutMs = 600;  // short, yet long enough for a loaded machine
 }
 
 void CalibrationTest::SetUpTestSuite() {

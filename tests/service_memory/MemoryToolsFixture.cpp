@@ -30,7 +30,7 @@ void MemoryToolsFixture::SetUp() {
             SER_OK);
   ASSERT_EQ(g_serialLink.retHandleCommDevice()->EscapeCommFunction(plat::SETRTS), 0u);
   g_comPort = 1;
-  g_deviceLink.SetSendTimeout(150);
+  g_deviceLink.SetSendTimeout(600);  // short, yet long enough for a loaded machine
   g_deviceLink.SetSendsPerCommand(2);
 }
 

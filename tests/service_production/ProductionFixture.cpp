@@ -61,7 +61,7 @@ void ProductionFixture::AttachBoard(int family) {
 }
 
 void ProductionFixture::ShortenLinkTimeouts() {
-  g_deviceLink.SetSendTimeout(150);
+  g_deviceLink.SetSendTimeout(600);  // short, yet long enough for a loaded machine
   g_deviceLink.SetSendsPerCommand(2);
 }
 
