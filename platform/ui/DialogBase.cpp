@@ -593,6 +593,9 @@ void DialogBase::OnClose() { OnCancel(); }
 bool DialogBase::event(QEvent* e) {
   if (e->type() == PostedMessageEvent::EventType()) {
     auto* message = static_cast<PostedMessageEvent*>(e);
+    // Once the dialog has been told to end, what was still waiting for it is dropped (its block
+    // freed with the event), never handled: a late reply must not act on a dialog that is closing.
+    if (m_endRequested) return true;
     message->MarkDelivered();  // from here on the block is the handler's
     OnMessage(message->Message(), message->WParam(), message->LParam());
     return true;

@@ -386,4 +386,15 @@ TEST_F(DialogBaseTest, MessagesToAClosedWindowAreFreed) {
   EXPECT_EQ(g_liveBlocks, 0);
 }
 
+TEST_F(DialogBaseTest, MessagesWaitingWhenTheDialogIsToldToEndAreDroppedNotHandled) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  PostMessage(dlg.Handle(), WM_LINK_REPLY, 0xC0, reinterpret_cast<LPARAM>(new Block), dropBlock);
+  dlg.EndDialog(IDCANCEL);
+  dlg.PumpWaitingMessages();
+  EXPECT_TRUE(dlg.payloads.empty());
+  EXPECT_EQ(g_liveBlocks, 0);
+  dlg.DestroyWindow();
+}
+
 }  // namespace
