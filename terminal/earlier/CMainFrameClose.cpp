@@ -15,7 +15,9 @@ constexpr size_t kErrorSize = 200;
 bool CMainFrame::OnClose() {
   plat::SerialPort* port = g_serialLink.retHandleCommDevice();
   if (port == nullptr || port->EscapeCommFunction(plat::CLRRTS) != 0) {
-    plat::MessageBox(this, LanguageText("ERRORI", "s32", "", kErrorSize), QString(), plat::MB_ICONEXCLAMATION);
+    // An empty caption, not the program's title.
+    plat::MessageBox(this, LanguageText("ERRORI", "s32", "", kErrorSize), QString(""),
+                     plat::MB_ICONEXCLAMATION);
   }
   g_serialLink.DisattivaComunicazione();
   return true;
