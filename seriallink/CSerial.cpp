@@ -516,11 +516,27 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   const uint64_t serial = m_messageSerial;
   int sends = 0;
   for (;;) {
-    m_noReplyYet = true;
     m_writerBetweenSends = true;
     m_changed.notify_all();
-    m_changed.wait(lk, [&] { return !m_pausa || !m_running; });
+    // A chunk being handed over as the pause ends is let through first: it may complete the reply.
+    m_changed.wait(lk, [&] { return (!m_pausa && !m_delivering) || !m_running; });
     if (m_messageSerial != serial) return;  // removed while the writer stood still
+    if (m_replyArrived) {
+      if (sends > 0) {
+        // The reply to the last send came late, while the writer stood still: the message is
+        // answered. Sending it again would void that reply through the start call and end the
+        // message as answered with nothing collected.
+        m_writerBetweenSends = false;
+        m_changed.notify_all();
+        break;
+      }
+      // A reply completed before the message was ever sent: stray bytes, not its answer. The
+      // start call voids it in the callback; the writer forgets it too and lets the reader go on.
+      m_replyArrived = false;
+      m_awaitingFinish = false;
+      m_changed.notify_all();
+    }
+    m_noReplyYet = true;
     if (!m_running) {
       if (sends == 0) return;  // not started: stays queued for the next activation
       break;
@@ -558,6 +574,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     ++m_messageSerial;
   }
   m_writerFinishing = false;
+  m_replyArrived = false;
   m_awaitingFinish = false;  // message finished
   m_changed.notify_all();
 }
@@ -612,11 +629,14 @@ void CSerial::ThreadRicezione() {
     }
     emptyReads = 0;
 
-    // Held back while paused, while the writer ends the current message or starts a send.
+    // Held back while paused, while the writer ends the current message or starts a send. A
+    // pause holds chunks only once the writer stands between sends: until then the send under
+    // way may still be answered, else a pause begun during a send would always cost its reply.
     m_readerWaiting = true;
     m_changed.notify_all();
     m_changed.wait(lk, [&] {
-      return (!m_pausa && !m_writerFinishing && !m_sendStarting) || !m_running;
+      return (!(m_pausa && m_writerBetweenSends) && !m_writerFinishing && !m_sendStarting) ||
+             !m_running;
     });
     if (!m_running) break;
     m_readerWaiting = false;

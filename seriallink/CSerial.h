@@ -101,6 +101,7 @@ class CSerial {
   int EliminaMessaggiPendenti();
   // Pause: on return no new send starts and no further chunk is delivered until InsOFF. Waits for
   // the writer to be between sends (at most one send's time-out); returns at once when inactive.
+  // While it waits, the send under way is still answered: its chunks are delivered as usual.
   void InsON();
   void InsOFF();
   // The open port (RTS is raised and dropped on it by the caller), nullptr when there is none.

@@ -91,11 +91,9 @@ bool CDeviceLink::SendCommand(int command, const plat::MessageTargetPtr& window,
   }
   char bytes[kReplyLength];
   std::memcpy(bytes, frame.bytes.data(), sizeof bytes);
+  // No resynchronising here: the start call of each send does it. Setting it after the frame is
+  // queued could land after the echo of a send already under way and lose its reply.
   m_serial.InviaMessaggio(bytes, sizeof bytes, timeout, sends, Ricevuto);
-  {
-    std::lock_guard lk(m_lock);
-    m_synchronising = 1;
-  }
   return true;
 }
 

@@ -70,7 +70,7 @@ bool CTempViewDlg::OnInitDialog() {
   m_writeButton.Attach(GetControl(IDC_TV_WRITE));
   m_lamp.SetValue(kLampRest);
 
-  SetTexts();
+  SetUpControls();
 
   m_resistanceOffset = std::atof(
       plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str());
@@ -79,7 +79,7 @@ bool CTempViewDlg::OnInitDialog() {
   return true;
 }
 
-void CTempViewDlg::SetTexts() {
+void CTempViewDlg::SetUpControls() {
   SetWindowText(Text("S1"));
 
   // Captions on the button face, as the system draws its own controls.

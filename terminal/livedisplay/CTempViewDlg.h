@@ -101,7 +101,8 @@ class CTempViewDlg : public plat::DialogBase {
  private:
   // Ends the run; replies and ticks that were already waiting are dropped from here on.
   void End(int code);
-  void SetTexts();
+  // Texts, colours, fonts and lists of the controls.
+  void SetUpControls();
   void ShowStartMessage();
   void RunLinkState();
   void OnChannelReply(int channel, uint16_t count);

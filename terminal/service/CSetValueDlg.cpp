@@ -62,6 +62,9 @@ void CSetValueDlg::DoDataExchange(plat::DataExchange& dx) {
 bool CSetValueDlg::OnInitDialog() {
   m_address = 0;
   m_readsOutstanding = 0;
+  // Filling the address field reports a change: no read before the link is opened below, which
+  // may empty the queue and would leave such a read counted but never answered.
+  m_reading = false;
   plat::DialogBase::OnInitDialog();
   m_current.Attach(GetControl(IDC_CURRENT));
   m_current.SetCaption(QString());
@@ -79,12 +82,13 @@ bool CSetValueDlg::OnInitDialog() {
   }
   UpdateData(true);
   OpenServiceLink();
+  m_reading = true;
   ReadAddress();
   return true;
 }
 
 void CSetValueDlg::ReadAddress() {
-  if (m_address < 0 || m_address > kLastWord) return;
+  if (!m_reading || m_address < 0 || m_address > kLastWord) return;
   ++m_readsOutstanding;
   g_serialLink.InsON();
   g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_address)), 0);
@@ -163,6 +167,8 @@ void CSetValueDlg::OnLinkFailed() {
 
 void CSetValueDlg::OnDestroy() {
   // Enter and Esc end the dialog too: the refresh read goes with it.
+  m_reading = false;
   g_deviceLink.CancelPending();
+  m_readsOutstanding = 0;
   m_current.Detach();
 }

@@ -49,4 +49,6 @@ class CSetValueDlg : public plat::DialogBase {
   // Reads sent and not answered yet: the refresh reads again only when none is left, so changing
   // the address never starts a second refresh beside the first.
   int m_readsOutstanding = 0;
+  // False until the link is open: only then do reads go out, each one counted above.
+  bool m_reading = false;
 };

@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CSerial.h"
 #include "CallRecorder.h"
@@ -280,6 +282,57 @@ TEST_F(SerialLinkTest, EverySendStartsWithAZeroLengthCallThatResetsTheState) {
   EXPECT_LT(calls[0].at, arrivals[0]);
   EXPECT_LT(calls[2].at, arrivals[1]);
   EXPECT_GT(calls[2].at, calls[1].at);
+}
+
+// A pause asked for during a send waits for that send; its reply, coming meanwhile, is delivered
+// and ends the message, rather than being held until the send has timed out unanswered.
+TEST_F(SerialLinkTest, PauseAskedDuringASendLetsThatSendBeAnswered) {
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  Queue(link, "M000", 3000, 2);
+  ASSERT_TRUE(peer1.WaitForMessages(1, kWait));
+  const auto start = std::chrono::steady_clock::now();
+  std::promise<void> pausing;
+  std::thread pauser([&] {
+    pausing.set_value();
+    link.InsON();
+  });
+  pausing.get_future().wait();
+  peer1.Send("R000");
+  pauser.join();  // InsON returns once the message is over
+  const auto paused = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  link.InsOFF();
+  EXPECT_LT(paused - start, 2s) << "the pause waited for the time-out";
+  EXPECT_EQ(CallRecorder::Received(), "R000");
+  EXPECT_EQ(peer1.Messages().size(), 1u);
+}
+
+// The reply to a send comes after its time-out, while a pause holds the writer before the next
+// send. Whichever thread goes first when the pause ends, the reply must be the one the message
+// ends with: no send may start after it (a start voids what the callback collected).
+TEST_F(SerialLinkTest, ReplyArrivingWhilePausedBetweenSendsEndsTheMessage) {
+  ASSERT_EQ(Open(link, 1), SER_OK);
+  // Which thread takes the link first when the pause ends is up to the scheduler: several rounds.
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    CallRecorder::Reset(4);
+    const size_t sent = peer1.Messages().size();
+    Queue(link, Numbered('M', round), 80, 2);
+    ASSERT_TRUE(peer1.WaitForMessages(sent + 1, kWait));
+    // The pause begins as the reply is on its way: the reader takes it and holds it while the
+    // first send times out, and InsON returns with the writer before the second send.
+    peer1.Send(Numbered('R', round));
+    link.InsON();
+    link.InsOFF();
+    ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+
+    const auto calls = CallRecorder::Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.back().stateIn, STATO_FINE_INVIO);
+    const RecordedCall& last = calls[calls.size() - 2];
+    EXPECT_EQ(last.bytes, Numbered('R', round)) << "a send started after the reply had come";
+    EXPECT_LE(peer1.Messages().size(), sent + 2);
+  }
 }
 
 TEST_F(SerialLinkTest, OutsideTerminalModeInviaTerminaleQueuesNothing) {

@@ -42,9 +42,7 @@ TEST_F(WordDialogsTest, ReadWordBoxEndsWithTheWordOr239) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// Disabled: once the address has changed, the refresh read queued from the reply of the new
-// word gets neither an answer nor a failure from the link, and the display stands still.
-TEST_F(WordDialogsTest, DISABLED_SetValueKeepsTheWordOnDisplayAndWritesIt) {
+TEST_F(WordDialogsTest, SetValueKeepsTheWordOnDisplayAndWritesIt) {
   Device().SetWord(EE_THRESHOLD_MIN, 14020);  // -20 as stored
   Device().SetWord(EE_SPARE_40, 77);
   int maxOutstanding = 0;
@@ -59,9 +57,14 @@ TEST_F(WordDialogsTest, DISABLED_SetValueKeepsTheWordOnDisplayAndWritesIt) {
       maxOutstanding = std::max(maxOutstanding, d->ReadsOutstanding());
       return Caption(d, D::IDC_CURRENT) == "1234";
     }));
-    // The refresh goes on, one read at a time.
+    // The refresh goes on, one read at a time (the replies need the event loop).
     const int before = Port().Requests();
-    EXPECT_TRUE(Port().WaitForRequests(before + 3, std::chrono::seconds(5)));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          maxOutstanding = std::max(maxOutstanding, d->ReadsOutstanding());
+          return Port().Requests() >= before + 3;
+        },
+        std::chrono::seconds(5)));
     EXPECT_LE(d->ReadsOutstanding(), 1);
     Screenshot(d, "service-set-value.png");
     Click(d, D::IDC_EXIT);
@@ -70,6 +73,28 @@ TEST_F(WordDialogsTest, DISABLED_SetValueKeepsTheWordOnDisplayAndWritesIt) {
   EXPECT_EQ(dialog.DoModal(), 1);
   EXPECT_EQ(Device().Word(EE_SPARE_40), 1234);
   EXPECT_LE(maxOutstanding, 1);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// Filling the address field on opening reports a change; the refresh must still go on after the
+// first reply, with never more than one read outstanding.
+TEST_F(WordDialogsTest, SetValueRefreshGoesOnFromTheFirstReply) {
+  Device().SetWord(EE_THRESHOLD_MIN, 14020);
+  int maxOutstanding = 0;
+  WhenModal<CSetValueDlg> steps([&](CSetValueDlg* d) {
+    EXPECT_TRUE(WaitFor([&] { return Caption(d, CSetValueDlg::IDC_CURRENT) == "-20"; }));
+    const int before = Port().Requests();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          maxOutstanding = std::max(maxOutstanding, d->ReadsOutstanding());
+          return Port().Requests() >= before + 4;
+        },
+        std::chrono::seconds(5)));
+    Click(d, CSetValueDlg::IDC_EXIT);
+  });
+  CSetValueDlg dialog;
+  EXPECT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(maxOutstanding, 1);
   EXPECT_TRUE(m_boxes.empty());
 }
 
