@@ -64,6 +64,7 @@ bool CTarvionApp::RegisterControlFiles() {
 
 bool CTarvionApp::InitInstance() {
   RegisterTerminalResources();
+  SetUpBuild();
   LoadRegistrySettings();
 
   if (plat::ProgramFolder().empty()) {

@@ -4,7 +4,8 @@
 // with the menu the command line chooses; ExitInstance keeps the start-message setting.
 //
 // The registry handling (the settings key, StartMessage, the state the live display starts from)
-// lives in CTarvionAppSettings.cpp, which a variant build replaces.
+// and what else a build sets up for itself at start lives in CTarvionAppSettings.cpp, which a
+// variant build replaces.
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ class CTarvionApp {
   int m_firmwareRelease = 0;
 
  protected:
+  // What the build sets up for itself once the common resources are in place (the variant file).
+  void SetUpBuild();
   // The settings key and the values read from it before anything else (the variant file).
   void LoadRegistrySettings();
   // The state the live display finds after start-up (the variant file).

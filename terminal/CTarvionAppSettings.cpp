@@ -10,6 +10,8 @@ constexpr const char* kSection = "Param";
 constexpr const char* kStartMessage = "StartMessage";
 }  // namespace
 
+void CTarvionApp::SetUpBuild() {}
+
 void CTarvionApp::LoadRegistrySettings() {
   m_registryKey = "BRUNVELT Kelvast";
   const std::string key =

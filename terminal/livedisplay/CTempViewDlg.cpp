@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ActivityLamp.h"
-#include "CDirectLink.h"
 #include "CTarvionApp.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
@@ -24,7 +23,6 @@
 #include "protocol/MemoryMap.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
-#include "registry/RegistryStore.h"
 #include "ui/FontForFace.h"
 #include "ui/Resources.h"
 
@@ -51,11 +49,6 @@ int16_t SignedValue(const ReplyFrame& frame) { return g_valueCodec.Decode16(fram
 
 }  // namespace
 
-CTempViewDlg::CTempViewDlg(QWidget* parent)
-    : plat::DialogBase(IDD, parent), m_directLink(std::make_unique<CDirectLink>()) {
-  RegisterTempViewResources();
-}
-
 CTempViewDlg::~CTempViewDlg() = default;
 
 void CTempViewDlg::DoDataExchange(plat::DataExchange& dx) {
@@ -68,9 +61,6 @@ void CTempViewDlg::DoDataExchange(plat::DataExchange& dx) {
 bool CTempViewDlg::OnInitDialog() {
   plat::DialogBase::OnInitDialog();
   m_ending = false;
-  theApp.m_linkState = LINK_OPEN_LIBRARY;
-  m_firstStatusShown = 0;
-  m_parametersPending = 1;
   if (m_productionMode == 1) m_presetPending = 1;
 
   m_lamp.Attach(GetControl(IDC_TV_LAMP));
@@ -85,8 +75,7 @@ bool CTempViewDlg::OnInitDialog() {
   m_resistanceOffset = std::atof(
       plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str());
 
-  SetTimer(TIMER_LINK, kLinkTickMs);
-  if (theApp.m_startMessage != 1) ShowStartMessage();
+  StartLink();
   return true;
 }
 
@@ -164,85 +153,6 @@ void CTempViewDlg::SetUpControls() {
   m_value.SetCaption(QString());
 }
 
-void CTempViewDlg::ShowStartMessage() {
-  const int text = g_languageIndex == 0 ? IDS_CONNECT_WARNING_ITA : IDS_CONNECT_WARNING_OTHER;
-  if (MessageBox(plat::Resources::LoadString(text), QString(), plat::MB_OKCANCEL | plat::MB_ICONQUESTION) !=
-      plat::IDCANCEL)
-    return;
-  theApp.m_startMessage = 1;
-  plat::RegistryStore().SetDword(
-      plat::RegistryStore::AppKey("BRUNVELT Kelvast", plat::Resources::AppTitle().toStdString(), "Param"),
-      "StartMessage", 1);
-}
-
-// ---- the link state machine -----------------------------------------------------------------------
-
-void CTempViewDlg::OnTimer(int id) {
-  if (m_ending) return;
-  if (id == TIMER_LINK) {
-    RunLinkState();
-  } else if (id == TIMER_POLL && theApp.m_linkState == LINK_LIBRARY_ACTIVE) {
-    KillTimer(TIMER_POLL);
-    PollDevice();
-  }
-}
-
-void CTempViewDlg::RunLinkState() {
-  switch (theApp.m_linkState) {
-    case LINK_OPEN_LIBRARY:
-      if (theApp.m_skipReconnect) {
-        // The start-up dialog has just opened the link.
-        theApp.m_skipReconnect = 0;
-      } else {
-        KillTimer(TIMER_LINK);
-        SwitchLink(LinkTarget::Library, true);
-        SetTimer(TIMER_LINK, kLinkTickMs);
-      }
-      theApp.m_linkState = LINK_READ_TYPE;
-      break;
-    case LINK_READ_TYPE:
-      KillTimer(TIMER_LINK);
-      CloseDirect();
-      ReadSensorType();
-      break;
-    case LINK_OPEN_DIRECT:
-      KillTimer(TIMER_LINK);
-      SwitchLink(LinkTarget::Direct);
-      SetTimer(TIMER_LINK, kLinkTickMs);
-      break;
-    case LINK_LIBRARY_FAILED: theApp.m_linkState = LINK_OPEN_DIRECT; break;
-    case LINK_DIRECT_FAILED:
-      KillTimer(TIMER_LINK);
-      MessageBeep(0);
-      if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
-          plat::IDRETRY) {
-        m_firstStatusShown = 0;
-        theApp.m_linkState = LINK_DIRECT_ACTIVE;
-        SetTimer(TIMER_LINK, kLinkTickMs);
-      } else {
-        theApp.m_linkState = LINK_OPEN_LIBRARY;
-        End(m_result);
-      }
-      break;
-    case LINK_LIBRARY_ACTIVE: KillTimer(TIMER_LINK); break;
-    case LINK_DIRECT_ACTIVE: PollDirect(); break;
-    default: break;
-  }
-}
-
-void CTempViewDlg::SwitchLink(LinkTarget target, bool waitForRts) {
-  BeginWaitCursor();
-  // Replies already posted are handled before the links change under them.
-  PumpWaitingMessages();
-  if (target == LinkTarget::Library) {
-    // The reopening drops whatever was still queued; the sensor type is asked by the next state.
-    ReopenLibraryLink(waitForRts);
-  } else if (theApp.m_linkState != LINK_DIRECT_ACTIVE) {
-    SwitchToDirect();
-  }
-  EndWaitCursor();
-}
-
 // ---- requests -------------------------------------------------------------------------------------
 
 void CTempViewDlg::SendReads(std::initializer_list<int> words) {
@@ -317,7 +227,7 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
     OnLinkFailed();
     return;
   }
-  theApp.m_linkState = LINK_LIBRARY_ACTIVE;
+  OnReplyArrived();
   auto* block = reinterpret_cast<uint8_t*>(reply);
   if (block != nullptr) {
     const ReplyFrame frame = ReplyFrame::FromBytes(block);
@@ -406,7 +316,7 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
       Combo(IDC_TV_ACTION).SetCurSel(SignedValue(frame));
       if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
         Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
-      SetGaugeRange(false);
+      SetGaugeRange(ActionReplySetsGauge());
       SetTimer(TIMER_POLL, kPollPauseMs);  // the polling begins
       break;
     case EE_DISPLAY_OFFSET: {
@@ -445,6 +355,16 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
           MessageBox(ErrorText("s8"), ErrorText("s7"), plat::MB_ICONEXCLAMATION);
         }
       }
+      break;
+    }
+    case EE_FLAGS: {
+      // Asked only by a live display that opens with it: emergency-action index x 256, plus the
+      // hold-status code in the low group (1 for the second entry of the list).
+      const int16_t flags = SignedValue(frame);
+      Combo(IDC_TV_EMERGENCY).SetCurSel(flags >> 8);
+      Combo(IDC_TV_HOLD).SetCurSel((frame.bytes[2] & 0x7F) == 1 ? 1 : 0);
+      UpdateData(false);
+      ReadSensorType();
       break;
     }
     case EE_LOT:
@@ -497,31 +417,6 @@ void CTempViewDlg::StoreCalibrationWord(int word, const uint8_t* reply) {
   }
 }
 
-void CTempViewDlg::OnLinkFailed() {
-  m_lamp.SetValue(kLampRest);
-  g_deviceLink.CancelPending();
-  if (theApp.m_linkState == LINK_READ_TYPE) {
-    // No Kelvast(D) answers: the direct link is tried next.
-    theApp.m_linkState = LINK_LIBRARY_FAILED;
-    SetTimer(TIMER_LINK, kLinkTickMs);
-    return;
-  }
-  MessageBeep(0);
-  if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
-    theApp.m_linkState = LINK_LIBRARY_ACTIVE;
-    if (!m_writeInProgress)
-      ReadSensorType();
-    else
-      OnWrite();
-  } else {
-    KillTimer(TIMER_POLL);
-    m_result = -1;
-    End(m_result);
-    theApp.m_linkState = LINK_LIBRARY_FAILED;
-  }
-  m_writeButton.SetEnabled(true);
-}
-
 void CTempViewDlg::SetGaugeRange(bool setValue) {
   double low;
   double high;
@@ -565,25 +460,7 @@ void CTempViewDlg::OnCancel() {
   OnClose();
 }
 
-void CTempViewDlg::OnClose() {
-  g_deviceLink.CancelPending();
-  SwitchLink(LinkTarget::Library, false);
-  theApp.m_linkState = LINK_OPEN_LIBRARY;
-  CloseDirect();
-  KillTimer(TIMER_POLL);
-  End(m_result);
-}
-
 void CTempViewDlg::End(int code) {
   m_ending = true;
   EndDialog(code);
-}
-
-void CTempViewDlg::OnDestroy() { PostNcDestroy(); }
-
-void CTempViewDlg::PostNcDestroy() {
-  // Nothing queued for this dialog may be sent once the link opens again.
-  g_deviceLink.CancelPending();
-  CloseDirect();
-  g_serialLink.DisattivaComunicazione();
 }

@@ -16,7 +16,9 @@
 // the library link are closed; the next live display opens the library link again, and every other
 // device dialog calls EnsureLibraryLink (LibraryLink.h) before its first command.
 //
-// The direct-link half of the class is in CTempViewDlgDirect.cpp.
+// How the dialog reaches its device (the link states, the timers' work, the failure box, the ways it
+// closes its links) is the class's link half, in CTempViewDlgDirect.cpp; a build without the direct
+// link compiles a file of its own in its place, which talks over the library link only.
 #include <cstdint>
 #include <memory>
 
@@ -113,7 +115,12 @@ class CTempViewDlg : public plat::DialogBase {
   void SendReads(std::initializer_list<int> words);
   int MainChannelCommand() const;
 
-  // The direct-link half (CTempViewDlgDirect.cpp).
+  // The link half (see above). StartLink ends the opening; OnReplyArrived comes with every reply
+  // but a failure; ActionReplySetsGauge tells whether the reply to word 8 also puts the gauge at the
+  // lower end of its range.
+  void StartLink();
+  void OnReplyArrived();
+  bool ActionReplySetsGauge() const;
   void SwitchToDirect();
   void PollDirect();
   void CloseDirect();
@@ -165,5 +172,6 @@ class CTempViewDlg : public plat::DialogBase {
   int m_emergencyIndex = 0;
   int m_holdIndex = 0;
 
-  std::unique_ptr<CDirectLink> m_directLink;
+  // Made and deleted by the link half; none in a build without the direct link.
+  std::unique_ptr<CDirectLink, void (*)(CDirectLink*)> m_directLink{nullptr, nullptr};
 };

@@ -1,5 +1,7 @@
-// The live display's direct-link half: the switch to a Kelvast(T), its status polling, the decoding
-// of its replies and its writes.
+// The live display's link half in Tarvion: the link states that go from the library link to a
+// Kelvast(T) over the direct link and back, the switch itself, the status polling of a Kelvast(T),
+// the decoding of its replies and its writes, and the ways the dialog closes its links. A build
+// without the direct link has a file of its own in place of this one.
 #include <string>
 
 #include "ActivityLamp.h"
@@ -8,18 +10,23 @@
 #include "CTempViewDlg.h"
 #include "DirectExchange.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
+#include "TempViewResources.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/SCommands.h"
+#include "registry/RegistryStore.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "sync/TimeScale.h"
+#include "ui/Resources.h"
 
 namespace {
 
 QString Text(const char* key) { return LanguageText("VIS_TEMP", key, "", 100); }
+QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", 200); }
 
 // The reply proper starts after the 7-byte echo and two bytes that are not examined.
 constexpr int kReplyHeadLength = 9;
@@ -39,6 +46,143 @@ void SelectByText(plat::ComboBox list, const QString& text) {
 }
 
 }  // namespace
+
+CTempViewDlg::CTempViewDlg(QWidget* parent)
+    : plat::DialogBase(IDD, parent), m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }) {
+  RegisterTempViewResources();
+}
+
+void CTempViewDlg::StartLink() {
+  theApp.m_linkState = LINK_OPEN_LIBRARY;
+  m_firstStatusShown = 0;
+  m_parametersPending = 1;
+  SetTimer(TIMER_LINK, kLinkTickMs);
+  if (theApp.m_startMessage != 1) ShowStartMessage();
+}
+
+void CTempViewDlg::OnReplyArrived() { theApp.m_linkState = LINK_LIBRARY_ACTIVE; }
+
+bool CTempViewDlg::ActionReplySetsGauge() const { return false; }
+
+void CTempViewDlg::ShowStartMessage() {
+  const int text = g_languageIndex == 0 ? IDS_CONNECT_WARNING_ITA : IDS_CONNECT_WARNING_OTHER;
+  if (MessageBox(plat::Resources::LoadString(text), QString(), plat::MB_OKCANCEL | plat::MB_ICONQUESTION) !=
+      plat::IDCANCEL)
+    return;
+  theApp.m_startMessage = 1;
+  plat::RegistryStore().SetDword(
+      plat::RegistryStore::AppKey("BRUNVELT Kelvast", plat::Resources::AppTitle().toStdString(), "Param"),
+      "StartMessage", 1);
+}
+
+void CTempViewDlg::OnTimer(int id) {
+  if (m_ending) return;
+  if (id == TIMER_LINK) {
+    RunLinkState();
+  } else if (id == TIMER_POLL && theApp.m_linkState == LINK_LIBRARY_ACTIVE) {
+    KillTimer(TIMER_POLL);
+    PollDevice();
+  }
+}
+
+void CTempViewDlg::RunLinkState() {
+  switch (theApp.m_linkState) {
+    case LINK_OPEN_LIBRARY:
+      if (theApp.m_skipReconnect) {
+        // The start-up dialog has just opened the link.
+        theApp.m_skipReconnect = 0;
+      } else {
+        KillTimer(TIMER_LINK);
+        SwitchLink(LinkTarget::Library, true);
+        SetTimer(TIMER_LINK, kLinkTickMs);
+      }
+      theApp.m_linkState = LINK_READ_TYPE;
+      break;
+    case LINK_READ_TYPE:
+      KillTimer(TIMER_LINK);
+      CloseDirect();
+      ReadSensorType();
+      break;
+    case LINK_OPEN_DIRECT:
+      KillTimer(TIMER_LINK);
+      SwitchLink(LinkTarget::Direct);
+      SetTimer(TIMER_LINK, kLinkTickMs);
+      break;
+    case LINK_LIBRARY_FAILED: theApp.m_linkState = LINK_OPEN_DIRECT; break;
+    case LINK_DIRECT_FAILED:
+      KillTimer(TIMER_LINK);
+      MessageBeep(0);
+      if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
+          plat::IDRETRY) {
+        m_firstStatusShown = 0;
+        theApp.m_linkState = LINK_DIRECT_ACTIVE;
+        SetTimer(TIMER_LINK, kLinkTickMs);
+      } else {
+        theApp.m_linkState = LINK_OPEN_LIBRARY;
+        End(m_result);
+      }
+      break;
+    case LINK_LIBRARY_ACTIVE: KillTimer(TIMER_LINK); break;
+    case LINK_DIRECT_ACTIVE: PollDirect(); break;
+    default: break;
+  }
+}
+
+void CTempViewDlg::SwitchLink(LinkTarget target, bool waitForRts) {
+  BeginWaitCursor();
+  // Replies already posted are handled before the links change under them.
+  PumpWaitingMessages();
+  if (target == LinkTarget::Library) {
+    // The reopening drops whatever was still queued; the sensor type is asked by the next state.
+    ReopenLibraryLink(waitForRts);
+  } else if (theApp.m_linkState != LINK_DIRECT_ACTIVE) {
+    SwitchToDirect();
+  }
+  EndWaitCursor();
+}
+
+void CTempViewDlg::OnLinkFailed() {
+  m_lamp.SetValue(kLampRest);
+  g_deviceLink.CancelPending();
+  if (theApp.m_linkState == LINK_READ_TYPE) {
+    // No Kelvast(D) answers: the direct link is tried next.
+    theApp.m_linkState = LINK_LIBRARY_FAILED;
+    SetTimer(TIMER_LINK, kLinkTickMs);
+    return;
+  }
+  MessageBeep(0);
+  if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    theApp.m_linkState = LINK_LIBRARY_ACTIVE;
+    if (!m_writeInProgress)
+      ReadSensorType();
+    else
+      OnWrite();
+  } else {
+    KillTimer(TIMER_POLL);
+    m_result = -1;
+    End(m_result);
+    theApp.m_linkState = LINK_LIBRARY_FAILED;
+  }
+  m_writeButton.SetEnabled(true);
+}
+
+void CTempViewDlg::OnClose() {
+  g_deviceLink.CancelPending();
+  SwitchLink(LinkTarget::Library, false);
+  theApp.m_linkState = LINK_OPEN_LIBRARY;
+  CloseDirect();
+  KillTimer(TIMER_POLL);
+  End(m_result);
+}
+
+void CTempViewDlg::OnDestroy() { PostNcDestroy(); }
+
+void CTempViewDlg::PostNcDestroy() {
+  // Nothing queued for this dialog may be sent once the link opens again.
+  g_deviceLink.CancelPending();
+  CloseDirect();
+  g_serialLink.DisattivaComunicazione();
+}
 
 bool CTempViewDlg::DirectIsOpen() const { return m_directLink->GetPort().IsOpen(); }
 

@@ -1,0 +1,60 @@
+// The live display's link half in the earlier build: the library link only. The opening asks the
+// option word (52), whose reply sets the emergency-action and hold-status lists and asks the sensor
+// type; from there on the replies chain as they do over the library link in every build. There are
+// no link states and no link timer: timer 15 starts each polling batch, every failure offers Retry
+// and Cancel, and closing drops whatever is still queued but leaves the library link open with RTS
+// raised for the next dialog.
+#include "ActivityLamp.h"
+#include "CTempViewDlg.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "TempViewResources.h"
+#include "protocol/MemoryMap.h"
+#include "ui/MessageBox.h"
+
+namespace {
+constexpr size_t kErrorSize = 200;
+}  // namespace
+
+CTempViewDlg::CTempViewDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTempViewResources(); }
+
+void CTempViewDlg::StartLink() { SendReads({EE_FLAGS}); }
+
+void CTempViewDlg::OnReplyArrived() {}
+
+bool CTempViewDlg::ActionReplySetsGauge() const { return true; }
+
+void CTempViewDlg::OnTimer(int id) {
+  if (m_ending || id != TIMER_POLL) return;
+  KillTimer(TIMER_POLL);
+  PollDevice();
+}
+
+void CTempViewDlg::OnLinkFailed() {
+  m_lamp.SetValue(kLampRest);
+  g_deviceLink.CancelPending();
+  MessageBeep(0);
+  if (MessageBox(LanguageText("ERRORI", "s13", "", kErrorSize), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
+      plat::IDRETRY) {
+    if (!m_writeInProgress)
+      ReadSensorType();
+    else
+      m_writeRequested = 1;
+  } else {
+    KillTimer(TIMER_POLL);
+    m_result = -1;
+    End(m_result);
+  }
+  m_writeButton.SetEnabled(true);
+}
+
+void CTempViewDlg::OnClose() {
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  End(m_result);
+}
+
+void CTempViewDlg::OnDestroy() {
+  // However the run ended (production mode ends it from a reply), nothing queued for it goes out.
+  g_deviceLink.CancelPending();
+}

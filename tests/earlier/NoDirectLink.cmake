@@ -1,0 +1,11 @@
+# Fails when PROGRAM defines or uses a symbol of the direct link (CDirectLink, CComPort).
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -C ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[^\n]*(CDirectLink|CComPort)[^\n]*" found "${symbols}")
+if(found)
+  list(GET found 0 first)
+  message(FATAL_ERROR "${PROGRAM} holds the direct link: ${first}")
+endif()
