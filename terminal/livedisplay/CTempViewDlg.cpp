@@ -18,6 +18,7 @@
 #include "TempViewResources.h"
 #include "components/ComResult.h"
 #include "profile/PrivateProfile.h"
+#include "text/FormatChecked.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
@@ -322,7 +323,9 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
   if (block != nullptr) {
     const ReplyFrame frame = ReplyFrame::FromBytes(block);
     switch (command) {
-      case CMD_READ_CH1: OnChannelReply(1, frame.Raw()); break;
+      case CMD_READ_CH1:
+        if (!OnChannel1BeforeDecoding()) OnChannelReply(1, frame.Raw());
+        break;
       case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
       case CMD_READ_STATUS: {
         CLabelControl alarm;
@@ -331,6 +334,7 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
         break;
       }
       case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, block); break;
+      case CMD_EE_WRITE: OnWriteAcknowledged(); break;
       default: break;
     }
   }
@@ -399,6 +403,7 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
                            : 0;
       }
       (word == EE_THRESHOLD_MIN ? m_min : m_max) = t;
+      (word == EE_THRESHOLD_MIN ? m_shownMin : m_shownMax) = t;
       UpdateData(false);
       break;
     }
@@ -509,10 +514,14 @@ void CTempViewDlg::OnLinkFailed() {
   MessageBeep(0);
   if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
-    if (!m_writeInProgress)
+    if (!m_writeInProgress) {
       ReadSensorType();
-    else
-      OnWrite();
+    } else {
+      // Nothing else is queued and the polling is stopped during a write: the write that got no
+      // acknowledgement goes again at once, and the chain goes on from there.
+      SendNextWrite();
+      return;
+    }
   } else {
     KillTimer(TIMER_POLL);
     m_result = -1;
@@ -546,7 +555,6 @@ void CTempViewDlg::OnControlEvent(int id, int32_t dispid) {
     OnWrite();
 }
 
-void CTempViewDlg::OnWrite() {}
 
 void CTempViewDlg::OnExit() {
   BeginWaitCursor();
