@@ -2,18 +2,24 @@
 //   Tarvion [access word]
 //   Tarvion --set-access-word 1|2      (the word is read from standard input)
 //   Tarvion --clear-access-word 1|2
+//   Tarvion --set-master-password      (the password is read from standard input)
+//   Tarvion --clear-master-password
 #include <QApplication>
 #include <unistd.h>
 
 #include <iostream>
 
 #include "CAccessWords.h"
+#include "CMasterPassword.h"
 #include "CTarvionApp.h"
 #include "ui/NumericLocale.h"
 
 int main(int argc, char** argv) {
   if (CAccessWords::IsCommand(argc, argv)) {
     return CAccessWords().RunCommand(argc, argv, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
+  }
+  if (CMasterPassword::IsCommand(argc, argv)) {
+    return CMasterPassword().RunCommand(argc, argv, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
   }
 
   // The command line as typed, before the toolkit takes its own options out of it.

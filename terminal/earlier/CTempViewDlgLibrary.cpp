@@ -24,6 +24,9 @@ void CTempViewDlg::OnReplyArrived() {}
 
 bool CTempViewDlg::ActionReplySetsGauge() const { return true; }
 
+// This build has no direct link: nothing is ever written over it.
+void CTempViewDlg::WriteDirectParameters() {}
+
 void CTempViewDlg::OnTimer(int id) {
   if (m_ending || id != TIMER_POLL) return;
   KillTimer(TIMER_POLL);
@@ -36,10 +39,13 @@ void CTempViewDlg::OnLinkFailed() {
   MessageBeep(0);
   if (MessageBox(LanguageText("ERRORI", "s13", "", kErrorSize), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
       plat::IDRETRY) {
-    if (!m_writeInProgress)
+    if (!m_writeInProgress) {
       ReadSensorType();
-    else
-      m_writeRequested = 1;
+    } else {
+      // The write that got no acknowledgement goes again at once, and the chain goes on from there.
+      SendNextWrite();
+      return;
+    }
   } else {
     KillTimer(TIMER_POLL);
     m_result = -1;

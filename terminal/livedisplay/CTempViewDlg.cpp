@@ -17,6 +17,7 @@
 #include "TempViewResources.h"
 #include "components/ComResult.h"
 #include "profile/PrivateProfile.h"
+#include "text/FormatChecked.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
@@ -232,7 +233,9 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
   if (block != nullptr) {
     const ReplyFrame frame = ReplyFrame::FromBytes(block);
     switch (command) {
-      case CMD_READ_CH1: OnChannelReply(1, frame.Raw()); break;
+      case CMD_READ_CH1:
+        if (!OnChannel1BeforeDecoding()) OnChannelReply(1, frame.Raw());
+        break;
       case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
       case CMD_READ_STATUS: {
         CLabelControl alarm;
@@ -241,6 +244,7 @@ void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
         break;
       }
       case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, block); break;
+      case CMD_EE_WRITE: OnWriteAcknowledged(); break;
       default: break;
     }
   }
@@ -309,6 +313,7 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
                            : 0;
       }
       (word == EE_THRESHOLD_MIN ? m_min : m_max) = t;
+      (word == EE_THRESHOLD_MIN ? m_shownMin : m_shownMax) = t;
       UpdateData(false);
       break;
     }
@@ -441,7 +446,6 @@ void CTempViewDlg::OnControlEvent(int id, int32_t dispid) {
     OnWrite();
 }
 
-void CTempViewDlg::OnWrite() {}
 
 void CTempViewDlg::OnExit() {
   BeginWaitCursor();

@@ -18,9 +18,11 @@
 //
 // How the dialog reaches its device (the link states, the timers' work, the failure box, the ways it
 // closes its links) is the class's link half, in CTempViewDlgDirect.cpp; a build without the direct
-// link compiles a file of its own in its place, which talks over the library link only.
+// link compiles a file of its own in its place, which talks over the library link only. The
+// library-link writes and the production mode are in CTempViewDlgWrite.cpp.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "CCalorix.h"
 #include "CCommandButton.h"
@@ -51,6 +53,8 @@ class CTempViewDlg : public plat::DialogBase {
   // Pause between raising RTS on the direct port and the probe.
   static constexpr unsigned kDirectWakeMs = 2300;
   static constexpr uint32_t kDirectBaud = 19200;
+  // Pause after a direct-link write before the polling goes on.
+  static constexpr unsigned kDirectSettleMs = 200;
 
   explicit CTempViewDlg(QWidget* parent = nullptr);
   ~CTempViewDlg() override;
@@ -80,8 +84,20 @@ class CTempViewDlg : public plat::DialogBase {
   // Direct-link replies in the link's receive list.
   void DecodeDirectStatus();
   void StoreDirectParam(uint16_t address);
-  // The write button. The writes themselves come with the write support of the dialog.
+  // The write button: on a Kelvast(T) the writes run at once; on a Kelvast(D) at the next
+  // channel-1 reply (WriteParameters).
   void OnWrite();
+  // Checks before a library-link write: 0, or the negative code of the refused check (its box has
+  // been shown).
+  int ValidateLimits();
+  // The library-link write of thresholds, action, gain, flags and thermocouple type: 0 started (or
+  // nothing to do), -1 refused by the checks or for a board of unknown type (nothing sent).
+  int WriteParameters();
+  // Production mode: MIN, MAX and the action from the production presets of the board kind; 0, or
+  // -1 when the board kind has no preset or a preset value is missing.
+  int LoadCyclePreset();
+  // Production mode: the exit button off, the focus on the write button.
+  void FocusWriteButton();
   // The exit button.
   void OnExit();
 
@@ -108,6 +124,16 @@ class CTempViewDlg : public plat::DialogBase {
   void OnChannelReply(int channel, uint16_t count);
   void OnWordReply(int word, const uint8_t* reply);
   void OnLinkFailed();
+  // The channel-1 reply's production and write steps; true when the reply is not to be decoded.
+  bool OnChannel1BeforeDecoding();
+  // Library-link writes go one at a time: the next one is sent on the acknowledgement of the one
+  // before, so a failed write is known exactly and Retry sends it again.
+  void SendNextWrite();
+  void OnWriteAcknowledged();
+  // Ends a library-link write: polling resumes, the write button comes back.
+  void FinishWrite();
+  // The count on the main line of a threshold in degrees (display offset included).
+  int16_t ThresholdCount(double degrees, int type) const;
   void StoreCalibrationWord(int word, const uint8_t* reply);
   void ShowNoReading(double gaugeValue);
   // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
@@ -127,6 +153,8 @@ class CTempViewDlg : public plat::DialogBase {
   bool DirectIsOpen() const;
   bool WriteDirectByte(uint16_t address, uint8_t value);
   bool WriteDirectWord(uint16_t address, uint16_t value);
+  // The write button on the direct link: action, emergency action, hold status, MAX and MIN.
+  void WriteDirectParameters();
 
   CRedmark m_lamp;
   CCalorix m_gauge;
@@ -171,6 +199,15 @@ class CTempViewDlg : public plat::DialogBase {
   int m_ackCount = 0;
   int m_emergencyIndex = 0;
   int m_holdIndex = 0;
+  // The thresholds as last read from the device or written to it: a resistive board's write
+  // sends only the ones the user changed.
+  double m_shownMin = 0, m_shownMax = 0;
+  struct PendingWrite {
+    uint8_t word;
+    uint16_t coded;
+  };
+  std::vector<PendingWrite> m_writes;
+  size_t m_nextWrite = 0;
 
   // Made and deleted by the link half; none in a build without the direct link.
   std::unique_ptr<CDirectLink, void (*)(CDirectLink*)> m_directLink{nullptr, nullptr};

@@ -15,6 +15,7 @@
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TempViewResources.h"
+#include "ui/Resources.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/SCommands.h"
 #include "registry/RegistryStore.h"
@@ -153,10 +154,14 @@ void CTempViewDlg::OnLinkFailed() {
   MessageBeep(0);
   if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
-    if (!m_writeInProgress)
+    if (!m_writeInProgress) {
       ReadSensorType();
-    else
-      OnWrite();
+    } else {
+      // Nothing else is queued and the polling is stopped during a write: the write that got no
+      // acknowledgement goes again at once, and the chain goes on from there.
+      SendNextWrite();
+      return;
+    }
   } else {
     KillTimer(TIMER_POLL);
     m_result = -1;
@@ -284,4 +289,38 @@ bool CTempViewDlg::WriteDirectWord(uint16_t address, uint16_t value) {
   if (DirectWriteWord(*m_directLink, address, value)) return true;
   theApp.m_linkState = LINK_DIRECT_FAILED;
   return false;
+}
+
+void CTempViewDlg::WriteDirectParameters() {
+  if (!UpdateData(true)) return;
+  plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
+  progress.SetRange(0, 5);
+  progress.SetPos(0);
+  // A failed exchange leaves the link state at 4; the rest is still sent, and the next tick of the
+  // link timer asks the user.
+  WriteDirectByte(SADDR_ACTION, Combo(IDC_TV_ACTION).GetCurSel() == 0 ? 1 : 0);
+  progress.SetPos(1);
+  WriteDirectByte(SADDR_EMERGENCY, Combo(IDC_TV_EMERGENCY).GetCurSel() == 1 ? 1 : 0);
+  progress.SetPos(2);
+  WriteDirectByte(SADDR_HOLD, Combo(IDC_TV_HOLD).GetCurSel() == 1 ? 1 : 0);
+  progress.SetPos(3);
+
+  const auto max = static_cast<uint16_t>(static_cast<int64_t>(m_max));
+  auto min = static_cast<uint16_t>(static_cast<int64_t>(m_min));
+  if (max < min) {
+    const int text = g_languageIndex == 0 ? IDS_LIMITS_WARNING_ITA : IDS_LIMITS_WARNING_OTHER;
+    MessageBox(plat::Resources::LoadString(text), QString(), plat::MB_ICONINFORMATION);
+    min = max;
+    m_min = m_max;
+    UpdateData(false);
+  }
+  WriteDirectWord(SADDR_THRESHOLD_MAX, max);
+  progress.SetPos(4);
+  WriteDirectWord(SADDR_THRESHOLD_MIN, min);
+  progress.SetPos(5);
+  plat::SleepScaledMs(kDirectSettleMs);
+  progress.SetPos(0);
+  // The next status polls show what the device holds now.
+  m_firstStatusShown = 0;
+  m_parametersPending = 1;
 }

@@ -1,11 +1,13 @@
 #include "CProductionCycle.h"
 
+#include "CCalibrationDlg.h"
 #include "CCycleInitDlg.h"
 #include "CLotStateDlg.h"
 #include "CReportDlg.h"
 #include "CSendCommandDlg.h"
 #include "CSendKtyDlg.h"
 #include "CShowSettingsDlg.h"
+#include "CTcCalDlg.h"
 #include "LanguageText.h"
 #include "ProductionSupport.h"
 #include "protocol/CommandCodes.h"
@@ -114,11 +116,20 @@ int CProductionCycle::RunCycleTc() {
   return RunLiveDisplay(BOARD_KIND_THERMOCOUPLE);
 }
 
-// The calibration dialog (m_mode 1, m_step) and the guided thermocouple calibration (guided 1)
-// join here when they are built; until then the sequence stops at these steps.
-int CProductionCycle::RunCalibration(int) { return production::kFailed; }
+// The calibration dialog in production: step 1 for a resistive board, 2 for a thermocouple board.
+int CProductionCycle::RunCalibration(int step) {
+  CCalibrationDlg dlg;
+  dlg.m_mode = 1;
+  dlg.m_step = step;
+  return dlg.DoModal();
+}
 
-int CProductionCycle::RunTcCalibration() { return production::kFailed; }
+// The guided thermocouple calibration.
+int CProductionCycle::RunTcCalibration() {
+  CTcCalDlg dlg;
+  dlg.m_guided = 1;
+  return dlg.DoModal();
+}
 
 int CProductionCycle::RunLiveDisplay(int boardKind) {
 #ifdef KELVAST_HAS_LIVE_DISPLAY

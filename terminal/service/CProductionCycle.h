@@ -5,7 +5,8 @@
 // lot's calibration report.
 //
 // The calibration and live-display steps belong to their own dialogs; they are reached through
-// the virtual Run... members, so a build without one of them stops the sequence there.
+// the virtual Run... members (tests replace them), and a build without the live display stops the
+// sequence there.
 #include <QString>
 
 class CProductionCycle {

@@ -1,0 +1,70 @@
+#include "CPasswordDlg.h"
+
+#include "LanguageText.h"
+#include "MasterPasswordCheck.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Resources.h"
+#include "ui/UiTypes.h"
+
+namespace {
+
+constexpr size_t kTextSize = 200;
+
+QString Text(const char* key) { return LanguageText("PASSWORD", key, CPasswordDlg::kNotConfigured, kTextSize); }
+QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kTextSize); }
+
+plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style) {
+  plat::DialogItem item;
+  item.kind = kind;
+  item.id = id;
+  item.rect = QRect(x, y, w, h);
+  item.style = style;
+  return item;
+}
+
+}  // namespace
+
+CPasswordDlg::CPasswordDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+
+void CPasswordDlg::RegisterTemplate() {
+  plat::DialogTemplate t;
+  t.caption = QStringLiteral("Password");
+  t.width = 160;
+  t.height = 62;
+  t.items.push_back(Item(plat::ItemClass::Edit, IDC_PASSWORD, 10, 10, 140, 14,
+                         plat::WS_TABSTOP | plat::ES_PASSWORD));
+  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDOK, 10, 36, 64, 16,
+                         plat::WS_TABSTOP | plat::BS_DEFPUSHBUTTON));
+  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDCANCEL, 86, 36, 64, 16, plat::WS_TABSTOP));
+  plat::Resources::RegisterDialog(IDD, t);
+}
+
+bool CPasswordDlg::OnInitDialog() {
+  plat::DialogBase::OnInitDialog();
+  SetWindowText(Text("s1"));
+  SetDlgItemText(plat::IDOK, Text("s2"));
+  SetDlgItemText(plat::IDCANCEL, Text("s3"));
+  GotoDlgCtrl(IDC_PASSWORD);
+  return false;
+}
+
+void CPasswordDlg::OnOK() {
+  m_password = GetDlgItemText(IDC_PASSWORD);
+  const std::string configured =
+      plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_GEN", kNotConfigured, kTextSize, g_configFile);
+  // An empty value configures no password either: it would let an empty entry through.
+  if (configured == kNotConfigured || configured.empty()) {
+    MessageBox(ErrorText("s34"), ErrorText("s16"), plat::MB_ICONEXCLAMATION);
+    return;
+  }
+  const std::string entry = m_password.toStdString();
+  if (IsMasterPassword(entry) || entry == configured) {
+    EndDialog(1);
+    return;
+  }
+  MessageBox(ErrorText("s35"), ErrorText("s16"), plat::MB_ICONEXCLAMATION);
+}
+
+void CPasswordDlg::OnCancel() { EndDialog(0); }

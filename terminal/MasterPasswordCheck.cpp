@@ -1,0 +1,5 @@
+#include "MasterPasswordCheck.h"
+
+#include "CMasterPassword.h"
+
+bool IsMasterPassword(const std::string& entry) { return CMasterPassword().Matches(entry); }

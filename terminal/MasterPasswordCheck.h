@@ -1,0 +1,6 @@
+#pragma once
+// Whether an entry of the password dialog is the master password. Tarvion's MasterPasswordCheck.cpp
+// asks CMasterPassword; a build without a master password gives its own file that answers false.
+#include <string>
+
+bool IsMasterPassword(const std::string& entry);

@@ -1,0 +1,245 @@
+// The live display's parameter writes over the library link and its production mode: the checks,
+// the thresholds back to counts, the chain of word writes and their acknowledgements, the
+// production presets.
+#include <cstdlib>
+#include <string>
+
+#include "CTarvionApp.h"
+#include "CTempViewDlg.h"
+#include "LanguageText.h"
+#include "LinkGlobals.h"
+#include "TarvionGlobals.h"
+#include "TempViewIds.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CalibrationLine.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/TemperatureConversions.h"
+#include "text/FormatChecked.h"
+
+namespace {
+
+constexpr size_t kErrorSize = 200;  // ERRORI texts
+constexpr const char* kPresetSection = "TARATURA_VIS_TEMP";
+
+QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
+
+// Ranges a thermocouple threshold may take, degC without display offset.
+constexpr double kTcLow = 0.0, kTcKHigh = 1200.0, kTcJHigh = 850.0;
+
+bool Within(double value, double low, double high) { return value >= low && value <= high; }
+
+}  // namespace
+
+// ---- the write button -----------------------------------------------------------------------------
+
+void CTempViewDlg::OnWrite() {
+  m_writeRequested = 1;
+  BeginWaitCursor();
+  // On the library link the write runs at the next channel-1 reply.
+  if (theApp.m_linkState == LINK_DIRECT_ACTIVE) WriteDirectParameters();
+  EndWaitCursor();
+}
+
+void CTempViewDlg::FocusWriteButton() {
+  m_exitButton.SetEnabled(false);
+  GotoDlgCtrl(IDC_TV_WRITE);
+}
+
+int CTempViewDlg::LoadCyclePreset() {
+  const char* keys[3];
+  if (m_boardKind == 1) {
+    keys[0] = "s100", keys[1] = "s101", keys[2] = "s102";
+  } else if (m_boardKind == 2) {
+    keys[0] = "s200", keys[1] = "s201", keys[2] = "s202";
+  } else {
+    return -1;
+  }
+  int values[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = ReadLanguageText(kPresetSection, keys[i], "");
+    // A preset that was never stored is missing, not zero.
+    if (text.empty()) return -1;
+    values[i] = std::atoi(text.c_str());
+  }
+  m_min = values[0];
+  m_max = values[1];
+  UpdateData(false);
+  Combo(IDC_TV_ACTION).SetCurSel(values[2]);
+  return 0;
+}
+
+// ---- channel-1 replies ------------------------------------------------------------------------------
+
+bool CTempViewDlg::OnChannel1BeforeDecoding() {
+  if (m_productionMode == 1 && m_presetPending == 1) {
+    m_presetPending = 0;
+    const int loaded = LoadCyclePreset();
+    if (loaded != 0) {
+      m_result = loaded;
+      OnClose();
+      return true;
+    }
+    FocusWriteButton();
+  }
+  if (m_writeRequested == 1) {
+    m_writeRequested = 0;
+    // On a thermocouple board channel 1 closes the batch; a refused write must not stop the polling.
+    if (WriteParameters() != 0 && m_sensorType != FAMILY_RESISTIVE) SetTimer(TIMER_POLL, kPollPauseMs);
+    return true;
+  }
+  // A channel-1 reply already on its way when the write began says nothing about the write: only
+  // one that comes once the write is over ends the dialog.
+  if (m_productionMode == 1 && m_endAfterWrite == 1 && !m_writeInProgress) {
+    m_endAfterWrite = 0;
+    m_result = 0;
+    OnClose();
+    return true;
+  }
+  return false;
+}
+
+// ---- the checks -------------------------------------------------------------------------------------
+
+int CTempViewDlg::ValidateLimits() {
+  if (!UpdateData(true)) return -1;
+  auto refuse = [this](const QString& text, const QString& caption, int code) {
+    MessageBox(text, caption, plat::MB_ICONEXCLAMATION);
+    return code;
+  };
+  const int action = Combo(IDC_TV_ACTION).GetCurSel();
+  if (action != 0 && action != 1) return refuse(ErrorText("s10"), ErrorText("s9"), -10);
+
+  const int tcType = Combo(IDC_TV_TC_TYPE).GetCurSel();
+  const double maxPlain = m_max - m_displayOffset, minPlain = m_min - m_displayOffset;
+  if (tcType == 0 || tcType == 1) {
+    const double high = tcType == 0 ? kTcKHigh : kTcJHigh;
+    if (!Within(maxPlain, kTcLow, high) || !Within(minPlain, kTcLow, high)) {
+      const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
+      return refuse(QString::fromStdString(plat::FormatChecked(format, 1, kTcLow, 1, high)), ErrorText("s9"),
+                    -30);
+    }
+  } else if (m_sensorType != FAMILY_RESISTIVE) {
+    return refuse(ErrorText("s11"), ErrorText("s9"), -20);
+  }
+
+  if (!(m_min < m_max)) {
+    MessageBox(ErrorText("s33"), QString(), plat::MB_ICONEXCLAMATION);
+    m_min = 0;
+    m_max = 0;
+    UpdateData(false);
+    return -1001;
+  }
+  return 0;
+}
+
+// ---- the library-link write ---------------------------------------------------------------------------
+
+int16_t CTempViewDlg::ThresholdCount(double degrees, int type) const {
+  const double plain = degrees - m_displayOffset;
+  if (m_sensorType == FAMILY_RESISTIVE)
+    return CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2).Count(Pt100CelsiusToOhm(plain, 1));
+  const double microvolts = type == 1 ? TcKCelsiusToMicrovolt(plain, 1) : TcJCelsiusToMicrovolt(plain, 1);
+  return CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2).Count(microvolts);
+}
+
+int CTempViewDlg::WriteParameters() {
+  BeginWaitCursor();
+  const double keptMin = m_shownMin, keptMax = m_shownMax;
+  if (ValidateLimits() != 0) {
+    EndWaitCursor();
+    return -1;
+  }
+  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+  const bool thermocouple = m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J;
+  if (!resistive && !thermocouple) {
+    // A board whose type is not known gets nothing; the polling goes on.
+    EndWaitCursor();
+    return -1;
+  }
+  if (m_productionMode == 1) m_endAfterWrite = 1;
+
+  m_writeButton.SetEnabled(false);
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  m_initialRead = true;
+  m_writeInProgress = 1;
+  UpdateData(true);
+  const int type = Combo(IDC_TV_TC_TYPE).GetCurSel() + 1;
+  m_ackCount = 0;
+  m_emergencyIndex = Combo(IDC_TV_EMERGENCY).GetCurSel();
+  m_holdIndex = Combo(IDC_TV_HOLD).GetCurSel();
+  const int action = Combo(IDC_TV_ACTION).GetCurSel();
+  const int flags = m_emergencyIndex * 256 + (m_holdIndex != 0 ? 1 : 22);
+
+  m_writes.clear();
+  m_nextWrite = 0;
+  auto add = [this](uint8_t word, int value) {
+    m_writes.push_back({word, g_valueCodec.Encode16(static_cast<int16_t>(value))});
+  };
+  if (resistive) {
+    if (m_max != keptMax) add(EE_THRESHOLD_MAX, ThresholdCount(m_max, type));
+    if (m_min != keptMin) add(EE_THRESHOLD_MIN, ThresholdCount(m_min, type));
+    add(EE_ACTION, action);
+    add(EE_FLAGS, flags);
+  } else {
+    add(EE_THRESHOLD_MAX, ThresholdCount(m_max, type));
+    add(EE_THRESHOLD_MIN, ThresholdCount(m_min, type));
+    add(EE_ACTION, action);
+    uint16_t gain;
+    if (type == m_word32) {
+      gain = TwoPointGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1),
+                          static_cast<uint16_t>(m_word14), static_cast<uint16_t>(m_word12));
+    } else {
+      // The reference temperature's count on line C stands for the stored one.
+      const int16_t reference = CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2)
+                                    .Count(TcKCelsiusToMicrovolt(m_referenceTemp, 1));
+      gain = TwoPointGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1),
+                          static_cast<uint16_t>(reference), static_cast<uint16_t>(m_word12));
+    }
+    add(EE_TC_GAIN, static_cast<int16_t>(gain));
+    add(EE_FLAGS, flags);
+    add(EE_SENSOR_TYPE, type);
+  }
+  m_expectedAcks = static_cast<int>(m_writes.size());
+  plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
+  progress.SetRange(0, resistive ? 3 : 5);
+  progress.SetPos(0);
+  SendNextWrite();
+  EndWaitCursor();
+  return 0;
+}
+
+void CTempViewDlg::SendNextWrite() {
+  if (m_nextWrite >= m_writes.size()) return;
+  const PendingWrite& w = m_writes[m_nextWrite];
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), w.coded, w.word);
+  g_serialLink.InsOFF();
+}
+
+void CTempViewDlg::OnWriteAcknowledged() {
+  if (!m_writeInProgress || m_nextWrite >= m_writes.size()) return;
+  ++m_nextWrite;
+  if (m_ackCount < m_expectedAcks - 1) {
+    ++m_ackCount;
+    Progress(IDC_TV_PROGRESS).SetPos(m_ackCount);
+    SendNextWrite();
+    return;
+  }
+  FinishWrite();
+}
+
+void CTempViewDlg::FinishWrite() {
+  m_ackCount = 0;
+  m_initialRead = false;
+  m_writeInProgress = 0;
+  m_writes.clear();
+  m_nextWrite = 0;
+  // What the device now holds.
+  m_shownMin = m_min;
+  m_shownMax = m_max;
+  SetTimer(TIMER_POLL, kPollPauseMs);
+  Progress(IDC_TV_PROGRESS).SetPos(0);
+  m_writeButton.SetEnabled(true);
+}

@@ -1,0 +1,389 @@
+// The live display's writes and its production mode against simulated devices, offscreen.
+#include <QApplication>
+#include <QTest>
+#include <vector>
+
+#include "CTarvionApp.h"
+#include "CTempViewDlg.h"
+#include "LinkGlobals.h"
+#include "LiveDisplayFixture.h"
+#include "TarvionGlobals.h"
+#include "TempViewIds.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/SCommands.h"
+#include "protocol/CalibrationLine.h"
+#include "protocol/TemperatureConversions.h"
+#include "ui/Resources.h"
+
+namespace {
+
+// The words written since request `from`, in order.
+std::vector<int> WrittenWords(const RecordingDevice& requests, size_t from) {
+  std::vector<int> words;
+  for (size_t i = from; i < requests.Count(); ++i) {
+    const RecordingDevice::Frame f = requests.FrameAt(i);
+    if (!f.empty() && f[0] > 0xC0) words.push_back(f[0] - 0xC1);
+  }
+  return words;
+}
+
+// A memory word (two 7-bit groups) as the signed value it codes.
+int16_t Decoded(uint16_t word14) {
+  return g_valueCodec.Decode16(static_cast<uint16_t>((word14 / 128) << 8 | (word14 % 128)));
+}
+int16_t Value(const sim::SimKelvastD& device, uint8_t word) { return Decoded(device.Word(word)); }
+
+// How near a written threshold reads back: the ohms go to one decimal (about 0.26 degC) and the
+// count is truncated.
+constexpr double kReadBack = 0.4;
+
+}  // namespace
+
+class TempViewWriteTest : public LiveDisplayTest {
+ protected:
+  void SetUp() override {
+    LiveDisplayTest::SetUp();
+    for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"s9", "CHECK"}, {"s10", "BAD ACTION"}, {"s11", "BAD SENSOR"},
+             {"s12", "RANGE %.*f TO %.*f"}, {"s33", "MAX NOT ABOVE MIN"}})
+      ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+  }
+  void SetPreset(const char* key, const char* value) {
+    ASSERT_TRUE(plat::WritePrivateProfileString("TARATURA_VIS_TEMP", key, value, g_languageFile));
+  }
+  // Waits until the dialog shows a whole batch.
+  void WaitForReading(CTempViewDlg& dlg) {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
+  }
+  // Presses the write button and waits for the write's end (button enabled again, polling on).
+  void WriteAndWait(CTempViewDlg& dlg) {
+    Click(dlg, IDC_TV_WRITE);
+    // Done when the button is back and the polling has sent again after the last write.
+    ASSERT_TRUE(WaitFor([&] {
+      plat::Control* c = dlg.GetControl(IDC_TV_WRITE);
+      return c && c->Widget()->isEnabled() && !WrittenWords(Requests(), m_start).empty() &&
+             Requests().Count() > m_lastWrite();
+    }));
+  }
+  size_t m_start = 0;
+  std::function<size_t()> m_lastWrite = [this] {
+    size_t last = 0;
+    for (size_t i = m_start; i < Requests().Count(); ++i)
+      if (Requests().FrameAt(i)[0] > 0xC0) last = i;
+    return last + 1;
+  };
+};
+
+// ---- resistive boards ----------------------------------------------------------------------------
+
+struct ResistiveCase {
+  const char* name;
+  const char* max;  // text typed into MAX, or nullptr
+  const char* min;
+  std::vector<int> words;
+};
+
+void PrintTo(const ResistiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ResistiveWrite : public TempViewWriteTest, public testing::WithParamInterface<ResistiveCase> {};
+
+TEST_P(ResistiveWrite, WritesTheChangedThresholdsThenActionAndFlags) {
+  const ResistiveCase& c = GetParam();
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  const MemoryImage before = device.Memory();
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    if (c.max) dlg.SetDlgItemText(IDC_TV_MAX, c.max);
+    if (c.min) dlg.SetDlgItemText(IDC_TV_MIN, c.min);
+    dlg.Combo(IDC_TV_ACTION).SetCurSel(1);
+    dlg.Combo(IDC_TV_EMERGENCY).SetCurSel(1);
+    dlg.Combo(IDC_TV_HOLD).SetCurSel(0);
+    m_start = Requests().Count();
+    WriteAndWait(dlg);
+    EXPECT_EQ(WrittenWords(Requests(), m_start), c.words);
+    // The polling goes on after the write.
+    const size_t after = Requests().Count();
+    EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= after + 12; }));
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(Value(device, EE_ACTION), 1);
+  EXPECT_EQ(Value(device, EE_FLAGS), 278);  // emergency 1 x 256 + 22 for hold 0
+  const CalibrationLine lineA = CalibrationLine::LineA(before);
+  const auto expected = [&](const char* typed, uint8_t word) {
+    return typed ? lineA.Count(Pt100CelsiusToOhm(atof(typed), 1)) : Decoded(before[word / 2]);
+  };
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), expected(c.max, EE_THRESHOLD_MAX));
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), expected(c.min, EE_THRESHOLD_MIN));
+
+  // The next live display reads back what was written.
+  CTempViewDlg again;
+  RunDialog(again, [&] {
+    WaitForReading(again);
+    if (c.max) {
+      EXPECT_NEAR(again.GetDlgItemText(IDC_TV_MAX).toDouble(), atof(c.max), kReadBack);
+    }
+    if (c.min) {
+      EXPECT_NEAR(again.GetDlgItemText(IDC_TV_MIN).toDouble(), atof(c.min), kReadBack);
+    }
+    EXPECT_EQ(again.Combo(IDC_TV_ACTION).GetCurSel(), 1);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ResistiveWrite,
+    testing::Values(ResistiveCase{"Untouched", nullptr, nullptr, {EE_ACTION, EE_FLAGS}},
+                    ResistiveCase{"MaxOnly", "90.0", nullptr, {EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}},
+                    ResistiveCase{"Both", "120.0", "-10.0",
+                                  {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_FLAGS}}),
+    [](const testing::TestParamInfo<ResistiveCase>& info) { return std::string(info.param.name); });
+
+// ---- thermocouple boards --------------------------------------------------------------------------
+
+TEST_F(TempViewWriteTest, ThermocoupleBoardWritesAllSixWordsWithTypeAndGain) {
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_TC_J, 300.0);
+  const MemoryImage before = device.Memory();
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    dlg.SetDlgItemText(IDC_TV_MAX, "400");
+    dlg.SetDlgItemText(IDC_TV_MIN, "150");
+    m_start = Requests().Count();
+    WriteAndWait(dlg);
+    EXPECT_EQ(WrittenWords(Requests(), m_start),
+              (std::vector<int>{EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_TC_GAIN, EE_FLAGS,
+                                EE_SENSOR_TYPE}));
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  const CalibrationLine lineC = CalibrationLine::LineC(before);
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), lineC.Count(TcJCelsiusToMicrovolt(400, 1)));
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), lineC.Count(TcJCelsiusToMicrovolt(150, 1)));
+  EXPECT_EQ(Value(device, EE_SENSOR_TYPE), FAMILY_TC_J);
+  EXPECT_EQ(Value(device, EE_FLAGS), 22);
+  if (before[EE_SENSOR_TYPE_COPY / 2] == before[EE_SENSOR_TYPE / 2]) {
+    // The stored counts give the gain.
+    const auto raw = [&](uint8_t w) { return static_cast<uint16_t>(before[w / 2]); };
+    EXPECT_EQ(static_cast<uint16_t>(Value(device, EE_TC_GAIN)),
+              static_cast<uint16_t>(static_cast<int16_t>(TwoPointGain(
+                  raw(EE_CAL_10), raw(EE_CAL_04), static_cast<uint16_t>(Decoded(raw(EE_CAL_14))),
+                  static_cast<uint16_t>(Decoded(raw(EE_CAL_12)))))));
+  }
+}
+
+struct CheckCase {
+  const char* name;
+  int family;
+  const char* min;
+  const char* max;
+  int result;
+  const char* box;  // text of the box, or nullptr
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class TempViewChecks : public TempViewWriteTest, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(TempViewChecks, RefusedValuesSendNothing) {
+  const CheckCase& c = GetParam();
+  StartKelvastD(c.family, c.family == FAMILY_RESISTIVE ? 21.5 : 300.0);
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    dlg.SetDlgItemText(IDC_TV_MIN, c.min);
+    dlg.SetDlgItemText(IDC_TV_MAX, c.max);
+    EXPECT_EQ(dlg.ValidateLimits(), c.result);
+    if (c.result == 0) return;
+    // The write button sends nothing and the polling goes on.
+    m_boxes.clear();
+    m_start = Requests().Count();
+    dlg.SetDlgItemText(IDC_TV_MIN, c.min);
+    dlg.SetDlgItemText(IDC_TV_MAX, c.max);
+    Click(dlg, IDC_TV_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    const size_t refused = Requests().Count();
+    EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= refused + 12; }));
+    EXPECT_TRUE(WrittenWords(Requests(), m_start).empty());
+  });
+  if (c.box == nullptr) {
+    EXPECT_TRUE(m_boxes.empty());
+    return;
+  }
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_EQ(m_boxes[0].text, c.box);
+  EXPECT_EQ(m_boxes[0].style & plat::MB_ICONMASK, plat::MB_ICONEXCLAMATION);
+  if (c.result == -1001) {
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_TV_MIN).toDouble(), 0.0);
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_TV_MAX).toDouble(), 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TempViewChecks,
+    testing::Values(CheckCase{"TypeKFullRange", FAMILY_TC_K, "0", "1200", 0, nullptr},
+                    CheckCase{"TypeKAboveRange", FAMILY_TC_K, "0", "1200.5", -30, "RANGE 0.0 TO 1200.0"},
+                    CheckCase{"TypeJAboveRange", FAMILY_TC_J, "100", "851", -30, "RANGE 0.0 TO 850.0"},
+                    CheckCase{"MinEqualsMax", FAMILY_RESISTIVE, "50", "50", -1001, "MAX NOT ABOVE MIN"},
+                    CheckCase{"MinAboveMax", FAMILY_TC_K, "300", "200", -1001, "MAX NOT ABOVE MIN"}),
+    [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// ---- a failed write -----------------------------------------------------------------------------
+
+TEST_F(TempViewWriteTest, RetryAfterAFailedWriteSendsTheRestOfTheWrite) {
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  const MemoryImage before = device.Memory();
+  m_answer = [&](const plat::MessageBoxCall&) {
+    Port().SetFaults({});
+    return plat::IDRETRY;
+  };
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    dlg.SetDlgItemText(IDC_TV_MAX, "95.0");
+    m_start = Requests().Count();
+    Click(dlg, IDC_TV_WRITE);
+    // The device falls silent once the write has begun.
+    ASSERT_TRUE(WaitFor([&] { return !WrittenWords(Requests(), m_start).empty(); }));
+    sim::SimFaults silent;
+    silent.silent = true;
+    Port().SetFaults(silent);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return Value(device, EE_FLAGS) == 22 && dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled(); }));
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), CalibrationLine::LineA(before).Count(Pt100CelsiusToOhm(95.0, 1)));
+  EXPECT_EQ(Value(device, EE_ACTION), 0);
+}
+
+// ---- the direct link ------------------------------------------------------------------------------
+
+class DirectWrite : public TempViewWriteTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DirectWrite, MinAboveMaxIsWarnedAndBothThresholdsTakeMax) {
+  g_languageIndex = static_cast<uint8_t>(GetParam());
+  sim::SimKelvastT& device = StartKelvastT(true, 21.5);
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }, 20000));
+    dlg.SetDlgItemText(IDC_TV_MAX, "100");
+    dlg.SetDlgItemText(IDC_TV_MIN, "150");
+    dlg.Combo(IDC_TV_ACTION).SetCurSel(0);
+    dlg.Combo(IDC_TV_EMERGENCY).SetCurSel(1);
+    dlg.Combo(IDC_TV_HOLD).SetCurSel(1);
+    Click(dlg, IDC_TV_WRITE);
+    // The parameters are read again: MIN shows what the device holds now.
+    EXPECT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MIN) == "100"; }));
+    EXPECT_EQ(theApp.m_linkState, LINK_DIRECT_ACTIVE);
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, plat::Resources::LoadString(GetParam() == 0 ? IDS_LIMITS_WARNING_ITA
+                                                                          : IDS_LIMITS_WARNING_OTHER));
+  EXPECT_EQ(m_boxes[0].style & plat::MB_ICONMASK, plat::MB_ICONINFORMATION);
+  EXPECT_EQ(device.Word(SADDR_THRESHOLD_MAX), 100);
+  EXPECT_EQ(device.Word(SADDR_THRESHOLD_MIN), 100);
+  EXPECT_EQ(device.Byte(SADDR_ACTION), 1);  // action list at its first entry
+  EXPECT_EQ(device.Byte(SADDR_EMERGENCY), 1);
+  EXPECT_EQ(device.Byte(SADDR_HOLD), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DirectWrite, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "Italian" : "English");
+                         });
+
+// ---- production mode ------------------------------------------------------------------------------
+
+TEST_F(TempViewWriteTest, ProductionModeLoadsThePresetWritesOnTheButtonAndEnds) {
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  const MemoryImage before = device.Memory();
+  SetPreset("s100", "30");
+  SetPreset("s101", "140");
+  SetPreset("s102", "1");
+  CTempViewDlg dlg;
+  dlg.m_productionMode = 1;
+  dlg.m_boardKind = 1;
+  const int result = RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == "140"; }));
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_TV_MIN), "30");
+    EXPECT_EQ(dlg.Combo(IDC_TV_ACTION).GetCurSel(), 1);
+    EXPECT_FALSE(dlg.GetControl(IDC_TV_EXIT)->Widget()->isEnabled());
+    EXPECT_TRUE(dlg.GetControl(IDC_TV_WRITE)->Widget()->hasFocus() ||
+                dlg.GetControl(IDC_TV_WRITE)->Widget()->isAncestorOf(QApplication::focusWidget()));
+    // Nothing is written before the button.
+    const size_t seen = Requests().Count();
+    ASSERT_TRUE(WaitFor([&] { return Requests().Count() >= seen + 24; }));
+    EXPECT_TRUE(WrittenWords(Requests(), 0).empty());
+    Click(dlg, IDC_TV_WRITE);
+    WaitFor([&] { return !dlg.isVisible(); });
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(m_boxes.empty());
+  const CalibrationLine lineA = CalibrationLine::LineA(before);
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), lineA.Count(Pt100CelsiusToOhm(140, 1)));
+  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), lineA.Count(Pt100CelsiusToOhm(30, 1)));
+  EXPECT_EQ(Value(device, EE_ACTION), 1);
+  EXPECT_EQ(WrittenWords(Requests(), 0),
+            (std::vector<int>{EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_FLAGS}));
+}
+
+TEST_F(TempViewWriteTest, ProductionModeOnAThermocoupleBoardUsesTheSecondPreset) {
+  StartKelvastD(FAMILY_TC_K, 300.0);
+  SetPreset("s100", "30");
+  SetPreset("s101", "140");
+  SetPreset("s102", "1");
+  SetPreset("s200", "120");
+  SetPreset("s201", "650");
+  SetPreset("s202", "0");
+  CTempViewDlg dlg;
+  dlg.m_productionMode = 1;
+  dlg.m_boardKind = 2;
+  const int result = RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == "650"; }));
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_TV_MIN), "120");
+    EXPECT_EQ(dlg.Combo(IDC_TV_ACTION).GetCurSel(), 0);
+    Click(dlg, IDC_TV_WRITE);
+    WaitFor([&] { return !dlg.isVisible(); });
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(WrittenWords(Requests(), 0).size(), 6u);
+}
+
+struct EndCase {
+  const char* name;
+  int boardKind;
+  bool presets;
+  bool esc;
+  int result;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ProductionEnd : public TempViewWriteTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ProductionEnd, EndsWithoutWriting) {
+  const EndCase& c = GetParam();
+  StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  if (c.presets) {
+    SetPreset("s100", "30");
+    SetPreset("s101", "140");
+    SetPreset("s102", "1");
+  }
+  CTempViewDlg dlg;
+  dlg.m_productionMode = 1;
+  dlg.m_boardKind = c.boardKind;
+  const int result = RunDialog(dlg, [&] {
+    if (c.esc) {
+      ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == "140"; }));
+      QTest::keyClick(&dlg, Qt::Key_Escape);
+    }
+    WaitFor([&] { return !dlg.isVisible(); });
+  });
+  EXPECT_EQ(result, c.result);
+  EXPECT_TRUE(WrittenWords(Requests(), 0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ProductionEnd,
+    testing::Values(EndCase{"BoardKind0", 0, true, false, -1}, EndCase{"PresetMissing", 1, false, false, -1},
+                    EndCase{"Escape", 1, true, true, -2}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });

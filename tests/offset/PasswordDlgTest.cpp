@@ -1,0 +1,154 @@
+// The password dialog in front of the offset dialog, offscreen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "CMasterPassword.h"
+#include "CPasswordDlg.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
+#include "ui/MessageBox.h"
+#include "ui/UiTypes.h"
+
+namespace {
+
+constexpr int kLeftOpen = -99;
+
+class PasswordDlgTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    g_configFile = m_dir.path().toStdString() + "/ZYL.INI";
+    g_languageFile = m_dir.path().toStdString() + "/Tarvion.TST";
+    for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"s16", "PASSWORD"}, {"s34", "NONE CONFIGURED"}, {"s35", "WRONG"}})
+      ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+    plat::SetMessageBoxHook([this](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      return plat::IDOK;
+    });
+  }
+  void TearDown() override {
+    plat::SetMessageBoxHook({});
+    CMasterPassword().Clear();
+  }
+  // Types `entry`, presses OK and returns the dialog's result (kLeftOpen when it stayed open).
+  int Enter(const std::string& entry) {
+    CPasswordDlg dlg;
+    QTimer::singleShot(0, &dlg, [&] {
+      auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CPasswordDlg::IDC_PASSWORD));
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+      QTest::keyClicks(edit, QString::fromStdString(entry));
+      qobject_cast<QPushButton*>(dlg.GetDlgItem(plat::IDOK))->click();
+      if (dlg.isVisible()) dlg.EndDialog(kLeftOpen);
+    });
+    return dlg.DoModal();
+  }
+
+  QTemporaryDir m_dir;
+  std::vector<plat::MessageBoxCall> m_boxes;
+};
+
+struct PasswordCase {
+  const char* name;
+  const char* configured;  // OFFSET_GEN, or nullptr for none
+  const char* master;      // the master password, or nullptr for none
+  const char* entry;
+  int result;
+  const char* box;  // text of the box, or nullptr
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
+
+class PasswordCases : public PasswordDlgTest, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordCases, AcceptsOnlyTheConfiguredOrTheMasterPassword) {
+  const PasswordCase& c = GetParam();
+  if (c.configured) {
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "OFFSET_GEN", c.configured, g_configFile));
+  }
+  if (c.master) {
+    ASSERT_TRUE(CMasterPassword().Set(c.master));
+  }
+  EXPECT_EQ(Enter(c.entry), c.result);
+  if (c.box == nullptr) {
+    EXPECT_TRUE(m_boxes.empty());
+    return;
+  }
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, c.box);
+  EXPECT_EQ(m_boxes[0].caption, "PASSWORD");
+  EXPECT_EQ(m_boxes[0].style & plat::MB_ICONMASK, plat::MB_ICONEXCLAMATION);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PasswordCases,
+    testing::Values(
+        PasswordCase{"Configured", "Kel-42", nullptr, "Kel-42", 1, nullptr},
+        PasswordCase{"CaseCounts", "Kel-42", nullptr, "kel-42", kLeftOpen, "WRONG"},
+        PasswordCase{"Master", "Kel-42", "offsetword", "offsetword", 1, nullptr},
+        PasswordCase{"MasterCaseCounts", "Kel-42", "offsetword", "OFFSETWORD", kLeftOpen, "WRONG"},
+        PasswordCase{"NotConfiguredRefusesEven", nullptr, "offsetword", "offsetword", kLeftOpen, "NONE CONFIGURED"},
+        PasswordCase{"NotConfiguredMarker", nullptr, nullptr, "()----()", kLeftOpen, "NONE CONFIGURED"},
+        PasswordCase{"EmptyValueIsNotAPassword", "", nullptr, "", kLeftOpen, "NONE CONFIGURED"}),
+    [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PasswordDlgTest, MasterPasswordIsKeptOnlyAsASaltedDigest) {
+  ASSERT_TRUE(CMasterPassword().Set("offsetword"));
+  const std::optional<std::string> stored =
+      plat::RegistryStore().GetString("HKCU\\Software\\BRUNVELT Kelvast\\Tarvion\\Access", "MasterPassword");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->find("offsetword"), std::string::npos);
+  EXPECT_EQ(stored->rfind("pbkdf2-sha256$", 0), 0u);
+  EXPECT_FALSE(CMasterPassword().Matches(""));
+  EXPECT_FALSE(CMasterPassword().Matches("offsetwor"));
+  EXPECT_TRUE(CMasterPassword().Matches("offsetword"));
+  // The program's command sets and clears it.
+  std::istringstream in("another\n");
+  std::ostringstream out, err;
+  char arg0[] = "Tarvion", set[] = "--set-master-password", clear[] = "--clear-master-password";
+  char* setArgs[] = {arg0, set};
+  EXPECT_EQ(CMasterPassword().RunCommand(2, setArgs, in, out, err), 0);
+  EXPECT_TRUE(CMasterPassword().Matches("another"));
+  char* clearArgs[] = {arg0, clear};
+  EXPECT_EQ(CMasterPassword().RunCommand(2, clearArgs, in, out, err), 0);
+  EXPECT_FALSE(CMasterPassword().IsSet());
+}
+
+TEST_F(PasswordDlgTest, CancelEndsWithZeroAndTheEntryIsHidden) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "OFFSET_GEN", "Kel-42", g_configFile));
+  g_languageFile = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion.ING";
+  CPasswordDlg dlg;
+  QTimer::singleShot(0, &dlg, [&] {
+    QTest::keyClicks(dlg.GetDlgItem(CPasswordDlg::IDC_PASSWORD), "secret");
+    EXPECT_EQ(dlg.GetWindowText(), "Password");
+    const QString dir = qEnvironmentVariable("KELVAST_SCREENSHOT_DIR", KELVAST_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    EXPECT_TRUE(dlg.grab().save(dir + "/password-ING.png"));
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(plat::IDCANCEL))->click();
+  });
+  EXPECT_EQ(dlg.DoModal(), 0);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+}  // namespace
+
+TEST(OffsetTexts, EveryLanguageFileCarriesThem) {
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    SCOPED_TRACE(language);
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    for (const char* key : {"s1", "s2", "s3"})
+      EXPECT_FALSE(plat::GetPrivateProfileString("PASSWORD", key, "", 200, file).empty()) << key;
+    for (const char* key : {"s1", "s3", "s4", "s5", "s6", "s7"})
+      EXPECT_FALSE(plat::GetPrivateProfileString("IMPOSTA_OFFSET", key, "", 100, file).empty()) << key;
+  }
+}
