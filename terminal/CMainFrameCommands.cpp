@@ -2,6 +2,9 @@
 // service functions. Each constructs its dialog on its own stack and runs it modally; the dialogs
 // fill these handlers as they join the program. Until then the commands do nothing.
 #include "CMainFrame.h"
+#include "COffsetDlg.h"
+#include "CPasswordDlg.h"
+#include "LibraryLink.h"
 #include "CEepromDisplayDlg.h"
 #include "CSettingsDlg.h"
 #include "CProductionCycle.h"
@@ -17,7 +20,14 @@ void CMainFrame::OnTempDisplay() {
 }
 
 // The password dialog (CPasswordDlg), then, when it accepts, the offset dialog (COffsetDlg).
-void CMainFrame::OnOffset() {}
+void CMainFrame::OnOffset() {
+  CPasswordDlg password(this);
+  COffsetDlg offset(this);
+  if (password.DoModal() != 1) return;
+  // A link that could not be opened shows as the dialog's own failure box.
+  EnsureLibraryLink();
+  offset.DoModal();
+}
 
 // The calibration dialog (CCalibrationDlg). Its menu item and button are always disabled.
 void CMainFrame::OnCalibration() {

@@ -152,7 +152,7 @@ void LiveDisplayTest::OpenLinkAsAtStartUp() {
   theApp.m_skipReconnect = 1;
 }
 
-int LiveDisplayTest::RunDialog(CTempViewDlg& dlg, const std::function<void()>& script) {
+int LiveDisplayTest::RunDialog(plat::DialogBase& dlg, const std::function<void()>& script) {
   QTimer::singleShot(0, &dlg, [&dlg, &script] {
     script();
     if (dlg.isVisible()) dlg.EndDialog(kLeftOpen);
@@ -164,25 +164,25 @@ bool LiveDisplayTest::WaitFor(const std::function<bool()>& condition, int timeou
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
-QString LiveDisplayTest::Caption(CTempViewDlg& dlg, int id) {
+QString LiveDisplayTest::Caption(plat::DialogBase& dlg, int id) {
   CLabelControl control;
   control.Attach(dlg.GetControl(id));
   return control.GetCaption();
 }
 
-LiveDisplayTest::GaugeState LiveDisplayTest::Gauge(CTempViewDlg& dlg) {
+LiveDisplayTest::GaugeState LiveDisplayTest::Gauge(plat::DialogBase& dlg) {
   CCalorix gauge;
   gauge.Attach(dlg.GetControl(1000));
   return {gauge.GetLowerEnd(), gauge.GetUpperEnd(), gauge.GetValue()};
 }
 
-long LiveDisplayTest::Lamp(CTempViewDlg& dlg) {
+long LiveDisplayTest::Lamp(plat::DialogBase& dlg) {
   CRedmark lamp;
   lamp.Attach(dlg.GetControl(1086));
   return lamp.GetValue();
 }
 
-void LiveDisplayTest::Click(CTempViewDlg& dlg, int id) {
+void LiveDisplayTest::Click(plat::DialogBase& dlg, int id) {
   plat::Control* control = dlg.GetControl(id);
   ASSERT_NE(control, nullptr);
   auto* button = qobject_cast<QPushButton*>(control->Widget());

@@ -21,6 +21,7 @@
 #include "ui/MessageBox.h"
 
 class CTempViewDlg;
+namespace plat { class DialogBase; }
 
 // Keeps the times RTS was raised on a port (by the program's own calls).
 class PortWatch : public plat::SerialFaults {
@@ -57,16 +58,16 @@ class LiveDisplayTest : public testing::Test {
 
   // Runs the dialog modally with `script` inside its loop; ends it with kLeftOpen when the script
   // left it open. Returns the dialog's result.
-  int RunDialog(CTempViewDlg& dlg, const std::function<void()>& script);
+  int RunDialog(plat::DialogBase& dlg, const std::function<void()>& script);
   static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
 
-  static QString Caption(CTempViewDlg& dlg, int id);
+  static QString Caption(plat::DialogBase& dlg, int id);
   struct GaugeState {
     double lower, upper, value;
   };
-  static GaugeState Gauge(CTempViewDlg& dlg);
-  static long Lamp(CTempViewDlg& dlg);
-  static void Click(CTempViewDlg& dlg, int id);
+  static GaugeState Gauge(plat::DialogBase& dlg);
+  static long Lamp(plat::DialogBase& dlg);
+  static void Click(plat::DialogBase& dlg, int id);
   // A text of the test language file.
   static QString Lang(const char* section, const char* key);
   static void SaveScreenshot(QWidget& widget, const QString& name);
