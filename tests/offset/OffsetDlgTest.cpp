@@ -59,10 +59,12 @@ TEST_F(OffsetDlgTest, SetWritesTheOffsetToWord48AndKeepsTheThresholdsWhereTheySh
     ASSERT_EQ(dlg.DisplayOffset(), 0.0);
     dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 2.0, 'f', 1));
     Press(dlg, COffsetDlg::IDC_SET);
+    // Read back from word 48: 2 degrees within one count of line A.
     ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 1.5; }));
+    EXPECT_NEAR(dlg.DisplayOffset(), 2.0, 0.4);
     // The polling goes on and shows the reading with the new offset.
     ASSERT_TRUE(WaitFor([&] {
-      return std::abs(Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble() - (shown + 2.0)) < 0.3;
+      return std::abs(Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble() - (shown + dlg.DisplayOffset())) < 0.15;
     }));
     EXPECT_TRUE(Enabled(dlg, COffsetDlg::IDC_SET));
     SaveScreenshot(dlg, "offset-dialog.png");
