@@ -29,3 +29,13 @@ int32_t CValueCodec::Decode32(uint32_t w) const {
   uint32_t m = g0 + (g1 << 7) + (g2 << 14) + ((g3 & 0x3F) << 21);
   return negative ? -static_cast<int32_t>(m) : static_cast<int32_t>(m);
 }
+
+std::optional<uint16_t> CValueCodec::TryEncode16(long long v) const {
+  if (!Fits16(v)) return std::nullopt;
+  return Encode16(static_cast<int16_t>(v));
+}
+
+std::optional<uint32_t> CValueCodec::TryEncode32(long long v) const {
+  if (!Fits32(v)) return std::nullopt;
+  return Encode32(static_cast<int32_t>(v));
+}

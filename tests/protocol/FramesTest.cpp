@@ -70,6 +70,29 @@ TEST(CValueCodec, Encode16Decode16) {
     ASSERT_EQ(g_valueCodec.Decode16(g_valueCodec.Encode16(static_cast<int16_t>(v))), v);
 }
 
+TEST(CValueCodec, TryEncodeRefusesWhatTheWordsCannotHold) {
+  struct Case { long long value; bool fits16; bool fits32; };
+  const Case cases[] = {
+      {0, true, true},          {14000, true, true},      {14001, false, true},
+      {-1, true, true},         {-2383, true, true},      {-2384, false, true},
+      {65535, false, true},     {-65536, false, true},    {(1LL << 27) - 1, false, true},
+      {1LL << 27, false, false}, {-(1LL << 27), false, false}, {1LL << 40, false, false},
+  };
+  for (const Case& c : cases) {
+    auto w16 = g_valueCodec.TryEncode16(c.value);
+    EXPECT_EQ(w16.has_value(), c.fits16) << c.value;
+    if (w16) {
+      EXPECT_EQ(*w16 & 0x8080, 0) << c.value;
+      EXPECT_EQ(g_valueCodec.Decode16(*w16), c.value);
+    }
+    auto w32 = g_valueCodec.TryEncode32(c.value);
+    EXPECT_EQ(w32.has_value(), c.fits32) << c.value;
+    if (w32) {
+      EXPECT_EQ(g_valueCodec.Decode32(*w32), c.value);
+    }
+  }
+}
+
 TEST(CValueCodec, Encode32Decode32) {
   EXPECT_EQ(g_valueCodec.Encode32(70000), 0x00042270u);
   EXPECT_EQ(g_valueCodec.Encode32(-70000), 0x40042270u);
