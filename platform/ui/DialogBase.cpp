@@ -248,6 +248,7 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
       bar->setRange(0, 100);
       bar->setValue(0);
       bar->setTextVisible(false);
+      ProgressCtrl::SetRestLook(bar);
       return bar;
     }
     case ItemClass::Picture: {

@@ -203,6 +203,24 @@ TEST_F(DialogBaseTest, BuildsTemplateControlsAndLoadsMembers) {
   dlg.DestroyWindow();
 }
 
+// A progress control at rest is drawn as a bar, not as an empty entry field: its track is not the
+// white of the edits beside it.
+TEST_F(DialogBaseTest, IdleProgressBarDoesNotLookLikeAnEntryField) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.Progress(1050).SetPos(0);
+  dlg.show();
+  const QImage shot = dlg.grab().toImage();
+  QWidget* bar = dlg.GetDlgItem(1050);
+  QWidget* edit = dlg.GetDlgItem(1001);
+  // Sample the inside of each, away from frame and text.
+  const QColor track = shot.pixelColor(bar->geometry().center() + QPoint(bar->width() / 4, 0));
+  const QColor field = shot.pixelColor(edit->geometry().topLeft() + QPoint(edit->width() - 6, edit->height() / 2));
+  EXPECT_NE(track, field);
+  EXPECT_LT(track.lightness(), field.lightness() - 20);
+  dlg.DestroyWindow();
+}
+
 TEST_F(DialogBaseTest, ItemIntegersParseWholeNumbersOnly) {
   TestDialog dlg;
   ASSERT_TRUE(dlg.Create());
