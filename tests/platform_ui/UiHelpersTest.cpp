@@ -96,22 +96,48 @@ TEST(FontForFaceTest, FacesResolveToThisMachinesFamilies) {
   EXPECT_TRUE(ocr.bold());
 }
 
-// The LCD face draws apart the letters a seven-segment face draws alike (the start-up name read
-// "tArU ion UErS"), and a blank between words is as wide as a digit, at window and point sizes.
-TEST(FontForFaceTest, LcdFaceKeepsLettersAndWordsApart) {
+// The LCD face draws capitals as capitals: full height like the digits (a seven-segment face draws
+// I, O and N as small "ı", "o", "n": the start-up name read "tArU ion UErS") and X as two crossing
+// strokes, not as an H. A blank between words is as wide as a digit, at window and point sizes.
+TEST(FontForFaceTest, LcdFaceDrawsCapitalsAndBlanksAsADisplayDoes) {
   for (const QFont& lcd : {FontForFace("LcdD", 24), FontForFacePoints("LcdD", 14)}) {
-    auto glyph = [&lcd](const QString& text) {
-      QImage image(64, 64, QImage::Format_RGB32);
-      image.fill(Qt::black);
-      QPainter painter(&image);
-      painter.setFont(lcd);
-      painter.setPen(Qt::green);
-      painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, text);
-      return image;
+    // The lit rectangle of one character, and the lit width of its middle row.
+    struct Ink {
+      QRect box;
+      int middleWidth = 0;
     };
-    for (const char* pair : {"VU", "MN", "WU", "KH", "IT", "XH"}) {
-      EXPECT_NE(glyph(QString(pair[0])), glyph(QString(pair[1]))) << pair;
+    auto ink = [&lcd](QChar c) {
+      QImage image(80, 80, QImage::Format_Grayscale8);
+      image.fill(0);
+      {
+        QPainter painter(&image);
+        painter.setFont(lcd);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, 80, 80), Qt::AlignCenter, QString(c));
+      }
+      Ink result;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (qGray(image.pixel(x, y)) > 128) result.box |= QRect(x, y, 1, 1);
+        }
+      }
+      const int middle = result.box.center().y();
+      int left = -1, right = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, middle)) <= 128) continue;
+        if (left < 0) left = x;
+        right = x;
+      }
+      result.middleWidth = left < 0 ? 0 : right - left + 1;
+      return result;
+    };
+    const int digitHeight = ink('8').box.height();
+    for (QChar capital : QStringLiteral("ION")) {
+      EXPECT_GE(ink(capital).box.height(), 0.75 * digitHeight) << capital.toLatin1();
     }
+    const Ink x = ink('X');
+    EXPECT_LT(x.middleWidth, 0.6 * x.box.width());
+
     const QFontMetricsF metrics(lcd);
     const qreal blank = metrics.horizontalAdvance("8 8") - metrics.horizontalAdvance("88");
     EXPECT_GE(blank, 0.9 * metrics.horizontalAdvance("8"));
