@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -218,6 +220,26 @@ TEST_F(DialogBaseTest, IdleProgressBarDoesNotLookLikeAnEntryField) {
   const QColor field = shot.pixelColor(edit->geometry().topLeft() + QPoint(edit->width() - 6, edit->height() / 2));
   EXPECT_NE(track, field);
   EXPECT_LT(track.lightness(), field.lightness() - 20);
+  dlg.DestroyWindow();
+}
+
+// A combo box given a larger font holds its letters whole: it grows to the font's height, and an
+// entry wider than the field is drawn narrower instead of cut off.
+TEST_F(DialogBaseTest, ComboBoxFitsTheLettersOfItsFont) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(1010));
+  combo->addItem("INVERSA");
+  combo->setCurrentIndex(combo->count() - 1);
+  const QFont large = FontForFace("LcdD", 30);
+  dlg.SetDlgItemFont(1011, large);
+  EXPECT_GE(dlg.GetDlgItem(1011)->height(), QFontMetrics(large).height() + 4);
+  dlg.SetDlgItemFont(1010, FontForFace("LcdD", 16));
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.currentText = combo->currentText();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  EXPECT_LE(QFontMetrics(combo->font()).horizontalAdvance("INVERSA"), field.width());
   dlg.DestroyWindow();
 }
 
