@@ -152,3 +152,23 @@ TEST(OffsetTexts, EveryLanguageFileCarriesThem) {
       EXPECT_FALSE(plat::GetPrivateProfileString("IMPOSTA_OFFSET", key, "", 100, file).empty()) << key;
   }
 }
+
+// The refusals and failures of device writes have texts of their own in every language, each a
+// translation rather than a copy of the English one.
+TEST(OffsetTexts, WriteRefusalsHaveTheirOwnTextInEveryLanguage) {
+  const auto text = [](const char* language, const char* key) {
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    return plat::GetPrivateProfileString("ERRORI", key, "", 200, file);
+  };
+  for (const char* key : {"s221", "s222", "s223", "s224", "s225"}) {
+    SCOPED_TRACE(key);
+    for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+      SCOPED_TRACE(language);
+      EXPECT_FALSE(text(language, key).empty());
+      EXPECT_NE(text(language, key), text(language, "s36"));
+      if (std::string(language) != "ING") {
+        EXPECT_NE(text(language, key), text("ING", key));
+      }
+    }
+  }
+}
