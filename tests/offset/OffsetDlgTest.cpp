@@ -116,13 +116,18 @@ struct UnchangedCase {
   const char* name;
   int family;
   double degrees;
+  uint16_t max, min;  // threshold counts, between whole degrees
 };
+
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
 
 class OffsetUnchanged : public OffsetDlgTest, public testing::WithParamInterface<UnchangedCase> {};
 
 TEST_P(OffsetUnchanged, TenResetsLeaveTheThresholdsExactlyWhereTheyWere) {
   const UnchangedCase& c = GetParam();
   sim::SimKelvastD& device = StartKelvastD(c.family, c.degrees);
+  device.SetWord(EE_THRESHOLD_MAX, c.max);
+  device.SetWord(EE_THRESHOLD_MIN, c.min);
   OpenLinkAsAtStartUp();
   const uint16_t max0 = device.Word(EE_THRESHOLD_MAX), min0 = device.Word(EE_THRESHOLD_MIN);
   COffsetDlg dlg;
@@ -140,8 +145,8 @@ TEST_P(OffsetUnchanged, TenResetsLeaveTheThresholdsExactlyWhereTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, OffsetUnchanged,
-                         testing::Values(UnchangedCase{"Resistive", FAMILY_RESISTIVE, 21.5},
-                                         UnchangedCase{"TypeK", FAMILY_TC_K, 200.0}),
+                         testing::Values(UnchangedCase{"Resistive", FAMILY_RESISTIVE, 21.5, 2500, 1200},
+                                         UnchangedCase{"TypeK", FAMILY_TC_K, 200.0, 5555, 3333}),
                          [](const testing::TestParamInfo<UnchangedCase>& info) { return std::string(info.param.name); });
 
 // RESET pressed before the board's calibration has been read: at once (sensor type not known) and
@@ -220,6 +225,8 @@ struct RefusedCase {
   double wanted;   // entry: this much above the reading (or, with no reading, this value)
   const char* box;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class OffsetRefused : public OffsetDlgTest, public testing::WithParamInterface<RefusedCase> {};
 
