@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,21 @@
 #include "simulator/SimPort.h"
 #include "ui/DialogBase.h"
 #include "ui/MessageBox.h"
+
+// A board that answers the first N writes it is given and then goes deaf (no echo, no reply)
+// until Resume: a write batch cut by a link failure.
+class CutBoard : public sim::SimKelvastD {
+ public:
+  using sim::SimKelvastD::SimKelvastD;
+  void CutAfterWrites(int n);
+  void Resume();
+  void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override;
+
+ private:
+  std::mutex m_cutMutex;
+  int m_writesLeft = -1;
+  bool m_deaf = false;
+};
 
 class CalibrationTest : public testing::Test {
  protected:
@@ -26,6 +42,8 @@ class CalibrationTest : public testing::Test {
   void WriteConfig(const std::string& text) const;
   // Starts a board of the family on COM1 and opens the link on it.
   sim::SimKelvastD& StartBoard(int family);
+  CutBoard& StartCutBoard(int family);
+  sim::SimKelvastD& StartBoard(std::shared_ptr<sim::SimKelvastD> board);
 
   // Runs the dialog modally; script runs inside the run, and a dialog still open afterwards is
   // ended with kLeftOpen.

@@ -1,0 +1,122 @@
+// What the calibration dialog lets reach a board: points off the sensor's curve, corrections that
+// do not fit, and batches cut by a link failure are never half-written or reported as done.
+#include <QLineEdit>
+
+#include "CCalibrationDlg.h"
+#include "CalibrationFixture.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/TemperatureConversions.h"
+#include "ui/MessageBox.h"
+
+namespace {
+using D = CCalibrationDlg;
+
+void SetEdit(D& dlg, int id, const QString& text) { qobject_cast<QLineEdit*>(dlg.GetDlgItem(id))->setText(text); }
+}  // namespace
+
+class CalibrationWriteTest : public CalibrationTest {
+ protected:
+  // A production step whose preset high point is `high`: the step must refuse it, write nothing,
+  // keep CALIBRA as the next step and never end as done.
+  void ExpectRefusedProductionStep(int family, int step, const char* lowKey, const char* highKey, const char* high) {
+    StartBoard(family);
+    plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", lowKey, "0", g_languageFile);
+    plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", highKey, high, g_languageFile);
+    const MemoryImage before = m_board->Memory();
+    CCalibrationDlg dlg;
+    dlg.m_mode = 1;
+    dlg.m_step = step;
+    const int result = Run(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return Enabled(dlg, D::IDC_MEMO_LOW) && !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+      Click(dlg, D::IDC_MEMO_LOW);
+      Click(dlg, D::IDC_MEMO_HIGH);
+      Click(dlg, D::IDC_CALIBRATE);
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s1"));
+      EXPECT_TRUE(Enabled(dlg, D::IDC_CALIBRATE));
+      EXPECT_FALSE(Enabled(dlg, D::IDC_CORRECT));
+      Click(dlg, D::IDC_CORRECT);
+      EXPECT_FALSE(WaitFor([&] { return !dlg.isVisible(); }, 1500));
+    });
+    EXPECT_EQ(result, kLeftOpen);
+    EXPECT_EQ(m_board->Memory(), before);
+  }
+};
+
+// Type J ends at 1200 degC: 1300 degC has no microvolt value.
+TEST_F(CalibrationWriteTest, ProductionStepRefusesAThermocouplePointOffTheCurve) {
+  ExpectRefusedProductionStep(FAMILY_TC_J, 2, "s200", "s201", "1300");
+}
+
+// 700 degC is some 345 ohm: more than the word of a resistive point holds.
+TEST_F(CalibrationWriteTest, ProductionStepRefusesAResistivePointNoWordHolds) {
+  ExpectRefusedProductionStep(FAMILY_RESISTIVE, 1, "s100", "s101", "700");
+}
+
+// The board answers the first write of a batch and then falls silent; Retry sends the whole batch
+// again with the operator's values, for the points and for the correction.
+TEST_F(CalibrationWriteTest, CutWriteThenRetryLeavesTheWholeBatchOnTheBoard) {
+  CutBoard& board = StartCutBoard(FAMILY_RESISTIVE);
+  g_extendedMode = 1;
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  const int kty = Signed(EE_CAL_24) - Signed(EE_CAL_22);
+  CCalibrationDlg dlg;
+  const int result = Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_CURRENT).isEmpty() && !Caption(dlg, D::IDC_INTERNAL).isEmpty(); }));
+    Click(dlg, D::IDC_MEMO_LOW);
+    const int low = Caption(dlg, D::IDC_LOW_COUNT).toInt();
+    board.SetTemperature(150.0);
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT).toInt() != low; }));
+    Click(dlg, D::IDC_MEMO_HIGH);
+    const int high = Caption(dlg, D::IDC_HIGH_COUNT).toInt();
+    SetEdit(dlg, D::IDC_QUANTITY_LOW, "104");
+    SetEdit(dlg, D::IDC_QUANTITY_HIGH, "157.3");
+    board.CutAfterWrites(1);
+    Click(dlg, D::IDC_CALIBRATE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
+    EXPECT_TRUE(m_boxes[0].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_10) == low && Signed(EE_CAL_12) == high && Signed(EE_CAL_18) == 2400 &&
+             Signed(EE_CAL_20) == 7730 && dlg.GetDlgItemText(D::IDC_QUANTITY_HIGH) == "157.3";
+    }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_INTERNAL).isEmpty() && Caption(dlg, D::IDC_INTERNAL) != "---"; }));
+
+    const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
+    const int before22 = Signed(EE_CAL_22);
+    SetEdit(dlg, D::IDC_REFERENCE, QString::number(internal + 10.0, 'f', 1));
+    board.CutAfterWrites(1);
+    Click(dlg, D::IDC_CORRECT);
+    ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == 2; }, 15000));
+    // Both words moved by the same 10 degrees: the low one too, not only the first of the pair.
+    ASSERT_TRUE(WaitFor([&] { return Signed(EE_CAL_22) != before22; }, 15000));
+    EXPECT_NEAR(Signed(EE_CAL_22) - before22, 100, 1);
+    EXPECT_NEAR(Signed(EE_CAL_24) - Signed(EE_CAL_22), kty, 1);
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
+
+// A correction whose shift needs more than 16 bits is refused, not wrapped into a small one.
+TEST_F(CalibrationWriteTest, ThermocoupleCorrectionThatDoesNotFitIsRefused) {
+  StartBoard(FAMILY_TC_K);
+  g_extendedMode = 1;
+  const MemoryImage before = m_board->Memory();
+  CCalibrationDlg dlg;
+  const int result = Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_INTERNAL).isEmpty() && Caption(dlg, D::IDC_INTERNAL) != "---"; }));
+    const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
+    const auto span = static_cast<uint16_t>(Signed(EE_CAL_10) - Signed(EE_CAL_04));
+    const double k = (Pt100OhmToCelsius(Signed(EE_CAL_18) / 100.0, 2) - Pt100OhmToCelsius(100, 2)) / span;
+    // 65536 + 115 counts: cut to 16 bits this would be a plausible shift of 115.
+    SetEdit(dlg, D::IDC_REFERENCE, QString::number(internal + 65651.5 * k, 'f', 4));
+    Click(dlg, D::IDC_CORRECT);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s4"));
+    EXPECT_FALSE(WaitFor([&] { return m_board->Memory() != before; }, 1000));
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
