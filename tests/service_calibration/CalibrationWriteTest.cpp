@@ -3,6 +3,8 @@
 #include <QLineEdit>
 
 #include "CCalibrationDlg.h"
+#include "CKtyCalDlg.h"
+#include "CTcCalDlg.h"
 #include "CalibrationFixture.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
@@ -84,7 +86,10 @@ TEST_F(CalibrationWriteTest, CutWriteThenRetryLeavesTheWholeBatchOnTheBoard) {
       return Signed(EE_CAL_10) == low && Signed(EE_CAL_12) == high && Signed(EE_CAL_18) == 2400 &&
              Signed(EE_CAL_20) == 7730 && dlg.GetDlgItemText(D::IDC_QUANTITY_HIGH) == "157.3";
     }, 15000));
-    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_INTERNAL).isEmpty() && Caption(dlg, D::IDC_INTERNAL) != "---"; }));
+    // The polling starts again only once the reload after the write is through.
+    const QString current = Caption(dlg, D::IDC_CURRENT);
+    board.SetTemperature(100.0);
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT) != current; }));
 
     const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
     const int before22 = Signed(EE_CAL_22);
@@ -94,7 +99,7 @@ TEST_F(CalibrationWriteTest, CutWriteThenRetryLeavesTheWholeBatchOnTheBoard) {
     ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == 2; }, 15000));
     // Both words moved by the same 10 degrees: the low one too, not only the first of the pair.
     ASSERT_TRUE(WaitFor([&] { return Signed(EE_CAL_22) != before22; }, 15000));
-    EXPECT_NEAR(Signed(EE_CAL_22) - before22, 100, 1);
+    EXPECT_NEAR(Signed(EE_CAL_22) - before22, 100, 1) << m_boxes.back().text.toStdString();
     EXPECT_NEAR(Signed(EE_CAL_24) - Signed(EE_CAL_22), kty, 1);
   });
   EXPECT_EQ(result, kLeftOpen);
@@ -119,4 +124,93 @@ TEST_F(CalibrationWriteTest, ThermocoupleCorrectionThatDoesNotFitIsRefused) {
     EXPECT_FALSE(WaitFor([&] { return m_board->Memory() != before; }, 1000));
   });
   EXPECT_EQ(result, kLeftOpen);
+}
+
+// KTY: a count label that only a cast would make fit (65535 as -1) is refused; a write cut after
+// two words goes out again whole on Retry.
+TEST_F(CalibrationWriteTest, KtyRefusesCountsNoWordHoldsAndRetriesACutWriteWhole) {
+  CutBoard& board = StartCutBoard(FAMILY_RESISTIVE);
+  WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=80\n"
+              "KTY_DEFAULT_CONT_LOW=65535\nKTY_DEFAULT_CONT_HIGH=3400\n");
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  const MemoryImage before = board.Memory();
+  CKtyCalDlg dlg;
+  Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, CKtyCalDlg::IDC_CURRENT).isEmpty(); }));
+    Click(dlg, CKtyCalDlg::IDC_DEFAULT);
+    Click(dlg, CKtyCalDlg::IDC_WRITE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+    EXPECT_FALSE(WaitFor([&] { return board.Memory() != before; }, 1000));
+
+    WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=80\n"
+                "KTY_DEFAULT_CONT_LOW=1200\nKTY_DEFAULT_CONT_HIGH=3400\n");
+    Click(dlg, CKtyCalDlg::IDC_DEFAULT);
+    board.CutAfterWrites(2);
+    Click(dlg, CKtyCalDlg::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == 2; }, 15000));
+    EXPECT_TRUE(m_boxes[1].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_22) == 200 && Signed(EE_CAL_24) == 800 && Signed(EE_CAL_14) == 1200 && Signed(EE_CAL_16) == 3400;
+    }, 15000));
+    Click(dlg, CKtyCalDlg::IDC_EXIT);
+  });
+}
+
+// Thermocouple: no capture of a count never read or below zero, no gain of 0, and a write cut
+// after two words goes out again whole on Retry.
+TEST_F(CalibrationWriteTest, ThermocoupleChecksCapturesAndGainAndRetriesACutWriteWhole) {
+  using T = CTcCalDlg;
+  CutBoard& board = StartCutBoard(FAMILY_TC_K);
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  {
+    // The same count on both reference points gives a gain of 0.
+    board.SetWord(EE_CAL_04, board.Word(EE_CAL_10));
+    const MemoryImage before = board.Memory();
+    CTcCalDlg dlg;
+    Run(dlg, [&] {
+      Click(dlg, T::IDC_MEMO_LOW_TC);  // before the first channel reply
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+      ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, T::IDC_TC_CURRENT).isEmpty() && !Caption(dlg, T::IDC_GAIN).isEmpty(); }));
+      Click(dlg, T::IDC_COMPUTE);
+      EXPECT_EQ(Caption(dlg, T::IDC_NEW_GAIN), "0");
+      Click(dlg, T::IDC_WRITE);
+      ASSERT_EQ(m_boxes.size(), 2u);
+      EXPECT_EQ(m_boxes[1].text, Lang("CONTROLLO_SCRITTURA", "s11"));
+      // Below the zero reading the thermocouple count is negative: no point.
+      board.SetTemperature(-100.0);
+      ASSERT_TRUE(WaitFor([&] { return Caption(dlg, T::IDC_TC_CURRENT).toInt() < 0; }));
+      Click(dlg, T::IDC_MEMO_HIGH_TC);
+      ASSERT_EQ(m_boxes.size(), 3u);
+      EXPECT_EQ(m_boxes[2].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+      Click(dlg, T::IDC_EXIT);
+    });
+    EXPECT_EQ(board.Memory(), before);
+  }
+  m_boxes.clear();
+  board.SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_TC_K));
+  board.SetTemperature(21.5);
+  CTcCalDlg dlg;
+  Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, T::IDC_GAIN).isEmpty(); }));
+    Click(dlg, T::IDC_COMPUTE);
+    const int gain = Caption(dlg, T::IDC_NEW_GAIN).toInt();
+    ASSERT_GT(gain, 0);
+    qobject_cast<QLineEdit*>(dlg.GetDlgItem(T::IDC_REF_TEMP))->setText("30.0");
+    board.CutAfterWrites(2);
+    Click(dlg, T::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
+    EXPECT_TRUE(m_boxes[0].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_16) == 300 && Signed(EE_CAL_18) == static_cast<int>(RoundHalfAway(Pt100CelsiusToOhm(30.0, 1) * 100.0)) && Signed(EE_TC_GAIN) == gain;
+    }, 15000));
+    Click(dlg, T::IDC_EXIT);
+  });
 }

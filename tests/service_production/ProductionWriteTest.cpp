@@ -80,7 +80,7 @@ TEST_F(ProductionWriteTest, PresetsOutOfRangeWriteNothing) {
     EXPECT_EQ(Board().Memory(), before);
   }
 
-  SetLot("s101", "300");
+  SetLot("s300", "46");
   SetLot("s104", "7");
   m_boxes.clear();
   ModalScript script;
