@@ -1,11 +1,19 @@
 // What the calibration dialog lets reach a board: points off the sensor's curve, corrections that
 // do not fit, and batches cut by a link failure are never half-written or reported as done.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
 
 #include "CCalibrationDlg.h"
 #include "CKtyCalDlg.h"
 #include "CTcCalDlg.h"
 #include "CalibrationFixture.h"
+#include "CalibrationSupport.h"
+#include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/MemoryMap.h"
@@ -213,4 +221,43 @@ TEST_F(CalibrationWriteTest, ThermocoupleChecksCapturesAndGainAndRetriesACutWrit
     }, 15000));
     Click(dlg, T::IDC_EXIT);
   });
+}
+
+// The refusal texts in all five languages, as the real box shows them: the whole text on screen,
+// nothing cut, the box no wider than a small screen.
+TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
+  plat::SetMessageBoxHook({});
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    SCOPED_TRACE(language);
+    const QString file = QString::fromStdString(g_programDir) + "/Tarvion." + language;
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QString(KELVAST_TERMINAL_RESOURCES) + "/Tarvion." + language, file));
+    g_languageFile = file.toStdString();
+    for (int key = 1; key <= 12; ++key)
+      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", ("s" + std::to_string(key)).c_str()).isEmpty()) << key;
+    // Shows a box by `show`, takes its picture and checks that its text is shown whole.
+    auto check = [&](const QString& name, const std::function<void()>& show) {
+      QString shown;
+      bool fits = false;
+      QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = box->text();
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+          if (label->text() != shown) continue;
+          fits = label->height() >= label->heightForWidth(label->width()) && box->width() <= 1024;
+        }
+        SaveScreenshot(*box, QString("%1_%2.png").arg(name, language));
+        box->reject();
+      });
+      show();
+      EXPECT_TRUE(fits) << name.toStdString();
+      return shown;
+    };
+    CCalibrationDlg dlg;
+    EXPECT_EQ(check("write_refusal", [&] { calib::AskRetryAfterFailure(dlg, true); }),
+              Lang("ERRORI", "s13") + "\n" + Lang("CONTROLLO_SCRITTURA", "s5"));
+    const QString keys = "KTY_DEFAULT_TEMP_LOW, KTY_DEFAULT_TEMP_HIGH, KTY_DEFAULT_CONT_LOW, KTY_DEFAULT_CONT_HIGH";
+    EXPECT_TRUE(check("kty_defaults_missing", [&] { production::ShowRefusal(nullptr, "s6", keys); }).contains(keys));
+  }
 }
