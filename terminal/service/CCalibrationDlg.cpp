@@ -112,6 +112,7 @@ bool CCalibrationDlg::OnInitDialog() {
 
   for (int id : {IDC_SENSOR, IDC_LOW_COUNT, IDC_HIGH_COUNT}) calib::SetFormsCaption(*this, id, QString(), false);
   m_currentCount = 0;
+  m_currentRead = false;
   m_sensorType = -1;
   m_rtdDefaultsPending = 1;
   calib::EnsureLink();
@@ -407,6 +408,7 @@ void CCalibrationDlg::OnChannel1(uint16_t n) {
   }
   if (m_sensorType == FAMILY_RESISTIVE) {
     m_currentCount = n;
+    m_currentRead = true;
     SetCountLabel(IDC_CURRENT, n);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
     if (m_internalHighCount == m_internalLowCount) {
@@ -436,6 +438,7 @@ void CCalibrationDlg::OnChannel2(uint16_t n) {
     SetTimer(TIMER_POLL, kPollMs);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
     m_currentCount = IsDlgButtonChecked(IDC_RADIO_DEGREES) ? n : static_cast<uint16_t>(n - m_zero);
+    m_currentRead = true;
     SetCountLabel(IDC_CURRENT, m_currentCount);
   }
 }
@@ -523,6 +526,11 @@ void CCalibrationDlg::OnControlEvent(int id, int32_t dispid) {
 }
 
 void CCalibrationDlg::OnMemoLow() {
+  // Before the first channel reply there is no count to take.
+  if (!m_currentRead) {
+    calib::ShowWriteRefusal(*this, "s10");
+    return;
+  }
   if (m_mode == 1) {
     calib::SetFormsEnabled(*this, IDC_MEMO_LOW, false);
     calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, true);
@@ -533,6 +541,10 @@ void CCalibrationDlg::OnMemoLow() {
 }
 
 void CCalibrationDlg::OnMemoHigh() {
+  if (!m_currentRead) {
+    calib::ShowWriteRefusal(*this, "s10");
+    return;
+  }
   if (m_mode == 1) {
     calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, false);
     calib::SetFormsEnabled(*this, IDC_CALIBRATE, true);

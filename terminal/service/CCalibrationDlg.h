@@ -109,6 +109,7 @@ class CCalibrationDlg : public plat::DialogBase {
   uint8_t m_rtdDefaultsPending = 1;
   int32_t m_sensorType = -1;
   uint16_t m_currentCount = 0;
+  bool m_currentRead = false;  // a channel reply has given the current count in this run
   uint16_t m_capturedLow = 0, m_capturedHigh = 0;
   uint16_t m_storedHigh = 0, m_storedLow = 0;
   uint16_t m_internalHighCount = 0, m_internalLowCount = 0;

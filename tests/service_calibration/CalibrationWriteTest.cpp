@@ -65,6 +65,18 @@ TEST_F(CalibrationWriteTest, ProductionStepRefusesAResistivePointNoWordHolds) {
   ExpectRefusedProductionStep(FAMILY_RESISTIVE, 1, "s100", "s101", "700");
 }
 
+// MEMO before the first channel reply has no count to take: it says so and takes nothing.
+TEST_F(CalibrationWriteTest, MemoBeforeTheFirstChannelReplyTakesNoCount) {
+  StartBoard(FAMILY_RESISTIVE);
+  CCalibrationDlg dlg;
+  Run(dlg, [&] {
+    Click(dlg, D::IDC_MEMO_LOW);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+    EXPECT_TRUE(Caption(dlg, D::IDC_LOW_COUNT).isEmpty());
+  });
+}
+
 // The board answers the first write of a batch and then falls silent; Retry sends the whole batch
 // again with the operator's values, for the points and for the correction.
 TEST_F(CalibrationWriteTest, CutWriteThenRetryLeavesTheWholeBatchOnTheBoard) {
