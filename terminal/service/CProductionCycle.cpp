@@ -44,6 +44,7 @@ void CProductionCycle::Run() {
   const int lot = lotState.DoModal();
   if (lot == production::kNewLot) {
     if (cycleInit.DoModal() != production::kDone) return;
+    showSettings.m_presetWritten = true;
   } else if (lot != production::kSameLot) {
     return;
   }
