@@ -487,10 +487,9 @@ bool CSerial::WaitForReceived() {
   if (m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
     return true;
   m_eventMask = 0;
-  uint32_t done = 0;
-  m_ovReadEvent->Reset();
-  uint32_t result = m_hCom->WaitCommEvent(&m_eventMask, m_ovRead.get());
-  result = CompleteOverlapped(m_ovRead.get(), m_ovReadEvent.get(), result, &done);
+  // Waited for on this thread: clearing the mask (closing) ends the wait, and no helper thread
+  // has to hand each event over.
+  const uint32_t result = m_hCom->WaitCommEvent(&m_eventMask, nullptr);
   NoteHangUp(result);
   return result == plat::ERROR_SUCCESS && (m_eventMask & plat::EV_RXCHAR);
 }
@@ -519,12 +518,18 @@ uint32_t CSerial::ReadChunk(char* buffer) {
 
 // ---- writer ------------------------------------------------------------------------------------
 
+void CSerial::NotifyPauseOrRemoval() {
+  // Whether the writer stands between sends or idles matters only to a pause (InsON, and the
+  // reader holding chunks back for it) and to a removal; no one else is woken for it.
+  if (m_pausa || !m_deliveryEnabled) m_changed.notify_all();
+}
+
 void CSerial::ThreadInvio() {
   std::unique_lock lk(m_listLock);
   while (m_running) {
     m_writerBetweenSends = true;
     m_writerIdle = true;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
     m_changed.wait(lk, [&] { return (m_head && m_deliveryEnabled) || !m_running; });
     m_writerIdle = false;
     if (!m_running) break;
@@ -542,7 +547,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   int sends = 0;
   for (;;) {
     m_writerBetweenSends = true;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
     // A chunk being handed over as the pause ends is let through first: it may complete the reply.
     m_changed.wait(lk, [&] { return (!m_pausa && !m_delivering) || !m_running; });
     if (m_messageSerial != serial) return;  // removed while the writer stood still
@@ -568,7 +573,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     }
     if (RecuperaElemento(&copy) != SER_OK) return;
     m_writerBetweenSends = false;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
 
     if (m_deliveryEnabled && copy.callback) StartOfSend(lk, copy.callback);
     lk.unlock();
@@ -626,8 +631,10 @@ void CSerial::ThreadRicezione() {
   std::unique_lock lk(m_listLock);
   int emptyReads = 0;
   while (m_running) {
+    // Only a removal waits for the reader to wait (it turns delivery off first); waking the
+    // writer for nothing at every chunk would cost more than the chunk itself.
     m_readerWaiting = true;
-    m_changed.notify_all();
+    if (!m_deliveryEnabled) m_changed.notify_all();
     lk.unlock();
     const bool received = WaitForReceived();
     lk.lock();
@@ -658,7 +665,7 @@ void CSerial::ThreadRicezione() {
     // pause holds chunks only once the writer stands between sends: until then the send under
     // way may still be answered, else a pause begun during a send would always cost its reply.
     m_readerWaiting = true;
-    m_changed.notify_all();
+    if (!m_deliveryEnabled) m_changed.notify_all();
     m_changed.wait(lk, [&] {
       return (!(m_pausa && m_writerBetweenSends) && !m_writerFinishing && !m_sendStarting) ||
              !m_running;

@@ -123,6 +123,7 @@ class CSerial {
   void StartOfSend(std::unique_lock<std::mutex>& lk, cb callback);
   uint32_t WriteAndSettle(const SPEDIZIONE& copy);
   void NoteHangUp(uint32_t result);
+  void NotifyPauseOrRemoval();  // m_listLock held
   bool WaitForReceived();
   uint32_t ReadChunk(char* buffer);
   uint32_t CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent, uint32_t result,
