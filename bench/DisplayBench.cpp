@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "CMainFrame.h"
 #include "CTempViewDlg.h"
@@ -25,6 +28,20 @@ double ProcessCpu() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the link's threads (named lintrax-*), from schedstat's nanoseconds on a CPU.
+double LinkThreadsCpu() {
+  double total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("lintrax-", 0) != 0) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns) total += static_cast<double>(ns) / 1e9;
+  }
+  return total;
 }
 
 int Seconds() {
@@ -71,9 +88,11 @@ TEST_F(LiveDisplayTest, Figures) {
     // Polling has begun once the device is asked for its channels over and over.
     ASSERT_TRUE(WaitFor([&] { return Port().Requests() > 60; }, 60000));
     const int before = Port().Requests();
+    const double link0 = LinkThreadsCpu();
     const double share = CoreShareWhileRunning(seconds);
-    std::printf("live display polling:   %6.3f %% of one core over %d s (%d requests answered)\n",
-                share, seconds, Port().Requests() - before);
+    std::printf("live display polling:   %6.3f %% of one core over %d s (%d requests answered;"
+                " the link's threads %.3f %%)\n",
+                share, seconds, Port().Requests() - before, 100 * (LinkThreadsCpu() - link0) / seconds);
     Click(dlg, 1013);
   });
 }

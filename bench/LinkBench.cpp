@@ -4,8 +4,9 @@
 //  (a) a bare round trip on a pseudo-terminal (write 4 bytes, poll, read the 8-byte answer): the
 //      CPU time of the program's thread per round trip;
 //  (b) the link's CPU time per exchange (all its threads) over batches of 12 commands, and the
-//      batch time against its physical minimum, sends x (16 ms pause + line time of request, echo
-//      and reply);
+//      batch time against its physical minimum: the reply comes within the 16 ms pause at 9600
+//      baud, so sends x max(pause, line time of request, echo and reply); sends x (pause + line
+//      time) is printed beside it;
 //  (c) the reply overhead: from the later of the 16 ms pause's end and the reply's last byte on
 //      the line, to the reply reaching the window (median and 99th percentile);
 //  (d) the link's CPU while the port is open and idle.
@@ -238,8 +239,9 @@ int main(int argc, char** argv) {
               std::min(0.1, 3 * bareMs));
   std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the bare round trip", perExchangeMs / bareMs, 3.0);
   std::printf("%-44s %7.2f %% %10s\n", "link threads while batches run, one core", 100 * linkCpu / batchWall, "");
-  std::printf("%-44s %7.1f ms %7.1f ms\n", "batch of 12, median (physical minimum)",
-              Percentile(batchMs, 0.5), minimumMs);
+  std::printf("%-44s %7.1f ms %7.1f ms\n", "batch of 12, median (12 x max(pause, line))",
+              Percentile(batchMs, 0.5), 12 * std::max(kPauseMs, exchangeLineMs));
+  std::printf("%-44s %10s %7.1f ms\n", "  12 x (pause + line time)", "", minimumMs);
   std::printf("%-44s %7.3f ms %7.3f ms\n", "reply overhead, median", Percentile(overhead, 0.5), 0.5);
   std::printf("%-44s %7.3f ms %10s\n", "reply overhead, 99th percentile", Percentile(overhead, 0.99), "");
   std::printf("%-44s %7.3f ms %10s\n", "send to reply less 16 ms, median", Percentile(naive, 0.5), "");
