@@ -1,10 +1,20 @@
 // Measures the serial link with the device link on it against a simulated Kelvast(D) on a
-// pseudo-terminal:
-//  (a) the time from SendCommand to the reply reaching the window, less the 16 ms pause the link
-//      makes after every send: median and 99th percentile over single commands;
-//  (b) the CPU time of the link's threads while the port is open and idle for 5 s, and while 50
-//      batches of 12 commands run.
+// pseudo-terminal whose line takes the real time of every byte at 9600 baud, and prints the
+// figures side by side:
+//  (a) a bare round trip on a pseudo-terminal (write 4 bytes, poll, read the 8-byte answer): the
+//      CPU time of the program's thread per round trip;
+//  (b) the link's CPU time per exchange (all its threads) over batches of 12 commands, and the
+//      batch time against its physical minimum: the reply comes within the 16 ms pause at 9600
+//      baud, so sends x max(pause, line time of request, echo and reply); sends x (pause + line
+//      time) is printed beside it;
+//  (c) the reply overhead: from the later of the 16 ms pause's end and the reply's last byte on
+//      the line, to the reply reaching the window (median and 99th percentile);
+//  (d) the link's CPU while the port is open and idle.
+// Usage: kelvast-link-bench [single commands, default 300] [batches, default 50]
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <termios.h>
 #include <vector>
 
 #include "CDeviceLink.h"
@@ -58,25 +69,15 @@ class TimedTarget : public plat::MessageTarget {
 // CPU seconds used so far by the threads named lintrax-* (the link's threads and the port helpers
 // they start).
 double LinkThreadsCpu() {
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  // schedstat's first field: nanoseconds on a CPU, far finer than the clock ticks of stat.
   double total = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     if (!std::getline(comm, name) || name.rfind("lintrax-", 0) != 0) continue;
-    std::ifstream statFile(task.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    total += static_cast<double>(utime + stime) / tick;
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns) total += static_cast<double>(ns) / 1e9;
   }
   return total;
 }
@@ -86,6 +87,58 @@ double ProcessCpu() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of this thread per bare round trip: write 4 bytes to a pseudo-terminal, poll, read
+// the 8 bytes a peer thread writes back. The peer's own CPU is not counted.
+double BarePtyRoundTripCpu(int rounds) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (slave < 0) return -1;
+  for (int fd : {master, slave}) {
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  std::thread peer([&] {
+    char in[4];
+    const char out[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < rounds; ++i) {
+      size_t got = 0;
+      while (got < sizeof in) {
+        const ssize_t n = read(master, in + got, sizeof in - got);
+        if (n <= 0) return;
+        got += static_cast<size_t>(n);
+      }
+      if (write(master, out, sizeof out) != static_cast<ssize_t>(sizeof out)) return;
+    }
+  });
+  const double cpu0 = ThreadCpu();
+  const char request[4] = {'Q', '0', '0', '0'};
+  char answer[8];
+  for (int i = 0; i < rounds; ++i) {
+    if (write(slave, request, sizeof request) != static_cast<ssize_t>(sizeof request)) break;
+    size_t got = 0;
+    while (got < sizeof answer) {
+      pollfd p{slave, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0) break;
+      const ssize_t n = read(slave, answer + got, sizeof answer - got);
+      if (n > 0) got += static_cast<size_t>(n);
+    }
+  }
+  const double cpu = ThreadCpu() - cpu0;
+  peer.join();
+  close(slave);
+  close(master);
+  return cpu / rounds;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -98,6 +151,7 @@ double Percentile(std::vector<double> values, double p) {
 
 int main(int argc, char** argv) {
   const int samples = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int batches = argc > 2 ? std::atoi(argv[2]) : 50;
   char folder[] = "/tmp/kelvast-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   setenv("KELVAST_PORTS", folder, 1);
@@ -109,6 +163,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no pseudo-terminal\n");
     return 1;
   }
+  sim::SimFaults line;
+  line.lineTime = true;
+  port.SetFaults(line);
+  const double byteMs = 10.0 * 1000.0 / 9600.0;
+  const double exchangeLineMs = 12 * byteMs;  // request, echo and reply
+  constexpr double kPauseMs = 16.0;
+
   CSerial serial;
   CDeviceLink link(serial);
   auto target = std::make_shared<TimedTarget>();
@@ -125,7 +186,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < commands; ++i) link.SendCommand(0xC0, target, 58, 0);
     serial.InsOFF();
     posted += static_cast<size_t>(commands);
-    if (!target->WaitFor(posted, std::chrono::seconds(20))) {
+    if (!target->WaitFor(posted, std::chrono::seconds(60))) {
       std::fprintf(stderr, "no reply\n");
       std::exit(1);
     }
@@ -134,36 +195,61 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < 5; ++i) exchange(1);  // warm-up
 
-  // (a) latency
-  std::vector<double> overhead;
+  // (a) the bare round trip
+  const double bareMs = 1000 * BarePtyRoundTripCpu(2000);
+
+  // (b) batches of 12
+  double link0 = LinkThreadsCpu();
+  Clock::time_point t0 = Clock::now();
+  std::vector<double> batchMs;
+  for (int b = 0; b < batches; ++b) {
+    const Clock::time_point start = exchange(12);
+    batchMs.push_back(
+        std::chrono::duration<double, std::milli>(target->At(posted - 1).second - start).count());
+  }
+  const double batchWall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double linkCpu = LinkThreadsCpu() - link0;
+  const double perExchangeMs = 1000 * linkCpu / (12.0 * batches);
+  const double minimumMs = 12 * (kPauseMs + exchangeLineMs);
+
+  // (c) reply overhead of single commands
+  std::vector<double> overhead, naive;
   for (int i = 0; i < samples; ++i) {
     const Clock::time_point start = exchange(1);
     const auto [code, arrival] = target->At(posted - 1);
     if (code != 0xC0) std::fprintf(stderr, "unexpected reply %#lx\n", static_cast<unsigned long>(code));
-    const double ms = std::chrono::duration<double, std::milli>(arrival - start).count() - 16.0;
-    overhead.push_back(ms);
+    const Clock::time_point ready =
+        std::max(start + std::chrono::microseconds(static_cast<long>(kPauseMs * 1000)), port.LastSent());
+    overhead.push_back(std::chrono::duration<double, std::milli>(arrival - ready).count());
+    naive.push_back(std::chrono::duration<double, std::milli>(arrival - start).count() - kPauseMs);
   }
-  std::printf("reply overhead beyond the 16 ms pause, %d commands: median %.3f ms, p99 %.3f ms\n",
-              samples, Percentile(overhead, 0.5), Percentile(overhead, 0.99));
 
-  // (b) CPU while idle
-  double link0 = LinkThreadsCpu(), proc0 = ProcessCpu();
-  Clock::time_point t0 = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("idle %.1f s with the port open: link threads %.3f %% of one core (process %.3f %%)\n",
-              wall, 100 * (LinkThreadsCpu() - link0) / wall, 100 * (ProcessCpu() - proc0) / wall);
-
-  // (b) CPU during 50 batches of 12
+  // (d) idle
   link0 = LinkThreadsCpu();
-  proc0 = ProcessCpu();
+  const double proc0 = ProcessCpu();
   t0 = Clock::now();
-  for (int b = 0; b < 50; ++b) exchange(12);
-  wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("50 batches of 12 in %.2f s: link threads %.3f s CPU = %.2f %% of one core "
-              "(process %.2f %%)\n",
-              wall, LinkThreadsCpu() - link0, 100 * (LinkThreadsCpu() - link0) / wall,
-              100 * (ProcessCpu() - proc0) / wall);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const double idleWall = std::chrono::duration<double>(Clock::now() - t0).count();
+
+  std::printf("line time modelled: %.2f ms a byte at 9600 baud, %.2f ms per exchange on the line\n",
+              byteMs, exchangeLineMs);
+  std::printf("%-44s %10s %10s\n", "figure", "measured", "goal");
+  std::printf("%-44s %7.4f ms %10s\n", "bare pty round trip, CPU", bareMs, "");
+  std::printf("%-44s %7.4f ms %7.4f ms\n", "link CPU per exchange", perExchangeMs,
+              std::min(0.1, 3 * bareMs));
+  std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the bare round trip", perExchangeMs / bareMs, 3.0);
+  std::printf("%-44s %7.2f %% %10s\n", "link threads while batches run, one core", 100 * linkCpu / batchWall, "");
+  std::printf("%-44s %7.1f ms %7.1f ms\n", "batch of 12, median (12 x max(pause, line))",
+              Percentile(batchMs, 0.5), 12 * std::max(kPauseMs, exchangeLineMs));
+  std::printf("%-44s %10s %7.1f ms\n", "  12 x (pause + line time)", "", minimumMs);
+  std::printf("%-44s %7.3f ms %7.3f ms\n", "reply overhead, median", Percentile(overhead, 0.5), 0.5);
+  std::printf("%-44s %7.3f ms %10s\n", "reply overhead, 99th percentile", Percentile(overhead, 0.99), "");
+  std::printf("%-44s %7.3f ms %10s\n", "send to reply less 16 ms, median", Percentile(naive, 0.5), "");
+  std::printf("%-44s %7.3f %% %10s\n", "idle, link threads, one core",
+              100 * (LinkThreadsCpu() - link0) / idleWall, "");
+  std::printf("%-44s %7.3f %% %10s\n", "idle, whole process, one core",
+              100 * (ProcessCpu() - proc0) / idleWall, "");
+  std::printf("(%d single commands, %d batches)\n", samples, batches);
 
   serial.DisattivaComunicazione();
   std::filesystem::remove_all(folder);

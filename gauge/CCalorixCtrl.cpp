@@ -70,6 +70,8 @@ int32_t CCalorixCtrl::Invoke(int32_t dispid, plat::InvokeKind kind, QVariant& va
   if (number) {
     const double v = value.toDouble(&ok);
     if (!ok) return plat::DISP_E_TYPEMISMATCH;
+    // The dialogs put the reading again with every reply: an unchanged value needs no painting.
+    if (v == *number) return plat::S_OK;
     *number = v;
   } else if (whole) {
     const int v = value.toInt(&ok);

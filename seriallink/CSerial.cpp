@@ -141,6 +141,7 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
       m_terminalMode = false;
     }
     m_running = true;
+    m_hungUp = false;
     m_replyArrived = false;
     m_noReplyYet = true;
     m_writerBetweenSends = true;
@@ -249,6 +250,11 @@ plat::SerialPort* CSerial::retHandleCommDevice() { return m_hCom.get(); }
 bool CSerial::IsActive() const {
   std::lock_guard lk(m_listLock);
   return m_running;
+}
+
+bool CSerial::HasHungUp() const {
+  std::lock_guard lk(m_listLock);
+  return m_running && m_hungUp;
 }
 
 // ---- the send list (m_listLock held by the caller) ---------------------------------------------
@@ -422,13 +428,18 @@ int CSerial::EliminaMessaggiPendenti() {
   std::unique_lock lk(m_listLock);
   m_deliveryEnabled = false;
   m_changed.notify_all();
-  // The writer retires what it is sending without a final call; both threads then hold still.
+  // The writer retires what it is sending without a final call; both threads then hold still. A
+  // reader that waits for a message to be retired holds still too: with delivery off, a message
+  // that was never sent is not taken up by the writer, so that wait ends only with the chain.
   m_changed.wait(lk, [&] {
-    return (m_readerWaiting || !m_readerRunning) &&
+    return (m_readerWaiting || m_awaitingFinish || !m_readerRunning) &&
            (m_writerIdle || m_writerBetweenSends || !m_writerRunning);
   });
   FreeChain();
   ++m_messageSerial;
+  // The reply that completed belonged to a removed message: the reader goes back to its port.
+  m_awaitingFinish = false;
+  m_replyArrived = false;
   m_deliveryEnabled = true;
   m_changed.notify_all();
   return 0;
@@ -444,6 +455,13 @@ uint32_t CSerial::CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ov
   return m_hCom->GetOverlappedResult(ov, done, true);
 }
 
+void CSerial::NoteHangUp(uint32_t result) {
+  // The port tells of a hang-up once, as a general failure of the wait, read or write that met it.
+  if (result != plat::ERROR_GEN_FAILURE) return;
+  std::lock_guard lk(m_listLock);
+  m_hungUp = true;
+}
+
 uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
   uint32_t done = 0;
   m_ovWriteEvent->Reset();
@@ -453,6 +471,7 @@ uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
     m_changed.wait_for(lk, kSendPause, [&] { return !m_running; });
   }
   result = CompleteOverlapped(m_ovWrite.get(), m_ovWriteEvent.get(), result, &done);
+  NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
     uint32_t errors = 0;
     plat::ComStat stat;
@@ -468,10 +487,10 @@ bool CSerial::WaitForReceived() {
   if (m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
     return true;
   m_eventMask = 0;
-  uint32_t done = 0;
-  m_ovReadEvent->Reset();
-  uint32_t result = m_hCom->WaitCommEvent(&m_eventMask, m_ovRead.get());
-  result = CompleteOverlapped(m_ovRead.get(), m_ovReadEvent.get(), result, &done);
+  // Waited for on this thread: clearing the mask (closing) ends the wait, and no helper thread
+  // has to hand each event over.
+  const uint32_t result = m_hCom->WaitCommEvent(&m_eventMask, nullptr);
+  NoteHangUp(result);
   return result == plat::ERROR_SUCCESS && (m_eventMask & plat::EV_RXCHAR);
 }
 
@@ -485,21 +504,32 @@ uint32_t CSerial::ReadChunk(char* buffer) {
   m_ovReadEvent->Reset();
   uint32_t result = m_hCom->ReadFile(buffer, want, &done, m_ovRead.get());
   result = CompleteOverlapped(m_ovRead.get(), m_ovReadEvent.get(), result, &done);
+  NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
     m_hCom->ClearCommError(&errors, &stat);
     return 0;
+  }
+  if (done > 0) {
+    std::lock_guard lk(m_listLock);
+    m_hungUp = false;  // the line is back
   }
   return std::min(done, want);
 }
 
 // ---- writer ------------------------------------------------------------------------------------
 
+void CSerial::NotifyPauseOrRemoval() {
+  // Whether the writer stands between sends or idles matters only to a pause (InsON, and the
+  // reader holding chunks back for it) and to a removal; no one else is woken for it.
+  if (m_pausa || !m_deliveryEnabled) m_changed.notify_all();
+}
+
 void CSerial::ThreadInvio() {
   std::unique_lock lk(m_listLock);
   while (m_running) {
     m_writerBetweenSends = true;
     m_writerIdle = true;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
     m_changed.wait(lk, [&] { return (m_head && m_deliveryEnabled) || !m_running; });
     m_writerIdle = false;
     if (!m_running) break;
@@ -517,7 +547,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   int sends = 0;
   for (;;) {
     m_writerBetweenSends = true;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
     // A chunk being handed over as the pause ends is let through first: it may complete the reply.
     m_changed.wait(lk, [&] { return (!m_pausa && !m_delivering) || !m_running; });
     if (m_messageSerial != serial) return;  // removed while the writer stood still
@@ -543,7 +573,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     }
     if (RecuperaElemento(&copy) != SER_OK) return;
     m_writerBetweenSends = false;
-    m_changed.notify_all();
+    NotifyPauseOrRemoval();
 
     if (m_deliveryEnabled && copy.callback) StartOfSend(lk, copy.callback);
     lk.unlock();
@@ -601,8 +631,10 @@ void CSerial::ThreadRicezione() {
   std::unique_lock lk(m_listLock);
   int emptyReads = 0;
   while (m_running) {
+    // Only a removal waits for the reader to wait (it turns delivery off first); waking the
+    // writer for nothing at every chunk would cost more than the chunk itself.
     m_readerWaiting = true;
-    m_changed.notify_all();
+    if (!m_deliveryEnabled) m_changed.notify_all();
     lk.unlock();
     const bool received = WaitForReceived();
     lk.lock();
@@ -633,7 +665,7 @@ void CSerial::ThreadRicezione() {
     // pause holds chunks only once the writer stands between sends: until then the send under
     // way may still be answered, else a pause begun during a send would always cost its reply.
     m_readerWaiting = true;
-    m_changed.notify_all();
+    if (!m_deliveryEnabled) m_changed.notify_all();
     m_changed.wait(lk, [&] {
       return (!(m_pausa && m_writerBetweenSends) && !m_writerFinishing && !m_sendStarting) ||
              !m_running;

@@ -109,6 +109,10 @@ class CSerial {
 
   // True from a successful activation until closing.
   bool IsActive() const;
+  // True while an active link's port has hung up (the device side closed, the adapter was
+  // unplugged) and nothing has been received since. The link stays active, but nothing passes
+  // until it is closed and activated again.
+  bool HasHungUp() const;
 
  private:
   void ThreadInvio();
@@ -118,6 +122,8 @@ class CSerial {
   // The call that opens one send of the current message; `lk` is held on entry and on return.
   void StartOfSend(std::unique_lock<std::mutex>& lk, cb callback);
   uint32_t WriteAndSettle(const SPEDIZIONE& copy);
+  void NoteHangUp(uint32_t result);
+  void NotifyPauseOrRemoval();  // m_listLock held
   bool WaitForReceived();
   uint32_t ReadChunk(char* buffer);
   uint32_t CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent, uint32_t result,
@@ -156,6 +162,7 @@ class CSerial {
 
   // Per activation.
   bool m_running = false;
+  bool m_hungUp = false;  // the port reported a hang-up and has received nothing since
   bool m_replyArrived = false;
   bool m_writerRunning = false;
   bool m_readerRunning = false;

@@ -18,6 +18,10 @@ struct SimFaults {
   int answerDelayMs = 0;  // pause before the echo
   int replyDelayMs = 0;   // pause between echo and reply
   int disconnectAfter = -1;  // close the device side after this many answered requests
+  // Model the line: every byte takes the time of 10 bits at the device's speed, both ways (about
+  // 1.04 ms at 9600 baud). A request is answered only once all of it has come in; each piece of
+  // the answer reaches the program when its last byte is through.
+  bool lineTime = false;
 };
 
 }  // namespace sim

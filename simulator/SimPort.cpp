@@ -155,6 +155,11 @@ uint32_t SimPort::ProgramBaud() const {
   return SlaveBaud();
 }
 
+std::chrono::steady_clock::time_point SimPort::LastSent() const {
+  std::lock_guard lock(m_mutex);
+  return m_lastSent;
+}
+
 uint32_t SimPort::SlaveBaud() const {
   int fd = m_slave;
   if (fd < 0) return 0;
@@ -176,14 +181,18 @@ void SimPort::CloseDevice() {
   if (m_slave >= 0) close(m_slave), m_slave = -1;
 }
 
-void SimPort::Schedule(const std::vector<SimAnswer>& answers) {
+void SimPort::Schedule(const std::vector<SimAnswer>& answers, size_t received) {
   SimFaults f;
   {
     std::lock_guard lock(m_mutex);
     f = m_faults;
   }
-  auto now = Clock::now();
   auto ms = [](int v) { return std::chrono::milliseconds(std::max(v, 0)); };
+  // The time of one byte on the line (start bit, 8 data bits, stop bit), when the line is modelled.
+  const auto byteTime = f.lineTime ? std::chrono::nanoseconds(10'000'000'000LL / std::max<uint32_t>(m_device->Baud(), 1))
+                                   : std::chrono::nanoseconds(0);
+  // The request's bytes came in together: the last of them took its line time to arrive.
+  auto now = Clock::now() + byteTime * static_cast<long>(received);
   for (const SimAnswer& a : answers) {
     int number;
     {
@@ -194,7 +203,9 @@ void SimPort::Schedule(const std::vector<SimAnswer>& answers) {
     if (f.silent || number <= f.dropFirst) continue;
     auto t = std::max(now, m_lastDue) + ms(f.answerDelayMs);
     auto push = [&](const std::vector<uint8_t>& bytes) {
-      if (!bytes.empty()) m_out.push_back({t, bytes, false});
+      if (bytes.empty()) return;
+      t += byteTime * static_cast<long>(bytes.size());
+      m_out.push_back({t, bytes, false});
     };
     push(f.garbageBeforeEcho);
     push(a.echo);
@@ -254,7 +265,11 @@ void SimPort::Run() {
         n = 0;
       }
       o.bytes.erase(o.bytes.begin(), o.bytes.begin() + n);
-      if (o.bytes.empty()) m_out.pop_front();
+      if (o.bytes.empty()) {
+        m_out.pop_front();
+        std::lock_guard lock(m_mutex);
+        m_lastSent = Clock::now();
+      }
     }
     int timeout = -1;
     if (!m_out.empty() && !blocked) {
@@ -281,7 +296,7 @@ void SimPort::Run() {
         } else {
           answers.clear();
           m_device->Feed(buffer, size_t(n), answers);
-          Schedule(answers);
+          Schedule(answers, size_t(n));
         }
       }
     }

@@ -50,6 +50,8 @@ class SimPort {
   bool WaitForRequests(int n, std::chrono::milliseconds timeout) const;
   // The line speed the program's side is set to now, 0 when unknown.
   uint32_t ProgramBaud() const;
+  // When the last answer byte was handed to the program's side (the epoch when none was yet).
+  std::chrono::steady_clock::time_point LastSent() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -60,7 +62,8 @@ class SimPort {
   };
 
   void Run();
-  void Schedule(const std::vector<SimAnswer>& answers);
+  // `received`: the bytes that came in with the requests (their line time, when it is modelled).
+  void Schedule(const std::vector<SimAnswer>& answers, size_t received);
   void CloseDevice();
   void Wake();
   uint32_t SlaveBaud() const;
@@ -82,6 +85,7 @@ class SimPort {
   int m_requests = 0;
   int m_answered = 0;
   size_t m_ignored = 0;
+  Clock::time_point m_lastSent{};
   std::deque<Output> m_out;  // thread only
   Clock::time_point m_lastDue{};
 };

@@ -50,7 +50,9 @@ const char kHelp[] =
     "  --chunk N            send replies in chunks of N bytes; --chunk-gap MS between them (10)\n"
     "  --partial N          send only the first N bytes of each reply\n"
     "  --delay MS           pause before the echo; --reply-delay MS between echo and reply\n"
-    "  --disconnect-after N close the device side after N answered requests\n";
+    "  --disconnect-after N close the device side after N answered requests\n"
+    "  --line-time          every byte takes its time on the line at the device's speed\n"
+    "                       (10 bits: about 1.04 ms at 9600 baud), requests and answers alike\n";
 
 bool ParseHex(const std::string& text, std::vector<uint8_t>& out) {
   if (text.size() % 2) return false;
@@ -156,6 +158,8 @@ int main(int argc, char** argv) {
       s.firmware = int(x);
     } else if (a == "--silent") {
       s.faults.silent = true;
+    } else if (a == "--line-time") {
+      s.faults.lineTime = true;
     } else if (a == "--echo-only") {
       s.faults.echoOnly = true;
     } else if (a == "--garbage-before" || a == "--garbage-between" || a == "--garbage-after") {

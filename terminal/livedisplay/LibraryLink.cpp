@@ -22,7 +22,9 @@ bool ReopenLibraryLink(bool waitForDevice) {
 }
 
 bool EnsureLibraryLink() {
-  const bool open = g_serialLink.IsActive() || ReopenLibraryLink(true);
+  // A port that hung up stays useless even once the device is back: it counts as closed.
+  const bool usable = g_serialLink.IsActive() && !g_serialLink.HasHungUp();
+  const bool open = usable || ReopenLibraryLink(true);
   g_deviceLink.CancelPending();
   return open;
 }

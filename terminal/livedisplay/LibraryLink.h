@@ -13,7 +13,8 @@ constexpr unsigned kReopenAfterRtsMs = 2500;
 // command still queued. The waits go through the time scale. True when the link is open.
 bool ReopenLibraryLink(bool waitForDevice);
 
-// When the library link is not open: ReopenLibraryLink(true). In every case the device link's
+// When the library link is not open, or its port has hung up (device gone, adapter unplugged):
+// ReopenLibraryLink(true). In every case the device link's
 // queue is emptied (CDeviceLink::CancelPending), so the caller starts clean. True when the link is
 // open.
 bool EnsureLibraryLink();

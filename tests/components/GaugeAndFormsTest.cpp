@@ -48,6 +48,41 @@ TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
   }
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(GaugeTest, TheSameValueAgainIsNotPaintedAgain) {
+  QWidget parent;
+  parent.resize(200, 200);
+  CCalorix gauge;
+  ASSERT_TRUE(gauge.Create(&parent));
+  gauge.GetWidget()->resize(160, 160);
+  PaintCounter counter;
+  gauge.GetWidget()->installEventFilter(&counter);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  gauge.SetValue(21.5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }));
+  QCoreApplication::processEvents();
+  const int painted = counter.paints;
+
+  // Every reply puts the reading again; each put has its chance to be painted.
+  for (int i = 0; i < 5; ++i) {
+    gauge.SetValue(21.5);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(counter.paints, painted);
+  gauge.SetValue(21.6);  // a new reading is painted
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > painted; }));
+}
+
 TEST_F(FormsTest, LabelTakesCaptionSystemColoursAndTheLcdFace) {
   QWidget parent;
   CLabelControl label;

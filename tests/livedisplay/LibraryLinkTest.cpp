@@ -62,3 +62,25 @@ TEST_F(LiveDisplayTest, CommandsFailAtOnceWhenTheLinkCannotBeOpened) {
   ASSERT_TRUE(WaitFor([&] { return !window->Codes().empty(); }, 1000));
   EXPECT_EQ(window->Codes()[0], LINK_REPLY_FAILED);
 }
+
+TEST_F(LiveDisplayTest, AfterAHangUpTheNextDialogReopensTheLinkAndIsAnswered) {
+  StartKelvastD();
+  ASSERT_TRUE(EnsureLibraryLink());
+  auto first = std::make_shared<ReplyCodes>();
+  ReadSensorType(first);
+  ASSERT_TRUE(WaitFor([&] { return first->Codes().size() == 1; }));
+  ASSERT_EQ(first->Codes()[0], CMD_EE_READ);
+
+  // The device goes away and comes back on the same port.
+  Port().Stop();
+  ASSERT_TRUE(WaitFor([] { return g_serialLink.HasHungUp(); }));
+  StartKelvastD();
+  const size_t raised = m_watch.RtsTimes().size();
+
+  EXPECT_TRUE(EnsureLibraryLink());
+  EXPECT_EQ(m_watch.RtsTimes().size(), raised + 1);  // reopened, with the device's waits
+  auto next = std::make_shared<ReplyCodes>();
+  ReadSensorType(next);
+  ASSERT_TRUE(WaitFor([&] { return next->Codes().size() == 1; }));
+  EXPECT_EQ(next->Codes()[0], CMD_EE_READ);
+}

@@ -242,6 +242,22 @@ TEST_F(SimPortTest, DelaysChunkGapsAndDroppedRequests) {
   EXPECT_EQ(program.Read(8, 2000).size(), 8u);
 }
 
+TEST_F(SimPortTest, LineTimeHoldsEachByteForItsTimeOnTheLine) {
+  CommandFrame read58 = CommandFrame::Read(EE_SENSOR_TYPE);
+  sim::SimPort& port = Attach(std::make_shared<sim::SimKelvastD>(), 1);
+  ProgramPort program;
+  ASSERT_TRUE(program.Open("COM1", 9600));
+  sim::SimFaults f;
+  f.lineTime = true;
+  port.SetFaults(f);
+
+  // Request in, echo and reply out: 12 bytes of 10 bits at 9600 baud, 12.5 ms at the least.
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(program.Write(Frame(read58)));
+  EXPECT_EQ(program.Read(8, 3000).size(), 8u);
+  EXPECT_GE(port.LastSent() - sent, std::chrono::microseconds(12500));
+}
+
 TEST_F(SimPortTest, DisconnectEndsTheLine) {
   auto device = std::make_shared<sim::SimKelvastT>();
   sim::SimPort& port = Attach(device, 3);
