@@ -64,11 +64,21 @@ bool CDeviceLink::SendCommand(int command, const plat::MessageTargetPtr& window,
   const std::optional<CommandFrame> built = CommandFrame::Make(unsigned(command) + offset, value);
   unsigned int sends;
   unsigned long timeout;
+  if (IsAccepted(command) && !built) {
+    // Nothing goes out, yet the window still gets the one reply it waits for per command, as a
+    // failure: a dialog that queued a batch around this command never waits for ever.
+    {
+      std::lock_guard lk(m_lock);
+      m_replyWindow = window;
+    }
+    Post(LINK_REPLY_FAILED, nullptr);
+    return false;
+  }
   const CommandFrame frame = built.value_or(CommandFrame{});
   {
     std::lock_guard lk(m_lock);
     m_replyWindow = window;
-    if (!IsAccepted(command) || !built) return false;
+    if (!IsAccepted(command)) return false;
     if (!active) {
       // Nothing would ever serve the command: fail the exchange now, once, rather than leave
       // the dialog waiting.
