@@ -451,10 +451,10 @@ TEST_F(WriteHunt, ThermocoupleCalibration) {
     const int zero = rng() % 3 == 0 ? 5000 : -1;
     m_hunt->SetZeroReading(zero);
     const bool early = rng() % 4 == 0;  // capture before the first channel reply
-    const double tA = 25.0 + rng() % 600, tB = rng() % 3 == 0 ? tA : 25.0 + rng() % 600;
-    const double aLow = 20.0 + rng() % 20, aHigh = rng() % 3 == 0 ? aLow : 60.0 + rng() % 100;
-    static const char* refs[] = {"25", "0", "-20.5", "850", "1400.1", "30.2"};
-    const std::string ref = refs[rng() % 6];
+    const double tA = 25.0 + rng() % 600, tB = rng() % 4 == 0 ? tA : 25.0 + rng() % 600;
+    const double aLow = 15.0 + rng() % 10, aHigh = rng() % 4 == 0 ? aLow : 30.0 + rng() % 30;
+    static const char* refs[] = {"25", "30.2", "22.5", "0", "-20.5", "850", "1400.1"};
+    const std::string ref = refs[rng() % 2 ? rng() % 3 : rng() % 7];
     const bool retry = rng() % 2;
     m_answer = retry ? plat::IDRETRY : plat::IDCANCEL;
     std::vector<Asked> batch;
