@@ -55,7 +55,7 @@ int EnvInt(const char* name, int fallback) {
   return text && *text ? std::atoi(text) : fallback;
 }
 
-int Rounds() { return EnvInt("KELVAST_WRITEHUNT_ROUNDS", 10); }
+int Rounds(int fallback = 10) { return EnvInt("KELVAST_WRITEHUNT_ROUNDS", fallback); }
 unsigned BaseSeed() { return static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3001)); }
 
 // The 14-bit word a board stores for a signed number, by the board's own rule (magnitude + 14000
@@ -155,9 +155,9 @@ class WriteHunt : public ProductionFixture {
   }
 
   // Every test must have driven its write in most rounds, or it hunts nothing.
-  void Report(const char* dialog) {
-    EXPECT_GE(m_driven * 2, Rounds()) << dialog << ": the write was reached in " << m_driven << " of " << Rounds()
-                                      << " rounds";
+  void Report(const char* dialog, int rounds = Rounds()) {
+    EXPECT_GE(m_driven * 2, rounds) << dialog << ": the write was reached in " << m_driven << " of " << rounds
+                                    << " rounds";
     if (m_findings.empty()) return;
     std::ostringstream all;
     all << dialog << ": " << m_findings.size() << " finding(s)\n";
@@ -324,7 +324,9 @@ TEST_F(WriteHunt, KtySender) {
 // temperatures in tenths; a cut line is answered with Retry or Cancel.
 TEST_F(WriteHunt, KtyCalibration) {
   using D = CKtyCalDlg;
-  for (int round = 0; round < Rounds(); ++round) {
+  // Its rounds are short and most of its faults need a cut at the right write: more of them.
+  const int rounds = Rounds(40);
+  for (int round = 0; round < rounds; ++round) {
     const unsigned seed = BaseSeed() + 3000u + static_cast<unsigned>(round);
     std::mt19937 rng(seed);
     Attach(FAMILY_RESISTIVE, rng, false);
@@ -375,7 +377,7 @@ TEST_F(WriteHunt, KtyCalibration) {
        << (retry ? " Retry" : " Cancel") << " result=" << result << " acks=" << m_hunt->Acks();
     Judge(Label("KTY calibration", round, seed, in.str()), batch, before, succeeded, boxes);
   }
-  Report("KTY calibration");
+  Report("KTY calibration", rounds);
 }
 
 // The device settings dialog writes seven words: two thresholds, three list indexes, lot and
