@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,34 @@ int16_t SignedWord(const MemoryImage& m, uint8_t word) {
 std::string Text1(double v) {
   char buffer[24];
   return FormatFixed(v, 1, buffer);
+}
+
+// The wire rules of a command frame, checked with arithmetic of the board's own rather than the
+// protocol library's: the library builds the frames under test, so a fault there must not hide in
+// the check.
+bool IsFramed(const uint8_t* f) {
+  const unsigned sum = 0u + f[0] + f[1] + f[2];
+  return !((f[1] | f[2] | f[3]) & 0x80) && f[3] == ((~sum) & 0x7Fu);
+}
+
+// The rule a frame breaks, as a line for the wire log; empty when it keeps them all.
+std::string BrokenRule(const uint8_t* f) {
+  char text[96];
+  auto hex = [&](const char* why) {
+    std::snprintf(text, sizeof text, "%s in frame %02X %02X %02X %02X", why, f[0], f[1], f[2], f[3]);
+    return std::string(text);
+  };
+  for (int i = 1; i < 4; ++i)
+    if (f[i] & 0x80) return hex("bit 7 in a data byte");
+  const unsigned sum = 0u + f[0] + f[1] + f[2];
+  if (f[3] != ((~sum) & 0x7Fu)) return hex("wrong check byte");
+  const unsigned code = f[0];
+  const unsigned field = f[1] * 128u + f[2];
+  const auto isWord = [](unsigned w) { return w <= 62 && w % 2 == 0; };
+  if (code >= 0x80 && code <= 0x85) return {};
+  if (code == 0xC0) return isWord(field) ? std::string() : hex("read of an unknown word");
+  if (code > 0xC0) return isWord(code - 0xC1) ? std::string() : hex("write to an unknown word");
+  return hex("unknown command");
 }
 
 uint16_t Clamp14(long c) { return static_cast<uint16_t>(c < 0 ? 0 : c > 16383 ? 16383 : c); }
@@ -109,6 +138,12 @@ void SimKelvastD::Feed(const uint8_t* data, size_t size, std::vector<SimAnswer>&
   for (size_t i = 0; i < size; ++i) {
     uint8_t b = data[i];
     if (b & 0x80) {
+      if (!m_input.empty()) {
+        // A frame is under way: this is a data byte with bit 7, or the program cut its frame.
+        m_input.push_back(b);
+        m_input.resize(4, 0);
+        m_wireLog.Record(BrokenRule(m_input.data()));
+      }
       m_input.assign(1, b);  // only a code byte has bit 7: a new frame starts here
     } else if (!m_input.empty()) {
       m_input.push_back(b);
@@ -116,7 +151,11 @@ void SimKelvastD::Feed(const uint8_t* data, size_t size, std::vector<SimAnswer>&
     if (m_input.size() == 4) {
       CommandFrame frame = CommandFrame::FromBytes(m_input.data());
       m_input.clear();
-      if (!frame.IsValid()) continue;  // a frame with a wrong check byte is not taken
+      const std::string broken = BrokenRule(frame.bytes.data());
+      if (!broken.empty()) m_wireLog.Record(broken);
+      // A frame with a wrong check byte or bit 7 in a data byte is not taken; an unknown command
+      // or word is echoed and not answered.
+      if (!IsFramed(frame.bytes.data())) continue;
       SimAnswer answer;
       answer.echo.assign(frame.bytes.begin(), frame.bytes.end());
       answer.reply = Answer(frame.bytes.data());

@@ -2,12 +2,17 @@
 // A simulated Kelvast(D): 4-byte command frames at 9600 baud, an echo of each frame, then a
 // 4-byte reply; 32 words of memory; channel counts that the board's own calibration lines turn
 // into the temperature it is set to. Every accessor is safe from any thread.
+//
+// The board checks every frame against the wire rules (bit 7 only on the code byte, the check
+// byte, a known command and memory word) and rejects one that breaks them (no reply; a frame
+// with a wrong check byte or bit 7 in a data byte is not even echoed), with an entry in WireLog().
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "protocol/MemoryMap.h"
 #include "simulator/SimDevice.h"
+#include "simulator/SimWireLog.h"
 
 namespace sim {
 
@@ -41,6 +46,9 @@ class SimKelvastD : public SimDevice {
   void SetWord(uint8_t word, uint16_t value14);
   int Family() const;  // word EE_SENSOR_TYPE
 
+  // Frames this board rejected for breaking the wire rules.
+  SimWireLog& WireLog() { return m_wireLog; }
+
   // The counts the channels report now.
   uint16_t Channel1Count() const;
   uint16_t Channel2Count() const;
@@ -58,6 +66,7 @@ class SimKelvastD : public SimDevice {
   uint8_t m_firmware = 23;
   int m_statusOverride = -1;
   std::vector<uint8_t> m_input;  // a frame being received
+  SimWireLog m_wireLog;
 };
 
 }  // namespace sim

@@ -1,6 +1,8 @@
 #include "simulator/SimKelvastT.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "protocol/SCommands.h"
 #include "protocol/SFrame.h"
@@ -18,6 +20,37 @@ void Close(std::vector<uint8_t>& reply) {
   unsigned sum = 0;
   for (uint8_t b : reply) sum += b;
   reply.push_back(static_cast<uint8_t>((256 - sum % 256) % 256));
+}
+
+// The wire rules of an 'S' frame, checked with arithmetic of the device's own rather than the
+// protocol library's: the library builds the frames under test, so a fault there must not hide in
+// the check.
+bool SumsToZero(const uint8_t* f) {
+  unsigned sum = 0;
+  for (int i = 0; i < 7; ++i) sum += f[i];
+  return sum % 256 == 0;
+}
+
+// The rule a frame breaks, as a line for the wire log; empty when it keeps them all.
+std::string BrokenRule(const uint8_t* f) {
+  char text[96];
+  auto hex = [&](const char* why) {
+    std::snprintf(text, sizeof text, "%s in frame %02X %02X %02X %02X %02X %02X %02X", why, f[0], f[1],
+                  f[2], f[3], f[4], f[5], f[6]);
+    return std::string(text);
+  };
+  if (!SumsToZero(f)) return hex("wrong checksum");
+  const unsigned address = f[2] * 256u + f[3];
+  switch (f[1]) {
+    case 1:  // read: address, count
+      if (f[4] == 0 || address + f[4] > 256) return hex("read outside the map");
+      return {};
+    case 2:  // write: address, value
+      if (address > 255) return hex("write outside the map");
+      return {};
+    case 4: case 5: case 6: case 9: case 10: case 11: return {};
+    default: return hex("unknown command");
+  }
 }
 
 }  // namespace
@@ -49,11 +82,13 @@ void SimKelvastT::Feed(const uint8_t* data, size_t size, std::vector<SimAnswer>&
     m_input.push_back(data[i]);
     while (m_input.size() == 7) {
       SFrame frame = SFrame::FromBytes(m_input.data());
-      if (frame.IsValid()) {
+      const std::string broken = BrokenRule(m_input.data());
+      if (!broken.empty()) m_wireLog.Record(broken);
+      if (SumsToZero(m_input.data())) {
         m_input.clear();
         SimAnswer answer;
         answer.echo.assign(frame.bytes.begin(), frame.bytes.end());
-        answer.reply = Answer(frame.bytes.data());
+        if (broken.empty()) answer.reply = Answer(frame.bytes.data());  // else echoed only
         answers.push_back(std::move(answer));
         break;
       }

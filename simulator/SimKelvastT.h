@@ -10,12 +10,17 @@
 //   write:                             command, address high, address low, value, 0, 0, closing
 //   write-two, boot mode:              command, 0, closing
 // Writing 187 at address 0 restores the default map of the current sensor.
+//
+// The device checks every frame against the wire rules (the checksum, a known command, an address
+// inside the map) and rejects one that breaks them (no reply; a frame with a wrong checksum is not
+// even echoed), with an entry in WireLog().
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "simulator/SimDevice.h"
+#include "simulator/SimWireLog.h"
 
 namespace sim {
 
@@ -37,6 +42,9 @@ class SimKelvastT : public SimDevice {
   int16_t MeasuredValue() const;
   uint8_t StatusFlags() const;
 
+  // Frames this device rejected for breaking the wire rules.
+  SimWireLog& WireLog() { return m_wireLog; }
+
   ByteMap Map() const;
   void SetMap(const ByteMap& map);
   uint8_t Byte(uint16_t address) const;
@@ -53,6 +61,7 @@ class SimKelvastT : public SimDevice {
   ByteMap m_map{};
   double m_temperature = 21.5;
   std::vector<uint8_t> m_input;
+  SimWireLog m_wireLog;
 };
 
 }  // namespace sim

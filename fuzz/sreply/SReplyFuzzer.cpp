@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SReply reply(data, size);
-  const SFrame requests[] = {SFrame::Status(), SFrame::Read(6, 2), SFrame::Read(40, 6),
-                             SFrame::Write(3, 1)};
+  const SFrame requests[] = {SFrame::Status(), *SFrame::Read(6, 2), *SFrame::Read(40, 6),
+                             *SFrame::Write(3, 1)};
   unsigned sink = 0;
   for (const SFrame& request : requests) sink += reply.IsCompleteFor(request);
   if (auto v = reply.StatusValue()) sink += *v;

@@ -69,20 +69,22 @@ bool CDirectLink::Send(uint8_t command, uint16_t address, uint8_t value) {
   if (!m_port.IsOpen()) return false;
   m_port.PurgeBuffers();
 
-  SFrame frame;
+  std::optional<SFrame> built;
   switch (command) {
     case SCMD_READ:
-      frame = SFrame::Read(address, 2);
+      built = SFrame::Read(address, 2);
       break;
     case SCMD_WRITE:
-      frame = SFrame::Write(address, value);
+      built = SFrame::Write(address, value);
       break;
     case SCMD_STATUS:
-      frame = SFrame::Status();
+      built = SFrame::Status();
       break;
     default:
       return false;
   }
+  if (!built) return false;
+  const SFrame& frame = *built;
   std::copy(frame.bytes.begin(), frame.bytes.end(), m_sendBuffer.begin());
   m_expectedLength = frame.ReplyLength();
   return m_port.WriteBytes(m_sendBuffer.data(), static_cast<uint32_t>(frame.bytes.size()), nullptr,

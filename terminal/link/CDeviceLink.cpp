@@ -59,10 +59,22 @@ unsigned long CDeviceLink::SendTimeout() const {
 bool CDeviceLink::SendCommand(int command, const plat::MessageTargetPtr& window, uint16_t value,
                               uint8_t offset) {
   const bool active = m_serial.IsActive();
-  const CommandFrame frame =
-      CommandFrame::Make(static_cast<uint8_t>((command + offset) & 0xFF), value);
+  // The gate of every device write: a value field with bit 7 in either byte, or a code that the
+  // word number would carry past a byte, is refused here, never cut to fit.
+  const std::optional<CommandFrame> built = CommandFrame::Make(unsigned(command) + offset, value);
   unsigned int sends;
   unsigned long timeout;
+  if (IsAccepted(command) && !built) {
+    // Nothing goes out, yet the window still gets the one reply it waits for per command, as a
+    // failure: a dialog that queued a batch around this command never waits for ever.
+    {
+      std::lock_guard lk(m_lock);
+      m_replyWindow = window;
+    }
+    Post(LINK_REPLY_FAILED, nullptr);
+    return false;
+  }
+  const CommandFrame frame = built.value_or(CommandFrame{});
   {
     std::lock_guard lk(m_lock);
     m_replyWindow = window;

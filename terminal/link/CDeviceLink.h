@@ -35,7 +35,12 @@ class CDeviceLink {
   // value: the coded word (the word number for reads). Every reply and failure goes to `window`,
   // which replaces the reply window of the commands still queued. The window is not kept alive by
   // the link: a reply for a window that is gone is freed here.
-  // False for any other command (nothing sent, nothing posted). True means exactly one
+  // False for any other command (nothing sent, nothing posted).
+  // False too for a frame that cannot carry the value: a value with bit 7 in either byte (a coded
+  // word holds two 7-bit groups) or a command + offset past 0xFF. Nothing is sent, and the failure
+  // is posted at once (WM_LINK_REPLY with LINK_REPLY_FAILED), so a dialog that does not look at
+  // the result still gets the one reply it waits for and never hangs. Dialogs check their values
+  // before the first write of a batch and say what is wrong; this is the last line behind them. True means exactly one
   // WM_LINK_REPLY will come, unless CancelPending removes the command first. On a link that is not
   // active the failure is posted at once, once per exchange (until the next CancelPending).
   bool SendCommand(int command, const plat::MessageTargetPtr& window, uint16_t value,

@@ -8,22 +8,33 @@ uint8_t SFrame::Checksum(const uint8_t* six) {
   return static_cast<uint8_t>((256 - sum % 256) % 256);
 }
 
-SFrame SFrame::Make(uint8_t command, uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p4) {
+namespace {
+bool IsByte(long v) { return v >= 0 && v <= 0xFF; }
+bool IsAddress(long v) { return v >= 0 && v <= 0xFFFF; }
+}  // namespace
+
+std::optional<SFrame> SFrame::Make(long command, long p1, long p2, long p3, long p4) {
+  for (long v : {command, p1, p2, p3, p4})
+    if (!IsByte(v)) return std::nullopt;
   SFrame f;
-  f.bytes = {SFRAME_START, command, p1, p2, p3, p4, 0};
+  f.bytes = {SFRAME_START, static_cast<uint8_t>(command), static_cast<uint8_t>(p1),
+             static_cast<uint8_t>(p2), static_cast<uint8_t>(p3), static_cast<uint8_t>(p4), 0};
+  if (f.ReplyLength() == 0) return std::nullopt;  // a command the device does not know
   f.bytes[6] = Checksum(f.bytes.data());
   return f;
 }
 
-SFrame SFrame::Read(uint16_t address, uint8_t count) {
-  return Make(SCMD_READ, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), count, 0);
+std::optional<SFrame> SFrame::Read(long address, long count) {
+  if (!IsAddress(address) || count < 1) return std::nullopt;
+  return Make(SCMD_READ, address >> 8, address & 0xFF, count, 0);
 }
 
-SFrame SFrame::Write(uint16_t address, uint8_t value) {
-  return Make(SCMD_WRITE, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), value, 0);
+std::optional<SFrame> SFrame::Write(long address, long value) {
+  if (!IsAddress(address)) return std::nullopt;
+  return Make(SCMD_WRITE, address >> 8, address & 0xFF, value, 0);
 }
 
-SFrame SFrame::Status() { return Make(SCMD_STATUS, 0, 0, 0, 0); }
+SFrame SFrame::Status() { return *Make(SCMD_STATUS, 0, 0, 0, 0); }
 
 SFrame SFrame::FromBytes(const uint8_t* p) {
   SFrame f;

@@ -6,6 +6,7 @@
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/MemoryMap.h"
 #include "protocol/ReplyFrame.h"
 
 namespace {
@@ -17,12 +18,12 @@ TEST(CommandFrame, KnownFrames) {
     CommandFrame frame;
     std::vector<uint8_t> expected;
   } cases[] = {
-      {CommandFrame::Read(58), {0xC0, 0x00, 0x3A, 0x05}},
-      {CommandFrame::Write(2, 0x0105), {0xC3, 0x01, 0x05, 0x36}},
-      {CommandFrame::Make(CMD_READ_CH1, 0), {0x81, 0x00, 0x00, 0x7E}},
-      {CommandFrame::Make(CMD_IDENTIFY, 0), {0x84, 0x00, 0x00, 0x7B}},
+      {*CommandFrame::Read(58), {0xC0, 0x00, 0x3A, 0x05}},
+      {*CommandFrame::Write(2, 0x0105), {0xC3, 0x01, 0x05, 0x36}},
+      {*CommandFrame::Make(CMD_READ_CH1, 0), {0x81, 0x00, 0x00, 0x7E}},
+      {*CommandFrame::Make(CMD_IDENTIFY, 0), {0x84, 0x00, 0x00, 0x7B}},
       // The sum overflows a byte: summed in full, then inverted and masked.
-      {CommandFrame::Write(62, g_valueCodec.Encode16(-1)), {0xFF, 0x6D, 0x31, 0x62}},
+      {*CommandFrame::Write(62, g_valueCodec.Encode16(-1)), {0xFF, 0x6D, 0x31, 0x62}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Bytes(c.frame), c.expected);
@@ -31,13 +32,42 @@ TEST(CommandFrame, KnownFrames) {
 }
 
 TEST(CommandFrame, ValidityNeedsCheckAndSevenBitData) {
-  CommandFrame f = CommandFrame::Read(58);
+  CommandFrame f = *CommandFrame::Read(58);
   f.bytes[3] ^= 1;
   EXPECT_FALSE(f.IsValid());
-  f = CommandFrame::Make(0x81, 0x0080);  // a data byte with bit 7 set
-  EXPECT_FALSE(f.IsValid());
-  f = CommandFrame::Make(0x01, 0);  // no frame start
-  EXPECT_FALSE(f.IsValid());
+  const uint8_t dataBit7[] = {0x81, 0x00, 0x80, 0x7E};
+  EXPECT_FALSE(CommandFrame::FromBytes(dataBit7).IsValid());
+  const uint8_t noStart[] = {0x01, 0x00, 0x00, 0x7E};
+  EXPECT_FALSE(CommandFrame::FromBytes(noStart).IsValid());
+}
+
+// The builders refuse what the frame cannot carry rather than cut it to fit.
+TEST(CommandFrame, BuildersRefuseWhatTheFrameCannotCarry) {
+  // Make: a code byte with bit 7, a value field of two 7-bit groups.
+  EXPECT_FALSE(CommandFrame::Make(0x01, 0));
+  EXPECT_FALSE(CommandFrame::Make(0x100 + CMD_READ_CH1, 0));  // would wrap to a channel read
+  EXPECT_FALSE(CommandFrame::Make(CMD_EE_WRITE, 0x0080));
+  EXPECT_FALSE(CommandFrame::Make(CMD_EE_WRITE, 0x9C20));      // 20000 coded without a check
+  EXPECT_FALSE(CommandFrame::Make(CMD_EE_WRITE, 0x10000));
+  EXPECT_TRUE(CommandFrame::Make(CMD_EE_WRITE, 0x7F7F));
+  // Read and Write: a memory word (even, 0 to 62); Write takes a coded word.
+  for (unsigned word : {1u, 59u, 64u, 200u, 0x3Eu + 0x100u}) {
+    EXPECT_FALSE(CommandFrame::Read(word)) << word;
+    EXPECT_FALSE(CommandFrame::Write(word, 0)) << word;
+  }
+  EXPECT_FALSE(CommandFrame::Write(EE_LOT, 0x0180));
+  // WriteValue: what a word can hold, coded here; nothing wraps.
+  const struct { long long value; bool carried; } values[] = {
+      {0, true}, {14000, true}, {-2383, true}, {14001, false}, {-2384, false},
+      {20000, false}, {70000, false}, {65535, false}, {-5000, false}, {1LL << 33, false}};
+  for (const auto& v : values) {
+    auto f = CommandFrame::WriteValue(EE_LOT, v.value);
+    ASSERT_EQ(f.has_value(), v.carried) << v.value;
+    if (f) {
+      EXPECT_TRUE(f->IsValid());
+      EXPECT_EQ(g_valueCodec.Decode16(f->Value()), v.value);
+    }
+  }
 }
 
 TEST(ReplyFrame, HeadersAndValues) {

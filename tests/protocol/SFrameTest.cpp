@@ -18,15 +18,15 @@ TEST(SFrame, KnownFrames) {
     size_t replyLength;
   } cases[] = {
       {SFrame::Status(), {0x53, 0x06, 0x00, 0x00, 0x00, 0x00, 0xA7}, 13},
-      {SFrame::Read(6, 2), {0x53, 0x01, 0x00, 0x06, 0x02, 0x00, 0xA4}, 12},
-      {SFrame::Read(40, 6), {0x53, 0x01, 0x00, 0x28, 0x06, 0x00, 0x7E}, 16},
-      {SFrame::Write(13, 0x12), {0x53, 0x02, 0x00, 0x0D, 0x12, 0x00, 0x8C}, 14},
-      {SFrame::Write(SADDR_RESTORE, SRESTORE_DEFAULTS), {0x53, 0x02, 0x00, 0x00, 0xBB, 0x00, 0xF0}, 14},
-      {SFrame::Make(SCMD_CAL_POINT_0, 0, 0, 0, 0), {0x53, 0x04, 0x00, 0x00, 0x00, 0x00, 0xA9}, 13},
-      {SFrame::Make(SCMD_BOOT_MODE, 0, 0, 0, 0), {0x53, 0x0B, 0x00, 0x00, 0x00, 0x00, 0xA2}, 10},
+      {*SFrame::Read(6, 2), {0x53, 0x01, 0x00, 0x06, 0x02, 0x00, 0xA4}, 12},
+      {*SFrame::Read(40, 6), {0x53, 0x01, 0x00, 0x28, 0x06, 0x00, 0x7E}, 16},
+      {*SFrame::Write(13, 0x12), {0x53, 0x02, 0x00, 0x0D, 0x12, 0x00, 0x8C}, 14},
+      {*SFrame::Write(SADDR_RESTORE, SRESTORE_DEFAULTS), {0x53, 0x02, 0x00, 0x00, 0xBB, 0x00, 0xF0}, 14},
+      {*SFrame::Make(SCMD_CAL_POINT_0, 0, 0, 0, 0), {0x53, 0x04, 0x00, 0x00, 0x00, 0x00, 0xA9}, 13},
+      {*SFrame::Make(SCMD_BOOT_MODE, 0, 0, 0, 0), {0x53, 0x0B, 0x00, 0x00, 0x00, 0x00, 0xA2}, 10},
       // The first six bytes already sum to 256 and to 768: checksum 0.
-      {SFrame::Make(SCMD_WRITE, 0x00, 0x10, 0x9B, 0x00), {0x53, 0x02, 0x00, 0x10, 0x9B, 0x00, 0x00}, 14},
-      {SFrame::Make(3, 0xFF, 0xFF, 0xAC, 0x00), {0x53, 0x03, 0xFF, 0xFF, 0xAC, 0x00, 0x00}, 0},
+      {*SFrame::Make(SCMD_WRITE, 0x00, 0x10, 0x9B, 0x00), {0x53, 0x02, 0x00, 0x10, 0x9B, 0x00, 0x00}, 14},
+      {*SFrame::Make(SCMD_READ, 0xFF, 0xFF, 0xAE, 0x00), {0x53, 0x01, 0xFF, 0xFF, 0xAE, 0x00, 0x00}, 184},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Bytes(c.frame), c.bytes);
@@ -36,6 +36,21 @@ TEST(SFrame, KnownFrames) {
   SFrame broken = SFrame::Status();
   broken.bytes[6] = 0xA6;
   EXPECT_FALSE(broken.IsValid());
+}
+
+// The builders refuse a parameter the frame cannot carry rather than cut it to a byte.
+TEST(SFrame, BuildersRefuseWhatTheFrameCannotCarry) {
+  EXPECT_FALSE(SFrame::Write(SADDR_THRESHOLD_MAX, 256));   // would wrap to 0
+  EXPECT_FALSE(SFrame::Write(SADDR_THRESHOLD_MAX, -1));    // would wrap to 255
+  EXPECT_FALSE(SFrame::Write(0x10000 + SADDR_ACTION, 1));  // would wrap to address 3
+  EXPECT_FALSE(SFrame::Write(-1, 1));
+  EXPECT_TRUE(SFrame::Write(0xFFFF, 255));
+  EXPECT_FALSE(SFrame::Read(SADDR_SERIAL, 0));
+  EXPECT_FALSE(SFrame::Read(SADDR_SERIAL, 256));
+  EXPECT_FALSE(SFrame::Read(0x10000, 2));
+  EXPECT_FALSE(SFrame::Make(3, 0, 0, 0, 0));    // no such command
+  EXPECT_FALSE(SFrame::Make(0x106, 0, 0, 0, 0));  // would wrap to the status command
+  EXPECT_FALSE(SFrame::Make(SCMD_STATUS, 0, 0, 0, 300));
 }
 
 TEST(SReply, StatusDecoding) {
@@ -59,7 +74,7 @@ TEST(SReply, StatusDecoding) {
 }
 
 TEST(SReply, ReadDecodingAndShortReplies) {
-  SFrame request = SFrame::Read(30, 4);
+  SFrame request = *SFrame::Read(30, 4);
   std::vector<uint8_t> bytes(request.bytes.begin(), request.bytes.end());
   bytes.insert(bytes.end(), {0x01, 0x00, 0xFF, 0xFF, 0x00, 0x07, 0x5A});
   SReply reply(bytes.data(), bytes.size());

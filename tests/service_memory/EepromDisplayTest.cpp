@@ -125,11 +125,13 @@ TEST_F(EepromDisplayTest, RefusedAddressesAndValuesSendNothing) {
     d->GetDlgItem(Dlg::IDC_NEW)->setFocus();
     EXPECT_TRUE(WaitFor([&] { return Caption(d, Dlg::IDC_CURRENT) == Hex4(Device().Word(EE_SERIAL)); }));
     EXPECT_TRUE(m_boxes.empty());
+    Device().WireLog().ExpectViolations(true);  // the board rejects the read of word 3
     Type(d, Dlg::IDC_ADDRESS, "3");
     d->GetDlgItem(Dlg::IDC_NEW)->setFocus();
   });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(m_boxes.size(), 1u);
+  EXPECT_FALSE(Device().WireLog().Entries().empty());
   EXPECT_EQ(Device().Word(EE_SPARE_40), 0x123);
 }
 

@@ -42,7 +42,7 @@ std::string ReadLine(int fd, int timeoutMs) {
 }
 
 uint16_t ReadChannel1(plat::SerialPort& port) {
-  CommandFrame f = CommandFrame::Make(CMD_READ_CH1, 0);
+  CommandFrame f = *CommandFrame::Make(CMD_READ_CH1, 0);
   uint32_t done = 0;
   if (port.WriteFile(f.bytes.data(), 4, &done, nullptr) != 0 || done != 4) return 0xFFFF;
   uint8_t reply[8] = {};

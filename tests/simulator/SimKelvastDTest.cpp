@@ -44,37 +44,74 @@ std::string Text1(double v) {
 
 TEST(SimKelvastD, ReadsWritesAndEchoes) {
   SimKelvastD d(FAMILY_TC_K);
-  auto reply = Exchange(d, CommandFrame::Read(EE_SENSOR_TYPE));
+  auto reply = Exchange(d, *CommandFrame::Read(EE_SENSOR_TYPE));
   ASSERT_EQ(reply.size(), 4u);
   EXPECT_EQ(reply[0], 0xC1 + EE_SENSOR_TYPE);
   EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw(), FAMILY_TC_K);
   EXPECT_EQ(reply[3], CommandFrame::Check(reply[0], reply[1], reply[2]));
 
   // A write is acknowledged under its own code and then read back, negative values included.
-  reply = Exchange(d, CommandFrame::Write(EE_THRESHOLD_MIN, g_valueCodec.Encode16(-1)));
+  reply = Exchange(d, *CommandFrame::Write(EE_THRESHOLD_MIN, g_valueCodec.Encode16(-1)));
   ASSERT_EQ(reply.size(), 4u);
   EXPECT_EQ(reply[0], CMD_EE_WRITE + EE_THRESHOLD_MIN);
   EXPECT_EQ(d.Word(EE_THRESHOLD_MIN), 14001);
-  reply = Exchange(d, CommandFrame::Read(EE_THRESHOLD_MIN));
+  reply = Exchange(d, *CommandFrame::Read(EE_THRESHOLD_MIN));
   EXPECT_EQ(g_valueCodec.Decode16(ReplyFrame::FromBytes(reply.data()).Coded()), -1);
 
-  reply = Exchange(d, CommandFrame::Write(EE_SERIAL, g_valueCodec.Encode16(4000)));
+  reply = Exchange(d, *CommandFrame::Write(EE_SERIAL, g_valueCodec.Encode16(4000)));
   EXPECT_EQ(d.Word(EE_SERIAL), 4000);
-  EXPECT_EQ(ReplyFrame::FromBytes(Exchange(d, CommandFrame::Read(EE_SERIAL)).data()).Raw(), 4000);
+  EXPECT_EQ(ReplyFrame::FromBytes(Exchange(d, *CommandFrame::Read(EE_SERIAL)).data()).Raw(), 4000);
 }
 
-TEST(SimKelvastD, RequestsWithoutReply) {
+// A frame as the bytes give it, with its check byte made to fit unless `check` is given.
+CommandFrame Raw(uint8_t b0, uint8_t b1, uint8_t b2, int check = -1) {
+  const uint8_t bytes[4] = {b0, b1, b2, static_cast<uint8_t>(check >= 0 ? check : (~(b0 + b1 + b2)) & 0x7F)};
+  return CommandFrame::FromBytes(bytes);
+}
+
+// Frames that break the wire rules are rejected and logged; those with an unknown command or
+// word are still echoed, the others not even that.
+TEST(SimKelvastD, RejectsAndLogsFramesThatBreakTheWireRules) {
   SimKelvastD d;
-  EXPECT_TRUE(Exchange(d, CommandFrame::Read(59)).empty());      // odd word
-  EXPECT_TRUE(Exchange(d, CommandFrame::Read(64)).empty());      // past the last word
-  EXPECT_TRUE(Exchange(d, CommandFrame::Make(0x86, 0)).empty()); // unknown command
-  MemoryImage before = d.Memory();
-  EXPECT_TRUE(Exchange(d, CommandFrame::Make(CMD_EE_WRITE + 3, 0x0105)).empty());
+  d.WireLog().ExpectViolations(true);
+  const MemoryImage before = d.Memory();
+  const struct {
+    CommandFrame frame;
+    bool echoed;
+    const char* logged;
+  } cases[] = {
+      {Raw(CMD_EE_READ, 0, 59), true, "read of an unknown word"},
+      {Raw(CMD_EE_READ, 0, 64), true, "read of an unknown word"},
+      {Raw(0x86, 0, 0), true, "unknown command"},
+      {Raw(CMD_EE_WRITE + 3, 0x01, 0x05), true, "write to an unknown word"},
+      {Raw(CMD_EE_WRITE + 60, 0x1C, 0x20, 0x02), false, "wrong check byte"},
+      // 20000 coded without a range check: bit 7 in the high group.
+      {Raw(CMD_EE_WRITE + 0, 0x9C, 0x20), false, "bit 7 in a data byte"},
+      {Raw(CMD_EE_WRITE + 0, 0x1C, 0xA0), false, "bit 7 in a data byte"},
+  };
+  for (const auto& c : cases) {
+    d.WireLog().Clear();
+    auto answers = Send(d, Bytes(c.frame));
+    if (c.echoed) {
+      ASSERT_EQ(answers.size(), 1u) << c.logged;
+      EXPECT_TRUE(answers[0].reply.empty()) << c.logged;
+    } else {
+      EXPECT_TRUE(answers.empty()) << c.logged;
+      d.ResetInput();  // the byte with bit 7 started a frame of its own
+    }
+    ASSERT_FALSE(d.WireLog().Entries().empty()) << c.logged;
+    EXPECT_NE(d.WireLog().Entries()[0].find(c.logged), std::string::npos) << d.WireLog().Entries()[0];
+  }
   EXPECT_EQ(d.Memory(), before);
+  // A good frame after all that is taken and logs nothing.
+  d.WireLog().Clear();
+  EXPECT_EQ(Exchange(d, *CommandFrame::Read(EE_LOT)).size(), 4u);
+  EXPECT_TRUE(d.WireLog().Entries().empty());
 }
 
 TEST(SimKelvastD, FindsFramesInAnyStream) {
   SimKelvastD d;
+  d.WireLog().ExpectViolations(true);  // the stream holds broken frames on purpose
   // Garbage, a frame with a wrong check byte, a frame cut short by the next code byte, and then
   // two good frames, fed byte by byte.
   std::vector<uint8_t> stream = {0x00, 0x7F, 0x12, 0xC0, 0x00, 0x3A, 0x06, 0x81, 0x00,
@@ -129,7 +166,7 @@ TEST(SimKelvastD, ChannelCountsShowTheSetTemperature) {
     d.SetTemperature(c.degrees);
     MemoryImage m = d.Memory();
     uint8_t mainChannel = c.family == FAMILY_RESISTIVE ? CMD_READ_CH1 : CMD_READ_CH2;
-    auto reply = Exchange(d, CommandFrame::Make(mainChannel, 0));
+    auto reply = Exchange(d, *CommandFrame::Make(mainChannel, 0));
     ASSERT_EQ(reply.size(), 4u);
     ASSERT_EQ(reply[0], mainChannel);
     double count = ReplyFrame::FromBytes(reply.data()).Raw();
@@ -156,24 +193,24 @@ TEST(SimKelvastD, ChannelCountsShowTheSetTemperature) {
 TEST(SimKelvastD, IdentifyZeroAndStatus) {
   SimKelvastD d(FAMILY_TC_J);
   d.SetFirmware(23);
-  auto reply = Exchange(d, CommandFrame::Make(CMD_IDENTIFY, 0));
+  auto reply = Exchange(d, *CommandFrame::Make(CMD_IDENTIFY, 0));
   EXPECT_EQ(reply[1], 23);
   EXPECT_EQ(reply[2], BOARD_KIND_THERMOCOUPLE);
-  reply = Exchange(d, CommandFrame::Make(CMD_READ_ZERO, 0));
+  reply = Exchange(d, *CommandFrame::Make(CMD_READ_ZERO, 0));
   EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw(), d.Word(EE_CAL_20));  // 0 uV
 
   // Default thresholds 100 and 300 degC: alarm outside them.
   for (auto [degrees, alarm] : {std::pair{50.0, true}, {200.0, false}, {400.0, true}}) {
     d.SetTemperature(degrees);
-    reply = Exchange(d, CommandFrame::Make(CMD_READ_STATUS, 0));
+    reply = Exchange(d, *CommandFrame::Make(CMD_READ_STATUS, 0));
     EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw() != 0, alarm) << degrees;
   }
   d.SetStatusOverride(0);
   d.SetTemperature(400.0);
-  EXPECT_EQ(ReplyFrame::FromBytes(Exchange(d, CommandFrame::Make(CMD_READ_STATUS, 0)).data()).Raw(), 0);
+  EXPECT_EQ(ReplyFrame::FromBytes(Exchange(d, *CommandFrame::Make(CMD_READ_STATUS, 0)).data()).Raw(), 0);
 
   SimKelvastD r(FAMILY_RESISTIVE);
-  EXPECT_EQ(Exchange(r, CommandFrame::Make(CMD_IDENTIFY, 0))[2], BOARD_KIND_RESISTIVE);
+  EXPECT_EQ(Exchange(r, *CommandFrame::Make(CMD_IDENTIFY, 0))[2], BOARD_KIND_RESISTIVE);
 }
 
 }  // namespace

@@ -114,21 +114,21 @@ TEST_F(SimPortTest, KelvastDEchoesRepliesAndKeepsItsMemory) {
   ProgramPort program;
   ASSERT_TRUE(program.Open("COM1", 9600));
 
-  CommandFrame read58 = CommandFrame::Read(EE_SENSOR_TYPE);
+  CommandFrame read58 = *CommandFrame::Read(EE_SENSOR_TYPE);
   ASSERT_TRUE(program.Write(Frame(read58)));
   EXPECT_EQ(program.Read(8, 2000), Cat(Frame(read58), Bytes{0xFB, 0x00, 0x00, 0x04}));
 
-  CommandFrame channel = CommandFrame::Make(CMD_READ_CH1, 0);
+  CommandFrame channel = *CommandFrame::Make(CMD_READ_CH1, 0);
   ASSERT_TRUE(program.Write(Frame(channel)));
   EXPECT_EQ(program.Read(8, 2000), Cat(Frame(channel), ExpectedReply(channel, *device)));
 
   // A write persists across the program closing and reopening its port.
-  CommandFrame write = CommandFrame::Write(EE_LOT, g_valueCodec.Encode16(321));
+  CommandFrame write = *CommandFrame::Write(EE_LOT, g_valueCodec.Encode16(321));
   ASSERT_TRUE(program.Write(Frame(write)));
   EXPECT_EQ(program.Read(8, 2000).size(), 8u);
   program.Close();
   ASSERT_TRUE(program.Open("COM1", 9600));
-  CommandFrame readLot = CommandFrame::Read(EE_LOT);
+  CommandFrame readLot = *CommandFrame::Read(EE_LOT);
   ASSERT_TRUE(program.Write(Frame(readLot)));
   Bytes reply = program.Read(8, 2000);
   ASSERT_EQ(reply.size(), 8u);
@@ -150,9 +150,9 @@ TEST_F(SimPortTest, KelvastTAnswersStatusReadAndWrite) {
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 7), Frame(status));
   EXPECT_EQ(reply[9] * 256 + reply[10], 253);
 
-  ASSERT_TRUE(program.Write(Frame(SFrame::Write(SADDR_THRESHOLD_MIN + 1, 0x64))));
+  ASSERT_TRUE(program.Write(Frame(*SFrame::Write(SADDR_THRESHOLD_MIN + 1, 0x64))));
   EXPECT_EQ(program.Read(14, 2000).size(), 14u);
-  ASSERT_TRUE(program.Write(Frame(SFrame::Read(SADDR_THRESHOLD_MIN, 2))));
+  ASSERT_TRUE(program.Write(Frame(*SFrame::Read(SADDR_THRESHOLD_MIN, 2))));
   reply = program.Read(12, 2000);
   ASSERT_EQ(reply.size(), 12u);
   EXPECT_EQ(reply[9] * 256 + reply[10], 100);
@@ -165,19 +165,19 @@ TEST_F(SimPortTest, IgnoresRequestsAtAnotherLineSpeed) {
   ProgramPort program;
   ASSERT_TRUE(program.Open("COM1", 19200));
   ASSERT_TRUE(program.Write(Frame(SFrame::Status())));
-  ASSERT_TRUE(program.Write(Frame(CommandFrame::Read(EE_SENSOR_TYPE))));
+  ASSERT_TRUE(program.Write(Frame(*CommandFrame::Read(EE_SENSOR_TYPE))));
   EXPECT_TRUE(program.Read(8, 300).empty());
   EXPECT_EQ(port.Requests(), 0);
   EXPECT_GT(port.IgnoredBytes(), 0u);
   EXPECT_EQ(port.ProgramBaud(), 19200u);
 
   ASSERT_TRUE(program.SetBaud(9600));
-  ASSERT_TRUE(program.Write(Frame(CommandFrame::Read(EE_SENSOR_TYPE))));
+  ASSERT_TRUE(program.Write(Frame(*CommandFrame::Read(EE_SENSOR_TYPE))));
   EXPECT_EQ(program.Read(8, 2000).size(), 8u);
 }
 
 TEST_F(SimPortTest, FaultsShapeTheAnswers) {
-  CommandFrame read58 = CommandFrame::Read(EE_SENSOR_TYPE);
+  CommandFrame read58 = *CommandFrame::Read(EE_SENSOR_TYPE);
   const Bytes echo = Frame(read58), reply = {0xFB, 0x00, 0x00, 0x04};
   const struct {
     const char* name;
@@ -207,7 +207,7 @@ TEST_F(SimPortTest, FaultsShapeTheAnswers) {
 }
 
 TEST_F(SimPortTest, DelaysChunkGapsAndDroppedRequests) {
-  CommandFrame read58 = CommandFrame::Read(EE_SENSOR_TYPE);
+  CommandFrame read58 = *CommandFrame::Read(EE_SENSOR_TYPE);
   auto device = std::make_shared<sim::SimKelvastD>();
   sim::SimPort& port = Attach(device, 1);
   ProgramPort program;
