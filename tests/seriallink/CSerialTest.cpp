@@ -263,7 +263,7 @@ TEST_F(SerialLinkTest, NextMessageStartsFromTheBeginningAfterAPartialReply) {
 
 TEST_F(SerialLinkTest, EverySendStartsWithAZeroLengthCallThatResetsTheState) {
   peer1.SetScript([](int index, const std::string& message) -> std::string {
-    return index == 0 ? "R0" : "R" + message.substr(1);  // the first send gets half a reply
+    return index == 0 ? std::string("R0") : AnswerM(index, message);  // the first send gets half a reply
   });
   ASSERT_EQ(Open(link, 1), SER_OK);
   Queue(link, "M000", 300, 4);
