@@ -6,9 +6,10 @@
 #include "fs/FileSystem.h"
 
 std::string ZylsIni::Path() {
-  std::string dir = plat::CurrentDirectory();
-  if (dir.empty()) dir = ".";
-  return plat::ResolveFileName(dir, "ZylS.ini");
+  // No assignment of a literal to the empty text: GCC 12 at -O2 and above misreads it as an
+  // overlapping copy.
+  const std::string dir = plat::CurrentDirectory();
+  return plat::ResolveFileName(dir.empty() ? std::string(".") : dir, "ZylS.ini");
 }
 
 bool ZylsIni::Exists() { return plat::FileExists(Path()); }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fs/FileSystem.h"
+#include "fs/FileUpdateLock.h"
 #include "process/ProcessStart.h"
 
 const char* const KindIniFile[3] = {"none", "ZYLS.INI", "ZYL.INI"};
@@ -38,6 +39,7 @@ void WriteLastCom(const std::string& path, const std::string& portName) {
 
 bool UpdateIniPort(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& portName) {
+  plat::FileUpdateLock lock(path);  // a running program may be changing the same file
   const std::string file = plat::ResolvePath(path);
   std::string data;
   if (!plat::ReadWholeFile(file, data)) return false;

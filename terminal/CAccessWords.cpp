@@ -94,7 +94,9 @@ bool CAccessWords::Set(int which, const std::string& word, std::string* error) {
 bool CAccessWords::Clear(int which) {
   if (which < 1 || which > kCount) return false;
   m_store.DeleteValue(kStoreKey, ValueName(which));
-  return !IsSet(which);
+  // An unreadable store looks empty: the word is gone only when the store can be read and
+  // no longer holds it.
+  return m_store.IsReadable() && !IsSet(which);
 }
 
 bool CAccessWords::IsCommand(int argc, char** argv) {
@@ -111,7 +113,8 @@ int CAccessWords::RunCommand(int argc, char** argv, std::istream& in, std::ostre
   }
   if (std::strcmp(argv[1], kClearCommand) == 0) {
     if (!Clear(which)) {
-      err << "Tarvion: access word " << which << " could not be cleared\n";
+      err << "Tarvion: access word " << which << " could not be cleared: the settings store "
+          << m_store.path() << (m_store.IsReadable() ? " cannot be written\n" : " cannot be read\n");
       return 1;
     }
     out << "Access word " << which << " cleared.\n";

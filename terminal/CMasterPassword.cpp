@@ -68,7 +68,8 @@ bool CMasterPassword::Set(const std::string& password, std::string* error) {
 
 bool CMasterPassword::Clear() {
   m_store.DeleteValue(CAccessWords::kStoreKey, kValueName);
-  return !IsSet();
+  // An unreadable store looks empty: gone only when the store can be read and no longer holds it.
+  return m_store.IsReadable() && !IsSet();
 }
 
 bool CMasterPassword::IsCommand(int argc, char** argv) {
@@ -84,7 +85,8 @@ int CMasterPassword::RunCommand(int argc, char** argv, std::istream& in, std::os
   }
   if (std::strcmp(argv[1], kClearCommand) == 0) {
     if (!Clear()) {
-      err << "Tarvion: the master password could not be cleared\n";
+      err << "Tarvion: the master password could not be cleared: the settings store " << m_store.path()
+          << (m_store.IsReadable() ? " cannot be written\n" : " cannot be read\n");
       return 1;
     }
     out << "Master password cleared.\n";

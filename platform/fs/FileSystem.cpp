@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstring>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,83 @@ std::string WriteTarget(const std::string& path) {
     return current;
   }
   return path;
+}
+
+// Whether the user could write the file where it is, as the atomic replace must not do more than
+// that. A file without any write permission bit is read-only for everyone, root included (as a
+// read-only file is on the system the programs came from); otherwise the process's own rights
+// decide (access with the effective identity).
+bool WritableInPlace(const std::string& target, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Temporaries of a file are named ".<name>.XXXXXX" beside it. The writing process holds an
+// exclusive flock on its temporary until the temporary has been renamed or removed, so a
+// temporary nobody holds was left by a process that died while writing.
+bool IsTemporaryOf(const char* entry, const std::string& base) {
+  const size_t n = std::strlen(entry);
+  if (n != base.size() + 8 || entry[0] != '.' || entry[base.size() + 1] != '.') return false;
+  if (std::memcmp(entry + 1, base.data(), base.size()) != 0) return false;
+  for (size_t i = base.size() + 2; i < n; ++i) {
+    const char c = entry[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+bool LockExclusive(int fd, int how) {
+  int rc;
+  do {
+    rc = ::flock(fd, how);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A fresh temporary for base in folder, opened and locked; -1 (errno set) when none can be made.
+int CreateTemporary(const std::string& folder, const std::string& base, std::string& tmp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tmp = JoinPath(folder, ".");
+    tmp += base;
+    tmp += ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat mine, named;
+    // Between its creation and the lock another writer may have taken it for a stale one and
+    // removed it: then it is no longer under its name, and we take another.
+    if (LockExclusive(fd, LOCK_EX) && ::fstat(fd, &mine) == 0 && ::lstat(tmp.c_str(), &named) == 0 &&
+        SameFile(mine, named)) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// Removes the temporaries of base in the folder that no live process holds.
+void RemoveStaleTemporaries(int dfd, const std::string& base) {
+  const int scan = ::dup(dfd);
+  if (scan < 0) return;
+  DIR* dir = ::fdopendir(scan);
+  if (!dir) {
+    ::close(scan);
+    return;
+  }
+  while (dirent* e = ::readdir(dir)) {
+    if (!IsTemporaryOf(e->d_name, base)) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && LockExclusive(fd, LOCK_EX | LOCK_NB) &&
+        ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
+      ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -111,18 +190,20 @@ std::string BaseName(const std::string& path) {
 std::string ResolveFileName(const std::string& folder, const std::string& name) {
   const std::string given = JoinPath(folder, name);
   if (name.empty() || name.find('/') != std::string::npos) return given;
-  struct stat st;
-  if (::lstat(given.c_str(), &st) == 0) return given;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return given;
-  std::vector<std::string> matches;
+  // One rule whatever spelling is asked for, so every program picks the same file: the first
+  // matching name in byte order.
+  std::string first;
+  bool found = false;
   while (dirent* e = ::readdir(dir)) {
-    if (EqualsNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+    if (EqualsNoCase(e->d_name, name) && (!found || first > e->d_name)) {
+      first = e->d_name;
+      found = true;
+    }
   }
   ::closedir(dir);
-  if (matches.empty()) return given;
-  std::sort(matches.begin(), matches.end());
-  return JoinPath(folder, matches.front());
+  return found ? JoinPath(folder, first) : given;
 }
 
 std::string ResolvePath(const std::string& path) {
@@ -172,39 +253,43 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned newFileMode) {
   const std::string target = WriteTarget(path);
   const std::string folder = DirName(target);
-  std::string tmp = JoinPath(folder, "." + BaseName(target) + ".XXXXXX");
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  const std::string base = BaseName(target);
   struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !WritableInPlace(target, st)) {
+    errno = EACCES;
+    return false;
+  }
   mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (exists) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = static_cast<mode_t>(newFileMode) & 07777 & ~mask;
   }
+  std::string tmp;
+  const int fd = CreateTemporary(folder, base, tmp);
+  if (fd < 0) return false;
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
   if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
   }
+  if (!ok) ::unlink(tmp.c_str());
+  ::close(fd);  // after the rename or the unlink: no one takes the temporary for a stale one
   if (!ok) {
-    ::unlink(tmp.c_str());
     errno = err;
     return false;
   }
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
+    RemoveStaleTemporaries(dfd, base);
     ::close(dfd);
   }
   return true;

@@ -26,8 +26,8 @@ std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
 // The existing entry of folder whose name equals name without regard to (ASCII) case, else
-// name as given; returned joined to folder. An exact match is preferred; among several that
-// differ only in case the first in byte order is taken.
+// name as given; returned joined to folder. Among several that differ only in case the first in
+// byte order is taken, whatever the spelling asked for, so every program picks the same file.
 std::string ResolveFileName(const std::string& folder, const std::string& name);
 // The same for the last component of a path.
 std::string ResolvePath(const std::string& path);
@@ -39,11 +39,15 @@ bool CreateDirectories(const std::string& path);
 
 // Reads the whole file into data. False (data emptied) when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& data);
-// Replaces the file's content as a whole: temporary file in the same folder, fsync, rename over
-// the old one, fsync of the folder. A failure leaves the old content (and no temporary file). A
-// symbolic link is followed: its target is replaced. A new file gets mode 0666 less the umask; an
-// existing file keeps its mode.
-bool WriteFileAtomic(const std::string& path, const std::string& data);
+// Replaces the file's content as a whole: temporary file ".<name>.XXXXXX" in the same folder,
+// fsync, rename over the old one, fsync of the folder. A failure leaves the old content (and no
+// temporary file). A symbolic link is followed: its target is replaced. A new file gets
+// newFileMode less the umask; an existing file keeps its mode.
+// Refused (EACCES, the file untouched) when the file could not be written in place: it has no
+// write permission bit at all (read-only, even for root), or the process may not write it.
+// After a successful write, temporaries of the same file left by writers that died are removed;
+// a temporary a live writer still holds is left alone.
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned newFileMode = 0666);
 // Appends data to the file (created when missing) in one write with O_APPEND, so records of
 // concurrent writers never interleave. False when not all of it was written.
 bool AppendRecord(const std::string& path, const std::string& data);

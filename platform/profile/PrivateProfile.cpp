@@ -5,13 +5,15 @@
 #include <mutex>
 
 #include "fs/FileSystem.h"
+#include "fs/FileUpdateLock.h"
 #include "profile/IniDocument.h"
 #include "text/Utf8.h"
 
 namespace plat {
 namespace {
 
-// Writers in this process take turns; each write is a whole read-modify-replace.
+// Writers in this process take turns; each write is a whole read-modify-replace, made under a
+// lock shared with other processes (FileUpdateLock) so that none loses another's change.
 std::mutex g_writeMutex;
 
 bool Load(const std::string& file, IniDocument& doc) {
@@ -119,6 +121,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     return false;
   }
   std::lock_guard<std::mutex> lock(g_writeMutex);
+  FileUpdateLock shared(file);
   const std::string path = ResolvePath(file);
   std::string bytes;
   const bool exists = ReadWholeFile(path, bytes);

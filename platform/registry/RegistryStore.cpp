@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fs/FileSystem.h"
@@ -117,7 +118,13 @@ std::string RegistryStore::NormalizeKey(const std::string& key) {
 
 template <class Change>
 bool RegistryStore::Modify(Change change, bool* changed) {
-  if (!CreateDirectories(DirName(m_path))) return false;
+  // The store holds the access digests: its folder, the store, its lock and its temporaries are
+  // for the user alone.
+  const std::string folder = DirName(m_path);
+  if (!IsDirectory(folder)) {
+    if (!CreateDirectories(folder)) return false;
+    ::chmod(folder.c_str(), 0700);
+  }
   const std::string lockPath = m_path + ".lock";
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) return false;
@@ -133,7 +140,11 @@ bool RegistryStore::Modify(Change change, bool* changed) {
       IniDocument doc(bytes);
       bool did = change(doc);
       if (changed) *changed = did;
-      ok = !did || WriteFileAtomic(m_path, doc.Serialize());
+      // A store an earlier version made readable by others is closed to them on its next change.
+      struct stat st;
+      if (did && exists && ::stat(m_path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(m_path.c_str(), st.st_mode & 0700);
+      ok = !did || WriteFileAtomic(m_path, doc.Serialize(), 0600);
     }
   }
   ::close(lockFd);  // releases the lock

@@ -10,7 +10,12 @@
 //
 // Every change is a read-modify-write under an exclusive flock on "<file>.lock" beside the store,
 // ending in an atomic replace of the file: concurrent processes never lose each other's values
-// and a reader never sees half a file.
+// and a reader never sees half a file. The store, its lock, its temporaries and a folder it
+// creates are readable by the user alone (0600, 0700); a store readable by others is closed to
+// them on its next change.
+//
+// A read of a store that exists but cannot be read answers as an empty store would; callers that
+// must tell the two apart (a value reported gone) ask IsReadable().
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +44,9 @@ class RegistryStore {
                             const std::string& section);
 
   const std::string& path() const { return m_path; }
+  // True when the store can be read now, or does not exist (an empty store). False when it is
+  // there but cannot be read (permissions, a folder in its place, a read error).
+  bool IsReadable() const;
 
   // False when the store's file is there but cannot be read (a store without a file is empty).
   bool IsReadable() const;

@@ -128,9 +128,14 @@ bool TryFormatChecked(const std::string& fmt, const std::vector<FormatArg>& args
     if (i >= fmt.size()) return fail();
     const char conv = fmt[i++];
 
-    std::string spec = "%" + flags;
+    // Built by appending: GCC 12 at -O2 and above misreads literal + string as an overlapping copy.
+    std::string spec = "%";
+    spec += flags;
     if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    if (precision >= 0) {
+      spec += '.';
+      spec += std::to_string(precision);
+    }
 
     switch (conv) {
       case 'd':

@@ -201,7 +201,11 @@ char* FormatFixed(double value, int decimals, char* buffer) {
   }
   digits.resize(size_t(decimals), '0');
   uint32_t magnitude = i < 0 ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
-  std::string out = (value < 0.0 ? "-" : "") + std::to_string(magnitude) + "." + digits;
+  // Appended piece by piece: GCC 12 at -O2 and above misreads literal + string as an overlapping copy.
+  std::string out = value < 0.0 ? "-" : "";
+  out += std::to_string(magnitude);
+  out += '.';
+  out += digits;
   size_t length = std::min(out.size(), size_t(23));
   std::memcpy(buffer, out.data(), length);
   buffer[length] = '\0';

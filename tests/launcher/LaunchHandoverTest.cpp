@@ -2,8 +2,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "Form1.h"
 #include "LaunchHandover.h"
 #include "LauncherFixture.h"
+#include "fs/FileSystem.h"
 
 namespace {
 
@@ -48,6 +50,27 @@ TEST_F(LaunchHandoverTest, ConfigurationFileIsFoundWithoutRegardToCase) {
                             KindSection[DEVICE_KELVAST_T], KindKey[DEVICE_KELVAST_T], "COM2:"));
   EXPECT_EQ(Read("ZylS.ini"), "[CONFIGURAZIONE]\r\nporta_com=COM2:\r\n");
   EXPECT_EQ(Read("ZYLS.INI"), "<missing>");
+}
+
+// Both spellings of KelvastT's file lie in the folder: the launcher rewrites the very file that
+// KelvastT then reads, so KelvastT opens the port the launcher found.
+TEST_F(LaunchHandoverTest, BothSpellingsOnDiskStillHandThePortOver) {
+  AttachKelvastT(3);
+  const std::string ini = "[CONFIGURAZIONE]\r\nlingua=1\r\nporta_com=COM1\r\n";  // no COM1 here
+  Write("ZylS.ini", ini);
+  Write("ZYLS.INI", ini);
+  ASSERT_TRUE(UpdateIniPort(GetExeFolder() + KindIniFile[DEVICE_KELVAST_T], KindSection[DEVICE_KELVAST_T],
+                            KindKey[DEVICE_KELVAST_T], "COM3:"));
+  const std::string oldCwd = plat::CurrentDirectory();
+  ASSERT_TRUE(plat::SetCurrentDirectory(m_folder));  // where the launcher starts KelvastT
+  {
+    Form1 kelvastT;
+    kelvastT.m_exitProgram = [] {};
+    EXPECT_TRUE(kelvastT.Form_Load());
+    EXPECT_TRUE(kelvastT.MSComm1.PortOpen());
+    EXPECT_EQ(kelvastT.MSComm1.CommPort(), 3);
+  }
+  plat::SetCurrentDirectory(oldCwd);
 }
 
 TEST_F(LaunchHandoverTest, LastPortFileHoldsOneNameWithoutColonOrLineEnd) {

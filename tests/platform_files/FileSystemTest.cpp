@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -9,6 +12,7 @@
 
 #include "TempFolder.h"
 #include "fs/FileSystem.h"
+#include "profile/PrivateProfile.h"
 
 namespace {
 
@@ -32,7 +36,8 @@ TEST(FileSystemTest, ResolvesNamesWithoutRegardToCase) {
   } cases[] = {
       {"ZYLS.INI", "ZylS.ini"},     {"zyls.ini", "ZylS.ini"},   {"ZylS.ini", "ZylS.ini"},
       {"Tarvion.ted", "Tarvion.TED"}, {"missing.INI", "missing.INI"},  // not there: the name as given
-      {"Both.Ini", "BOTH.INI"},     {"both.ini", "both.ini"},   // exact match first, else byte order
+      // Two spellings on disk: one file for every spelling asked for (the first in byte order).
+      {"Both.Ini", "BOTH.INI"},     {"both.ini", "BOTH.INI"},   {"BOTH.INI", "BOTH.INI"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(plat::ResolveFileName(dir.path(), c.name), dir.File(c.resolved)) << c.name;
@@ -126,6 +131,61 @@ TEST(FileSystemTest, FoldersAndPaths) {
   EXPECT_EQ(plat::JoinPath("/opt/kelvast", "/abs"), "/abs");
   EXPECT_EQ(plat::DirName("/opt/kelvast/Tarvion"), "/opt/kelvast");
   EXPECT_EQ(plat::BaseName("/opt/kelvast/Tarvion"), "Tarvion");
+}
+
+// A file nobody may write (mode 0444) stays byte for byte, whoever runs the program (root too),
+// whichever way it is written; the refusal says why.
+TEST(FileSystemTest, ReadOnlyFileIsNeverReplaced) {
+  TempFolder dir;
+  const std::string before = "[CONFIGURAZIONE]\r\nlingua=2\r\nporta_com=COM3\r\n";
+  const struct {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  } writers[] = {
+      {"whole file", [](const std::string& f) { return plat::WriteFileAtomic(f, "x"); }},
+      {"text lines", [](const std::string& f) { return plat::WriteTextLines(f, {"[CONFIGURAZIONE]"}); }},
+      {"profile key",
+       [](const std::string& f) { return plat::WritePrivateProfileString("CONFIGURAZIONE", "porta_com", "COM4", f); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    dir.Write("ZylS.ini", before);
+    ASSERT_EQ(::chmod(dir.File("ZylS.ini").c_str(), 0444), 0);
+    errno = 0;
+    EXPECT_FALSE(w.write(dir.File("ZylS.ini")));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(dir.Read("ZylS.ini"), before);
+    EXPECT_EQ(fs::status(dir.File("ZylS.ini")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(EntriesIn(dir.path()), 1u);
+    ::chmod(dir.File("ZylS.ini").c_str(), 0644);
+    EXPECT_TRUE(w.write(dir.File("ZylS.ini")));  // writable again: written
+  }
+}
+
+// A writer killed mid-write leaves its temporary behind; the next successful write of that file
+// removes it, but not a temporary a live writer holds, nor those of other files.
+TEST(FileSystemTest, NextWriteRemovesStaleTemporariesOnly) {
+  TempFolder dir;
+  dir.Write("ZYL.INI", "[CONFIGURAZIONE]\r\n");
+  dir.Write(".ZYL.INI.Ab3xYz", std::string(4096, 'p'));  // its writer died
+  dir.Write(".ZYL.INI.q9W2e1", "partial");                // its writer is still writing
+  dir.Write(".Tarvion.ITA.Ab3xYz", "other file's");
+  dir.Write(".ZYL.INI.bak", "not a temporary");
+  const int live = ::open(dir.File(".ZYL.INI.q9W2e1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "lingua", "2", dir.File("ZYL.INI")));
+  EXPECT_FALSE(fs::exists(dir.File(".ZYL.INI.Ab3xYz")));
+  EXPECT_TRUE(fs::exists(dir.File(".ZYL.INI.q9W2e1")));
+  EXPECT_TRUE(fs::exists(dir.File(".Tarvion.ITA.Ab3xYz")));
+  EXPECT_TRUE(fs::exists(dir.File(".ZYL.INI.bak")));
+
+  ::close(live);  // that writer is gone now too
+  ASSERT_TRUE(plat::WriteFileAtomic(dir.File("ZYL.INI"), "[CONFIGURAZIONE]\r\nlingua=3\r\n"));
+  EXPECT_FALSE(fs::exists(dir.File(".ZYL.INI.q9W2e1")));
+  EXPECT_EQ(EntriesIn(dir.path()), 3u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,27 @@ TEST_F(RegistryStoreTest, FiveProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(reg.GetString(kKey, "Writer" + std::to_string(i)), "done " + std::to_string(i));
   }
   EXPECT_EQ(reg.EnumValues(kKey).size(), 1u + 2u * kWriters);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+
+// The store holds the access digests: what it creates is the user's alone, and a store an earlier
+// version left readable by others is closed to them by its next change.
+TEST_F(RegistryStoreTest, StoreIsReadableByTheUserAlone) {
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(reg.SetString(kKey, "Word1", "digest"));
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(dir.File("kelvast")), 0700u);
+  EXPECT_EQ(ModeOf(reg.path()), 0600u);
+  EXPECT_EQ(ModeOf(reg.path() + ".lock"), 0600u);
+
+  ASSERT_EQ(::chmod(reg.path().c_str(), 0644), 0);
+  ASSERT_TRUE(reg.SetDword(kKey, "Count", 1));
+  EXPECT_EQ(ModeOf(reg.path()), 0600u);
+  EXPECT_EQ(reg.GetString(kKey, "Word1"), "digest");
 }
 
 }  // namespace

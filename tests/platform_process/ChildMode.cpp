@@ -35,7 +35,8 @@ void Report(const std::string& fifo) {
   bool firstArg = true;
   while (start != std::string::npos && start + 1 < all.size()) {
     size_t end = all.find('\0', start + 1);
-    text += (firstArg ? "" : "|") + all.substr(start + 1, end - start - 1);
+    if (!firstArg) text += '|';
+    text += all.substr(start + 1, end - start - 1);
     firstArg = false;
     start = end;
   }

@@ -28,7 +28,9 @@ std::string Numbered(char letter, int n) {
 // Answers every message "Mnnn" or "Bnnn" with "Rnnn"; other messages get no answer.
 std::string AnswerM(int, const std::string& message) {
   if (message[0] != 'M' && message[0] != 'B') return {};
-  return "R" + message.substr(1);
+  std::string reply = "R";
+  reply += message.substr(1);
+  return reply;
 }
 
 int Open(CSerial& link, unsigned int port, int mode = MODO_MESSAGGI, cb callback = nullptr) {
@@ -238,7 +240,10 @@ TEST_F(SerialLinkTest, BytesReceivedWhilePausedAreDeliveredAfterInsOFF) {
 
 TEST_F(SerialLinkTest, NextMessageStartsFromTheBeginningAfterAPartialReply) {
   peer2.SetScript([](int index, const std::string& message) -> std::string {
-    return index == 0 ? "R0" : "R" + message.substr(1);  // the first reply breaks off
+    if (index == 0) return "R0";  // the first reply breaks off
+    std::string reply = "R";
+    reply += message.substr(1);
+    return reply;
   });
   ASSERT_EQ(Open(link, 2), SER_OK);
   Queue(link, "M000", 150, 1);
@@ -258,7 +263,7 @@ TEST_F(SerialLinkTest, NextMessageStartsFromTheBeginningAfterAPartialReply) {
 
 TEST_F(SerialLinkTest, EverySendStartsWithAZeroLengthCallThatResetsTheState) {
   peer1.SetScript([](int index, const std::string& message) -> std::string {
-    return index == 0 ? "R0" : "R" + message.substr(1);  // the first send gets half a reply
+    return index == 0 ? std::string("R0") : AnswerM(index, message);  // the first send gets half a reply
   });
   ASSERT_EQ(Open(link, 1), SER_OK);
   Queue(link, "M000", 300, 4);

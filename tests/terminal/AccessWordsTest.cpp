@@ -1,7 +1,12 @@
 // The access words: kept as salted digests only, compared with the whole command line.
+#include <cstdio>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CAccessWords.h"
+#include "CMasterPassword.h"
 #include "TerminalFixture.h"
 #include "fs/FileSystem.h"
 
@@ -89,6 +94,60 @@ TEST_F(AccessWordsTest, CommandSetsAndClearsAndRefusesWhatCouldNeverBeTyped) {
   EXPECT_EQ(Run({"--clear-access-word", "1"}, ""), 0);
   EXPECT_FALSE(Words().IsSet(1));
   EXPECT_FALSE(Words().Matches("SERVIZIO_ZX"));
+}
+
+// "Cleared" only when the value is known to be gone: a store that is there but cannot be read
+// (here a folder in its place, which not even root can read as a file) fails the command and
+// keeps the digest for when the store is back; a readable or a missing store clears.
+TEST_F(AccessWordsTest, ClearReportsSuccessOnlyWhenTheValueIsGone) {
+  plat::RegistryStore store(m_storePath);
+  const struct {
+    const char* name;
+    std::vector<const char*> args;
+    std::function<bool()> set;
+    std::function<bool()> isSet;
+    std::function<int(int, char**, std::istream&, std::ostream&, std::ostream&)> command;
+  } commands[] = {
+      {"access word", {"Tarvion", "--clear-access-word", "2"},
+       [&] { return CAccessWords(store).Set(2, "SERVIZIO_ZX"); }, [&] { return CAccessWords(store).IsSet(2); },
+       [&](int argc, char** argv, std::istream& in, std::ostream& o, std::ostream& e) {
+         return CAccessWords(store).RunCommand(argc, argv, in, o, e);
+       }},
+      {"master password", {"Tarvion", "--clear-master-password"},
+       [&] { return CMasterPassword(store).Set("Maestro_7"); }, [&] { return CMasterPassword(store).IsSet(); },
+       [&](int argc, char** argv, std::istream& in, std::ostream& o, std::ostream& e) {
+         return CMasterPassword(store).RunCommand(argc, argv, in, o, e);
+       }},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](std::string& out, std::string& err) {
+      std::istringstream in;
+      std::ostringstream o, e;
+      const int rc = c.command(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data()), in, o, e);
+      out = o.str();
+      err = e.str();
+      return rc;
+    };
+    std::string out, err;
+    ASSERT_TRUE(c.set());
+    const std::string saved = m_storePath + ".saved";
+    ASSERT_EQ(std::rename(m_storePath.c_str(), saved.c_str()), 0);
+    ASSERT_EQ(::mkdir(m_storePath.c_str(), 0700), 0);
+    EXPECT_EQ(run(out, err), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("could not be cleared"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+    ASSERT_EQ(::rmdir(m_storePath.c_str()), 0);
+    ASSERT_EQ(std::rename(saved.c_str(), m_storePath.c_str()), 0);
+    EXPECT_TRUE(c.isSet());
+
+    EXPECT_EQ(run(out, err), 0);  // readable
+    EXPECT_NE(out.find("cleared"), std::string::npos);
+    EXPECT_FALSE(c.isSet());
+    ASSERT_EQ(::unlink(m_storePath.c_str()), 0);
+    EXPECT_EQ(run(out, err), 0);  // missing: nothing to clear
+  }
 }
 
 }  // namespace
