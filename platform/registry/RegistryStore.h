@@ -48,9 +48,6 @@ class RegistryStore {
   // there but cannot be read (permissions, a folder in its place, a read error).
   bool IsReadable() const;
 
-  // False when the store's file is there but cannot be read (a store without a file is empty).
-  bool IsReadable() const;
-
   std::optional<uint32_t> GetDword(const std::string& key, const std::string& name) const;
   std::optional<std::string> GetString(const std::string& key, const std::string& name) const;
   std::optional<Value> GetValue(const std::string& key, const std::string& name) const;
