@@ -254,6 +254,9 @@ void Form1::BuildControls() {
   Timer2->SetHandler([this] { Timer2_Timer(); });
 
   connect(ComCom, &QComboBox::activated, this, [this](int) { ComCom_Click(); });
+  // An edited port text that names no entry opens nothing: the list shows the open port again.
+  // (Enter on an entry's exact text has already run the port choice by then.)
+  connect(ComCom->lineEdit(), &QLineEdit::editingFinished, this, [this] { ShowOpenPort(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Com_LETT, &QPushButton::clicked, this, [this] { Com_LETT_Click(); });
   connect(Comm_IM, &QPushButton::clicked, this, [this] { Comm_IM_Click(); });

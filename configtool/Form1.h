@@ -83,7 +83,8 @@ class Form1 : public QWidget {
   int16_t BOOT_MODE(double& x);
   QString TEMPERATURA(int16_t& x);
 
-  // Builds a frame: 'S' and six bytes... of which the last is the checksum.
+  // Builds a frame: 'S', the command, the four parameters and the checksum. Every byte must lie
+  // in 0 .. 255; otherwise the result is empty and must not be sent (TRASMETTI sends nothing).
   static std::string Frame(int command, int p1, int p2, int p3, int p4);
 
   // --- Form variables ------------------------------------------------------------------------
@@ -156,6 +157,10 @@ class Form1 : public QWidget {
   QLocale m_locale;
   // Bytes the device has acknowledged in the last write (tests and diagnosis).
   int m_lastWrittenAddress = 0;
+  // True from a read whose three exchanges all succeeded on the open port until the port
+  // changes, the displays are cleared or a new read starts. The write refuses without it: the
+  // sensor type, lists and entries then hold nothing the device gave.
+  bool ParametersRead() const { return m_parametersRead; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -176,10 +181,21 @@ class Form1 : public QWidget {
   bool ReadBlock(int address, int count, std::string& data);
   void SetEntryCorrected(int element, const QString& text);
   double EntryNumber(int element) const;
+  // True when the whole entry is one decimal number (blanks around it, an optional sign, '.' or
+  // the locale's separator); "//", "12abc" or an empty entry are none.
+  bool EntryIsNumber(int element) const;
+  // A write refused before anything was sent: says why, in the form's language.
+  void RefuseWrite(const QString& text);
+  // The incomplete-write question: what the device did not confirm from failedAddress on, and
+  // whether to write everything again. True for Yes.
+  bool AskWriteAgain(int failedAddress);
+  // The port list's text after an edit: the entry of the port that is open (empty when none).
+  void ShowOpenPort();
   void UpdateClock();
 
   int m_lamp = -1;
   bool m_busy = false;
+  bool m_parametersRead = false;
   bool m_lastTimedOut = false;
   size_t m_lastReceived = 0;
   QTimer* m_clock = nullptr;

@@ -2,6 +2,7 @@
 // device) and the restore-defaults write. No control of the form starts these procedures.
 #include <QLabel>
 
+#include "CalibratorPort.h"
 #include "Form1.h"
 #include "forms/FormTimer.h"
 #include "forms/FormatPattern.h"
@@ -62,6 +63,10 @@ std::string Form1::TRASMETTI2(const std::string& stra, double maxtimeout, size_t
 
 int16_t Form1::MANDA(int b1, int b2, int b3, int b4, int b5, int b6, int b7) {
   const int bytes[7] = {b1, b2, b3, b4, b5, b6, b7};
+  // A value no byte can carry is not cut down to one: the frame is not sent at all.
+  for (int b : bytes) {
+    if (b < 0 || b > 255) return 1;
+  }
   int16_t error = 0;
   int sum = 0;
   for (int i = 0; i < 7; ++i) {
@@ -71,13 +76,25 @@ int16_t Form1::MANDA(int b1, int b2, int b3, int b4, int b5, int b6, int b7) {
     if (i == 0 && first != bytes[0]) error = 1;
     if (i == 1 && reply != one) error = 1;
     if (i >= 2 && i <= 5) sum += first < 0 ? 0 : first;
-    if (i == 6 && first != (sum & 255)) error = 1;
+    // Calibrators give the check byte back either as the low byte of the data sum or, as the
+    // frames carry it, as that sum modulo 128; either passes.
+    if (i == 6 && first != (sum & 255) && first != sum % 128) error = 1;
     ASPETTA(i < 6 ? 0.1 : 0.2);
   }
   return error;
 }
 
 int16_t Form1::CALIB_AUTO(int16_t& x) {
+  // The calibrator's port is opened for the procedure from its stored setting (unless it is open
+  // already) and closed again at its end. Without it every calibrator byte times out.
+  const bool openedHere = !MSComm2.PortOpen() && CalibratorPort::Open(MSComm2);
+  struct CloseAtEnd {
+    plat::CommControl& port;
+    bool close;
+    ~CloseAtEnd() {
+      if (close) port.SetPortOpen(false);
+    }
+  } closeAtEnd{MSComm2, openedHere};
   const bool haveLabel = x >= 0 && x < static_cast<int>(Label_ca.size());
   auto caption = [&](const QString& text) {
     if (haveLabel) {

@@ -77,6 +77,8 @@ void Form1::SelectPort(int index) {
 void Form1::ComCom_Click() {
   const int position = ComCom->currentIndex();
   if (position < 0) return;
+  // Whatever was read came from the port that is closed now.
+  m_parametersRead = false;
   uint32_t error = 0;
   QString description;
   if (MSComm1.PortOpen()) error = MSComm1.SetPortOpen(false);
@@ -115,7 +117,19 @@ void Form1::Option_Click(int language) {
   Module1::Apply(*this, language);
 }
 
+void Form1::ShowOpenPort() {
+  const int index = MSComm1.PortOpen() ? MSComm1.CommPort() - 1 : -1;
+  if (index >= 0 && index < ComCom->count()) {
+    // Selecting from code runs no port choice (only the user's activation does).
+    if (ComCom->currentIndex() != index) ComCom->setCurrentIndex(index);
+    ComCom->setEditText(ComCom->itemText(index));
+  } else {
+    ComCom->setEditText(QString());
+  }
+}
+
 void Form1::ClearDisplays() {
+  m_parametersRead = false;
   Timer1->SetEnabled(false);
   Comm_IM->setEnabled(false);
   Label_TE->setText(QStringLiteral("//"));
@@ -126,6 +140,7 @@ void Form1::ClearDisplays() {
     c->setEditText(QString());
   }
   PictureT->SetWidthTwips(0);
+  PictureT->SetZeroMark(-1);
   ProgressBar1->setValue(3);
   ProgressBar1->hide();
 }

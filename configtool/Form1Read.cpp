@@ -59,6 +59,7 @@ bool Form1::ReadBlock(int address, int count, std::string& data) {
 void Form1::Com_LETT_Click() {
   const bool wasBusy = m_busy;
   m_busy = true;
+  m_parametersRead = false;
   ComCom->setEnabled(false);
   StartPolling();
   Comm_IM->setEnabled(true);
@@ -103,6 +104,7 @@ void Form1::Com_LETT_Click() {
     Label_NS->setText(QString::number(Serial_number));
     Lotto_produzione = 256 * static_cast<uint8_t>(d[2]) + static_cast<uint8_t>(d[3]);
     Label_LL->setText(plat::FormatPattern::Format(Lotto_produzione, "0000", m_locale));
+    m_parametersRead = MSComm1.PortOpen();
   }
   if (!ok && !AskRetry()) {
     ComCom->setEnabled(true);

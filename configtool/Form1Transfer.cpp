@@ -21,7 +21,10 @@ uint32_t SecondsToMs(double seconds) {
 std::string Form1::Frame(int command, int p1, int p2, int p3, int p4) {
   std::string f;
   f += 'S';
-  for (int v : {command, p1, p2, p3, p4}) f += static_cast<char>(static_cast<uint8_t>(v));
+  for (int v : {command, p1, p2, p3, p4}) {
+    if (v < 0 || v > 255) return std::string();  // a byte cannot carry it
+    f += static_cast<char>(static_cast<uint8_t>(v));
+  }
   f += CeckSUM(f);
   return f;
 }
@@ -38,7 +41,7 @@ std::string Form1::TRASMETTI(const std::string& stra, double maxtimeout, size_t 
   m_lastTimedOut = false;
   m_lastReceived = 0;
   const uint32_t limit = plat::TimeScale::Scale(SecondsToMs(maxtimeout));
-  bool sent = MSComm1.PortOpen() && MSComm1.SetInBufferCount(0) == 0 &&
+  bool sent = stra.size() == 7 && MSComm1.PortOpen() && MSComm1.SetInBufferCount(0) == 0 &&
               MSComm1.SetOutBufferCount(0) == 0 && MSComm1.SetOutput(stra) == 0;
   // The frame leaves the port within a few milliseconds at 19200 baud; the bound covers a
   // stuck line.
@@ -83,6 +86,7 @@ int Form1::Byte(const std::string& reply, size_t position) {
 
 int16_t Form1::MONO_LEGGI(int indirizzoL) {
   const std::string frame = Frame(SCMD_READ, 0, indirizzoL, 1, 0);
+  if (frame.empty()) return -1;  // no such address: nothing is sent
   const std::string reply = TRASMETTI(frame, 0.5, 10);
   if (!ReplyGood(reply, frame, 10)) return -1;
   return static_cast<int16_t>(Byte(reply, 10));
@@ -94,8 +98,9 @@ int16_t Form1::MONO_SCRIVI(int indirizzoL, int16_t& dato) {
     if (magnitude <= 32767) dato = static_cast<int16_t>(magnitude);
     return 2;
   }
+  const std::string frame = Frame(SCMD_WRITE, 0, indirizzoL, magnitude, 0);
+  if (frame.empty()) return 2;  // no such address: nothing is sent
   dato = static_cast<int16_t>(magnitude);
-  const std::string frame = Frame(SCMD_WRITE, 0, indirizzoL, dato, 0);
   const std::string reply = TRASMETTI(frame, 0.5, 10);
   return reply.compare(0, 7, frame) == 0 && reply.size() >= 7 ? 0 : 1;
 }

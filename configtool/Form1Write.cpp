@@ -1,18 +1,26 @@
-// Parameter write: checks and corrects the set points, writes addresses 3 to 9, reads back.
+// Parameter write: checks what is to be written, corrects the set points, writes addresses 3 to
+// 9 as one batch (again whole on request after a failure), reads back.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "Form1.h"
+#include "Module1.h"
 #include "protocol/SCommands.h"
 #include "forms/FormatPattern.h"
 #include "forms/NumberText.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
 // The light yellow that marks a corrected entry.
 const QColor kCorrected(0xFF, 0xFF, 0x80);
+
+constexpr int kFirstAddress = SADDR_ACTION;       // 3
+constexpr int kLastAddress = SADDR_THRESHOLD_MIN + 1;  // 9
 
 }  // namespace
 
@@ -24,6 +32,14 @@ double Form1::EntryNumber(int element) const {
   return plat::NumberText::Val(text);
 }
 
+bool Form1::EntryIsNumber(int element) const {
+  QString text = TextI[element]->text();
+  const QString point = m_locale.decimalPoint();
+  if (point != QStringLiteral(".")) text.replace(point, QStringLiteral("."));
+  static const QRegularExpression kNumber(QStringLiteral(R"(^\s*[+-]?(\d+(\.\d*)?|\.\d+)\s*$)"));
+  return kNumber.match(text).hasMatch();
+}
+
 void Form1::SetEntryCorrected(int element, const QString& text) {
   TextI[element]->setText(text);
   QPalette p = TextI[element]->palette();
@@ -31,32 +47,78 @@ void Form1::SetEntryCorrected(int element, const QString& text) {
   TextI[element]->setPalette(p);
 }
 
+void Form1::RefuseWrite(const QString& text) {
+  plat::MessageBox(this, text, QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+bool Form1::AskWriteAgain(int failedAddress) {
+  ShowLamp(2);
+  auto setPoint = [&](int element, bool partly) {
+    const QString name = Module1::MSG_SET_POINT.arg(Label1[6 + element]->text());
+    return partly ? Module1::MSG_SCRITTO_IN_PARTE.arg(name) : name;
+  };
+  QStringList missing;
+  if (failedAddress <= SADDR_ACTION) missing << Label1[9]->text();
+  if (failedAddress <= SADDR_EMERGENCY) missing << Label1[10]->text();
+  if (failedAddress <= SADDR_HOLD) missing << Label1[8]->text();
+  // A failure at a low byte leaves that set point with its new high byte and its old low byte.
+  if (failedAddress <= SADDR_THRESHOLD_MAX + 1)
+    missing << setPoint(0, failedAddress == SADDR_THRESHOLD_MAX + 1);
+  missing << setPoint(1, failedAddress == SADDR_THRESHOLD_MIN + 1);
+  const QString text = Module1::MSG_ERR_COMM + QChar(10) + QChar(13) +
+                       Module1::MSG_NON_CONFERMATI.arg(missing.join(QStringLiteral(", "))) +
+                       QChar(10) + QChar(13) + Module1::MSG_RISCRIVI;
+  return plat::MessageBox(this, text, QStringLiteral("Kelvast"),
+                          plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+}
+
 void Form1::Comm_IM_Click() {
   if (m_busy) return;
-  ProgressBar1->setValue(3);
-  ProgressBar1->show();
-  if (Tipo_sensore != 0 && Tipo_sensore != 1) {
-    // No set-point coding is known for this sensor: nothing is written.
-    ProgressBar1->hide();
+  // Everything is checked before the first byte goes out; a refusal sends nothing.
+  if (!m_parametersRead || !MSComm1.PortOpen()) {
+    RefuseWrite(Module1::MSG_LEGGI_PRIMA);
     return;
   }
+  if (Tipo_sensore != 0 && Tipo_sensore != 1) {
+    // No set-point coding is known for this sensor.
+    RefuseWrite(Module1::MSG_SENSORE_IGNOTO.arg(Tipo_sensore));
+    return;
+  }
+  // Each list must show one of its entries: the index is the byte written.
+  struct List {
+    QComboBox* combo;
+    QLabel* caption;
+  };
+  const List lists[3] = {{Combo2, Label1[9]}, {Combo3, Label1[10]}, {Combo1, Label1[8]}};
+  for (const List& l : lists) {
+    const int i = l.combo->currentIndex();
+    if (i < 0 || i > 1 || l.combo->currentText() != l.combo->itemText(i)) {
+      RefuseWrite(Module1::MSG_SCEGLI_VOCE.arg(l.caption->text()));
+      return;
+    }
+  }
+  for (int e = 0; e < 2; ++e) {
+    if (!EntryIsNumber(e)) {
+      RefuseWrite(Module1::MSG_NON_NUMERO.arg(Module1::MSG_SET_POINT.arg(Label1[6 + e]->text())));
+      return;
+    }
+  }
+
   m_busy = true;
+  ProgressBar1->setValue(3);
+  ProgressBar1->show();
   const bool pt100 = Tipo_sensore == 1;
   std::array<int, 10> value{};
-  // A list without a selection keeps the value the device gave at the last read.
-  auto index = [](QComboBox* c, int lastRead) {
-    return c->currentIndex() >= 0 ? c->currentIndex() : std::clamp(lastRead, 0, 255);
-  };
-  value[3] = index(Combo2, Azione);
-  value[4] = index(Combo3, Start_c);
-  value[5] = index(Combo1, Ritenzione_s);
+  value[SADDR_ACTION] = Combo2->currentIndex();
+  value[SADDR_EMERGENCY] = Combo3->currentIndex();
+  value[SADDR_HOLD] = Combo1->currentIndex();
 
   auto text = [&](double v) {
     return pt100 ? plat::FormatPattern::Format(v, "###0.0", m_locale)
                  : plat::FormatPattern::Format(v, "#####0", m_locale);
   };
   // Set points travel as signed 16-bit numbers (tenths for a Pt100): larger entries are brought
-  // to the nearest value that fits.
+  // to the nearest value that fits, and marked as corrected.
   const double unit = pt100 ? 10.0 : 1.0;
   for (int e = 0; e < 2; ++e) {
     const double n = EntryNumber(e);
@@ -72,30 +134,49 @@ void Form1::Comm_IM_Click() {
   if (pt100) {
     if (EntryNumber(0) > 500) SetEntryCorrected(0, text(500));
     if (EntryNumber(1) > EntryNumber(0)) SetEntryCorrected(0, TextI[1]->text());
-    encode(0, 6);
+    encode(0, SADDR_THRESHOLD_MAX);
     if (EntryNumber(1) < -100) SetEntryCorrected(1, text(-100));
-    encode(1, 8);
+    encode(1, SADDR_THRESHOLD_MIN);
   } else {
     if (EntryNumber(0) > 1100) SetEntryCorrected(0, text(1100));
-    encode(0, 6);
+    encode(0, SADDR_THRESHOLD_MAX);
     if (EntryNumber(0) < EntryNumber(1)) SetEntryCorrected(1, TextI[0]->text());
-    encode(1, 8);
+    encode(1, SADDR_THRESHOLD_MIN);
+  }
+  // The whole batch is built before anything is sent; a byte that a frame cannot carry stops it.
+  std::array<std::string, 10> frames;
+  for (int address = kFirstAddress; address <= kLastAddress; ++address) {
+    frames[address] = Frame(SCMD_WRITE, 0, address, value[address], 0);
+    if (frames[address].empty()) {
+      ProgressBar1->hide();
+      m_busy = false;
+      return;
+    }
   }
 
   setCursor(Qt::WaitCursor);
-  m_lastWrittenAddress = 0;
-  bool ok = true;
-  for (int address = 3; address <= 9 && ok; ++address) {
-    const std::string frame = Frame(SCMD_WRITE, 0, address, value[address], 0);
-    const std::string reply = TRASMETTI(frame, 0.5, 10);
-    ProgressBar1->setValue(address);
-    ok = reply.size() >= 7 && reply.compare(0, 7, frame) == 0;
-    if (ok) m_lastWrittenAddress = address;
-  }
-  if (ok) {
-    Com_LETT_Click();
-  } else if (!AskRetry()) {
-    SPEGNI_COMM();
+  for (;;) {
+    m_lastWrittenAddress = 0;
+    int failedAt = 0;
+    for (int address = kFirstAddress; address <= kLastAddress; ++address) {
+      const std::string reply = TRASMETTI(frames[address], 0.5, 10);
+      ProgressBar1->setValue(address);
+      if (reply.size() < 7 || reply.compare(0, 7, frames[address]) != 0) {
+        failedAt = address;
+        break;
+      }
+      m_lastWrittenAddress = address;
+    }
+    if (failedAt == 0) {
+      Com_LETT_Click();
+      break;
+    }
+    // Yes writes the whole batch again, with the values asked for; No leaves it.
+    if (!AskWriteAgain(failedAt)) {
+      SPEGNI_COMM();
+      break;
+    }
+    ProgressBar1->setValue(3);
   }
   unsetCursor();
   ProgressBar1->setValue(3);

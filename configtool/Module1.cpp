@@ -27,6 +27,14 @@ struct LanguageTexts {
   const char* comInvalid;
   const char* comUnavailable;
   const char* chooseCom;
+  const char* readFirst;
+  const char* unknownSensor;
+  const char* chooseEntry;
+  const char* notNumber;
+  const char* setPoint;
+  const char* notConfirmed;
+  const char* partlyWritten;
+  const char* rewrite;
 };
 
 const LanguageTexts kItalian = {
@@ -36,7 +44,15 @@ const LanguageTexts kItalian = {
     "IMPOSTA", "LEGGI", "Esci", "CALDO", "FREDDO",
     "Si e' presentato un errore di comunicazione.", "Si desidera riprovare?", "Errore",
     "Numero di porta COM non valido.", "Il numero della COM selezionato non e' disponibile!",
-    "Sceglierne uno valido."};
+    "Sceglierne uno valido.",
+    "Prima leggere i parametri del dispositivo (LEGGI). Nessun valore e' stato scritto.",
+    "Tipo di sensore sconosciuto (%1). Nessun valore e' stato scritto.",
+    "Scegliere un valore per \"%1\". Nessun valore e' stato scritto.",
+    "Il %1 non e' un numero. Nessun valore e' stato scritto.",
+    "set point %1",
+    "Il dispositivo non ha confermato: %1.",
+    "%1 (scritto solo in parte)",
+    "Riscrivere tutte le impostazioni?"};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -44,7 +60,15 @@ const LanguageTexts kEnglish = {
      "Hold Status", "Action"},
     "SET", "READ", "Esc", "HEAT", "COOL",
     "Serial communication error !", "Would you like retry?", "Error", "COM Port not valid!",
-    "The selected COM port is not available", "Please select an available COM port!"};
+    "The selected COM port is not available", "Please select an available COM port!",
+    "Read the device parameters first (READ). Nothing was written.",
+    "Unknown sensor type (%1). Nothing was written.",
+    "Choose a value for \"%1\". Nothing was written.",
+    "The %1 is not a number. Nothing was written.",
+    "%1 set point",
+    "Not confirmed by the device: %1.",
+    "%1 (only partly written)",
+    "Write all settings again?"};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -53,7 +77,15 @@ const LanguageTexts kGerman = {
     "Angesetzt", "Lesen", "Ausgang", "WARM", "KALT",
     "Ein Kommunikatiosfehler ist aufgetreten ", "Moechten Sie wiederversuchen?", "Fehler",
     "Die COM Tuernummer stimmt nicht", "Die ausgewaehlte COM Nummer stimmt nicht",
-    "Waehlen Sie eine gueltige Nummer"};
+    "Waehlen Sie eine gueltige Nummer",
+    "Lesen Sie zuerst die Parameter des Geräts (Lesen). Es wurde nichts geschrieben.",
+    "Unbekannter Sensortyp (%1). Es wurde nichts geschrieben.",
+    "Wählen Sie einen Wert für \"%1\". Es wurde nichts geschrieben.",
+    "Der %1 ist keine Zahl. Es wurde nichts geschrieben.",
+    "Sollwert %1",
+    "Vom Gerät nicht bestätigt: %1.",
+    "%1 (nur teilweise geschrieben)",
+    "Alle Einstellungen erneut schreiben?"};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -77,6 +109,14 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_COM_NON_VALIDA = QString::fromUtf8(t.comInvalid);
   Module1::MSG_COM_NON_DISP = QString::fromUtf8(t.comUnavailable);
   Module1::MSG_SCEGLI_COM = QString::fromUtf8(t.chooseCom);
+  Module1::MSG_LEGGI_PRIMA = QString::fromUtf8(t.readFirst);
+  Module1::MSG_SENSORE_IGNOTO = QString::fromUtf8(t.unknownSensor);
+  Module1::MSG_SCEGLI_VOCE = QString::fromUtf8(t.chooseEntry);
+  Module1::MSG_NON_NUMERO = QString::fromUtf8(t.notNumber);
+  Module1::MSG_SET_POINT = QString::fromUtf8(t.setPoint);
+  Module1::MSG_NON_CONFERMATI = QString::fromUtf8(t.notConfirmed);
+  Module1::MSG_SCRITTO_IN_PARTE = QString::fromUtf8(t.partlyWritten);
+  Module1::MSG_RISCRIVI = QString::fromUtf8(t.rewrite);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -95,6 +135,9 @@ void Module1::Reset() {
   MSG_COM_NON_DISP.clear();
   MSG_SCEGLI_COM.clear();
   MSG_ERRORE.clear();
+  for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
+                     &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI})
+    t->clear();
 }
 
 void Module1::LINGUA_ITA(Form1& form) { ApplyTexts(form, kItalian); }

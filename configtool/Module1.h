@@ -19,6 +19,15 @@ class Module1 {
   static inline QString MSG_COM_NON_DISP;
   static inline QString MSG_SCEGLI_COM;
   static inline QString MSG_ERRORE;
+  // The parameter write's refusals and its incomplete-write question (%1 as noted).
+  static inline QString MSG_LEGGI_PRIMA;       // no complete read on the open port
+  static inline QString MSG_SENSORE_IGNOTO;    // %1: the sensor type byte
+  static inline QString MSG_SCEGLI_VOCE;       // %1: the caption of a list without a choice
+  static inline QString MSG_NON_NUMERO;        // %1: a set point's name
+  static inline QString MSG_SET_POINT;         // %1: "MAX" or "min"
+  static inline QString MSG_NON_CONFERMATI;    // %1: the settings the device did not confirm
+  static inline QString MSG_SCRITTO_IN_PARTE;  // %1: a set point with only its high byte written
+  static inline QString MSG_RISCRIVI;          // asks whether to write everything again
   // Set by the confirmation form.
   static inline int16_t RISPOSTA_CONFERMA = 0;
   static inline int16_t CONFERMA_CONTINUA = 0;

@@ -14,6 +14,7 @@ class ThermometerBar : public QWidget {
   double WidthTwips() const { return m_twips; }
   // A mark on the track (the zero of the scale), in twips; negative for none.
   void SetZeroMark(double twips);
+  double ZeroMark() const { return m_zero; }
 
   QSize sizeHint() const override;
 

@@ -153,9 +153,24 @@ int32_t CRedmarkCtrl::Invoke(int32_t dispid, plat::InvokeKind kind, QVariant& va
 }
 
 int32_t CRedmarkCtrl::DoVerb(int32_t verb) {
-  if (verb != plat::OLEIVERB_PROPERTIES) return plat::E_NOTIMPL;
-  OnProperties();
-  return plat::S_OK;
+  switch (verb) {
+    case kVerbEdit:
+    case plat::OLEIVERB_UIACTIVATE:
+      OnEdit();
+      return plat::S_OK;
+    case kVerbProperties:
+    case plat::OLEIVERB_PROPERTIES:
+      OnProperties();
+      return plat::S_OK;
+    default:
+      return plat::E_NOTIMPL;
+  }
+}
+
+void CRedmarkCtrl::OnEdit() {
+  if (!m_widget) return;
+  m_widget->show();
+  m_widget->setFocus(Qt::OtherFocusReason);
 }
 
 void CRedmarkCtrl::AboutBox() {

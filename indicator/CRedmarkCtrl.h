@@ -16,6 +16,9 @@ class CRedmarkCtrl : public plat::Control {
   static constexpr uint32_t kStateVersion = 0x00010000;  // major 1, minor 0
   static constexpr uint32_t kResetValue = 0x808080;      // grey
   static constexpr int kDefaultExtent = 423;             // hundredths of a millimetre
+  // The control's own verbs, in the order of its verb list: Edit (the primary verb), Properties.
+  static constexpr int32_t kVerbEdit = plat::OLEIVERB_PRIMARY;
+  static constexpr int32_t kVerbProperties = 1;
 
   CRedmarkCtrl(QWidget* parent, const plat::ControlInitRecord& init);
   ~CRedmarkCtrl() override;
@@ -36,6 +39,8 @@ class CRedmarkCtrl : public plat::Control {
   void OnDraw(QPainter& painter, const QRect& bounds) const;
   void OnValueChanged();
   void AboutBox();
+  // Edit: activates the control in its container (shown, with the focus).
+  void OnEdit();
   // The property frame with the one page "General".
   void OnProperties();
 

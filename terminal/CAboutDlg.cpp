@@ -1,8 +1,8 @@
 #include "CAboutDlg.h"
 
+#include <QKeyEvent>
 #include <cstdlib>
 
-#include "CTarvionApp.h"
 #include "LanguageText.h"
 #include "LinkMessages.h"
 #include "ResourceIds.h"
@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kVersionMajor = 3;
-constexpr int kVersionMinor = 0;
-constexpr int kReleaseNotRead = 99;
 constexpr size_t kTextSize = 200;
 
 plat::DialogItem FormsLabel(int id, const QRect& rect) {
@@ -55,6 +52,7 @@ void CAboutDlg::RegisterTemplate() {
   ok.rect = QRect(103, 101, 62, 17);
   ok.style = plat::WS_TABSTOP;
   t.items.push_back(ok);
+  CompleteTemplate(t);
   plat::Resources::RegisterDialog(IDD_ABOUTBOX, t);
 }
 
@@ -78,33 +76,45 @@ bool CAboutDlg::OnInitDialog() {
   m_version.SetTextAlign(CLabelControl::kAlignCenter);
   m_firmware.SetTextAlign(CLabelControl::kAlignCenter);
 
+  const auto [major, minor] = ProgramVersion();
   const std::string version = ReadLanguageText("INFORMAZIONI", "s1", "---", kTextSize);
-  m_version.SetCaption(plat::FormatChecked(version, kVersionMajor, kVersionMinor));
+  m_version.SetCaption(plat::FormatChecked(version, major, minor));
 
   m_firmware.SetCaption(QString());
-  const uint16_t release = static_cast<uint16_t>(theApp.m_firmwareRelease);
-  if (release == kReleaseNotRead) {
-    m_firmware.SetCaption(std::string("Release FW:-.-"));
-  } else {
-    m_firmware.SetCaption(plat::FormatChecked("Release FW:%d.%d", release / 10, release % 10));
-  }
+  ShowFirmwareRelease();
   GotoDlgCtrl(IDC_OK);
   return false;
 }
 
 void CAboutDlg::OnOK() {}  // Enter does nothing
 
-void CAboutDlg::OnCancel() {
-  m_result = -2;
-  EndDialog(m_result);
+void CAboutDlg::keyPressEvent(QKeyEvent* e) {
+  // Not even when the OK button has the focus: the box ends only through its buttons' clicks,
+  // Esc and the close box.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    e->accept();
+    OnOK();
+    return;
+  }
+  plat::DialogBase::keyPressEvent(e);
 }
 
-void CAboutDlg::OnClose() { EndDialog(m_result); }
+void CAboutDlg::End(int result) {
+  DropPendingRequest();
+  EndDialog(result);
+}
+
+void CAboutDlg::OnCancel() {
+  m_result = -2;
+  End(m_result);
+}
+
+void CAboutDlg::OnClose() { End(m_result); }
 
 void CAboutDlg::OnCommand(int id, int code) {
   if (id == IDC_OK && code == plat::BN_CLICKED) {
     m_result = 0;
-    EndDialog(m_result);
+    End(m_result);
   }
 }
 

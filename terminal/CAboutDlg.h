@@ -1,9 +1,15 @@
 #pragma once
-// The about box (template 100): the program's name, its version from the language file and the
-// firmware release of the last Kelvast(T) the live display read. A Kelvast(D) identify reply that
-// reaches it shows that device's release instead. Results: 0 OK, -2 Esc, -1 the close box.
+// The about box (template 100): the program's name, its version from the language file and a
+// firmware release. A Kelvast(D) identify reply that reaches it shows that device's release.
+// Results: 0 OK, -2 Esc, -1 the close box; Enter does nothing, whichever control has the focus.
+//
+// What differs between the builds (the version, the pictures, where the release comes from and
+// what closing must drop) is each build's CAboutDlgVariant.cpp.
+#include <utility>
+
 #include "CLabelControl.h"
 #include "ui/DialogBase.h"
+#include "ui/DialogTemplate.h"
 
 class CAboutDlg : public plat::DialogBase {
   Q_OBJECT
@@ -30,8 +36,20 @@ class CAboutDlg : public plat::DialogBase {
   void OnCommand(int id, int code) override;
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
   void OnDestroy() override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void End(int result);
+
+  // The build's part (CAboutDlgVariant.cpp).
+  static std::pair<int, int> ProgramVersion();
+  // Adds to or moves the common items of the template.
+  static void CompleteTemplate(plat::DialogTemplate& t);
+  // Fills the firmware line (empty on entry) as the box opens.
+  void ShowFirmwareRelease();
+  // Runs before the box ends, whichever way it ends.
+  void DropPendingRequest();
+
   CLabelControl m_version;
   CLabelControl m_firmware;
   int m_result = -1;

@@ -45,14 +45,21 @@ int Activate(int port) {
                                           static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr);
 }
 
+CStartupDlg::Look& CurrentLook() {
+  static CStartupDlg::Look look;
+  return look;
+}
+
 }  // namespace
 
 CStartupDlg::CStartupDlg(QWidget* parent) : plat::DialogBase(IDD_STARTUP, parent) {}
 
+void CStartupDlg::SetLook(const Look& look) { CurrentLook() = look; }
+
 CStartupDlg::~CStartupDlg() = default;
 
 void CStartupDlg::CreateNameLabel() {
-  const QString caption = QStringLiteral("TARVION Vers 3.0");
+  const QString caption = CurrentLook().caption;
   if (m_name.Create(this)) {
     m_name.SetCaption(caption);
     m_name.SetFont(*g_lcdFont);
@@ -75,6 +82,12 @@ void CStartupDlg::LayOut() {
   // thin frame goes round it.
   const plat::DialogUnits du(font());
   const QRect nameRect = du.MapDialogRect(kNameRect);
+  if (!CurrentLook().centredInFrame) {
+    // The template's places: the picture at its own size in the top left, the name below it.
+    setFixedSize(size());
+    if (QWidget* name = GetDlgItem(IDC_STARTUP_LABEL)) name->setGeometry(nameRect);
+    return;
+  }
   QWidget* picture = GetDlgItem(IDC_STARTUP_PICTURE);
   const QSize pictureSize = picture != nullptr ? picture->size() : QSize();
   const int margin = du.MapX(2);

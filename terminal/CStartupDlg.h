@@ -19,6 +19,15 @@ class CStartupDlg : public plat::DialogBase {
   explicit CStartupDlg(QWidget* parent = nullptr);
   ~CStartupDlg() override;
 
+  // How the build shows the dialog, chosen at start-up. By default the picture is centred in a thin
+  // frame above "TARVION Vers 3.0"; otherwise the picture and the name stay where the template
+  // puts them, without a frame.
+  struct Look {
+    QString caption = QStringLiteral("TARVION Vers 3.0");
+    bool centredInFrame = true;
+  };
+  static void SetLook(const Look& look);
+
  protected:
   bool OnInitDialog() override;
   void OnTimer(int id) override;

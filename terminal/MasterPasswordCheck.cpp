@@ -3,3 +3,5 @@
 #include "CMasterPassword.h"
 
 bool IsMasterPassword(const std::string& entry) { return CMasterPassword().Matches(entry); }
+
+bool HasMasterPassword() { return true; }

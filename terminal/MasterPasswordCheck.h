@@ -4,3 +4,6 @@
 #include <string>
 
 bool IsMasterPassword(const std::string& entry);
+
+// Whether the build has a master password at all: its commands are offered only where it does.
+bool HasMasterPassword();

@@ -4,14 +4,17 @@
 //   Tarvion --clear-access-word 1|2
 //   Tarvion --set-master-password      (the password is read from standard input)
 //   Tarvion --clear-master-password
+// A build without a master password refuses the last two and stores nothing.
 #include <QApplication>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "CAccessWords.h"
 #include "CMasterPassword.h"
 #include "CTarvionApp.h"
+#include "MasterPasswordCheck.h"
 #include "ui/NumericLocale.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
     return CAccessWords().RunCommand(argc, argv, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
   }
   if (CMasterPassword::IsCommand(argc, argv)) {
+    if (!HasMasterPassword()) {
+      std::cerr << std::filesystem::path(argv[0]).filename().string()
+                << ": this build has no master password; only the password of ZYL.INI opens the offset setting\n";
+      return 2;
+    }
     return CMasterPassword().RunCommand(argc, argv, std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
   }
 

@@ -32,7 +32,10 @@ constexpr int32_t DISPID_CAPTION = -518;
 constexpr int32_t DISPID_ABOUTBOX = -552;
 constexpr int32_t DISPID_CLICK = -600;
 
-// Verbs a container can ask of a control.
+// Verbs a container can ask of a control: the standard ones, and a control's own verbs by their
+// place in its verb list from 0 (the primary verb) on.
+constexpr int32_t OLEIVERB_PRIMARY = 0;
+constexpr int32_t OLEIVERB_UIACTIVATE = -4;
 constexpr int32_t OLEIVERB_PROPERTIES = -7;
 
 }  // namespace plat

@@ -7,11 +7,6 @@ namespace {
 
 std::string Key(const std::string& tail) { return std::string(ComponentRegistry::kClassesRoot) + "\\" + tail; }
 
-std::string Folder(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string ComponentRegistry::VersionText(uint16_t major, uint16_t minor) {
@@ -47,6 +42,8 @@ bool ComponentRegistry::RegisterClass(const ClassEntry& e) {
 }
 
 bool ComponentRegistry::RemoveKey(const std::string& key) {
+  // A store that cannot be read cannot show that the key is gone.
+  if (!m_store.IsReadable()) return false;
   if (!m_store.KeyExists(key)) return true;
   return m_store.DeleteKey(key);
 }
@@ -64,7 +61,6 @@ bool ComponentRegistry::RegisterTypeLib(const TypeLibrary& lib, const std::strin
   bool ok = m_store.SetString(ver, kDefault, lib.helpString);
   ok = ok && m_store.SetString(ver + "\\" + lcid + "\\linux", kDefault, modulePath);
   ok = ok && m_store.SetString(ver + "\\FLAGS", kDefault, std::to_string(lib.flags));
-  ok = ok && m_store.SetString(ver + "\\HELPDIR", kDefault, Folder(modulePath));
   for (const TypeEntry& t : lib.entries) {
     if (t.kind != TypeEntry::Kind::DispatchInterface) continue;
     const std::string itf = Key("Interface\\" + t.guid);

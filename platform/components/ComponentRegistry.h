@@ -5,7 +5,8 @@
 //                             ProgID, Control, Insertable, MiscStatus\1, TypeLib, Version,
 //                             ToolboxBitmap32
 //   <ProgID>                  @ = type name; CLSID (@ = clsid); Insertable
-//   TypeLib\{libid}\<M.m>     @ = help string; 0\linux (@ = module path); FLAGS; HELPDIR
+//   TypeLib\{libid}\<M.m>     @ = help string; 0\linux (@ = module path); FLAGS (the library lives
+//                             in the module: no file and no help folder of its own)
 //   Interface\{iid}           @ = name; TypeLib (@ = libid, Version)
 // The default value of a key is stored under the name "@".
 #include <optional>
@@ -37,7 +38,8 @@ class ComponentRegistry {
   explicit ComponentRegistry(RegistryStore store) : m_store(std::move(store)) {}
 
   bool RegisterClass(const ClassEntry& entry);
-  // Removes the class key and, when given, its ProgID key. True unless the store refused.
+  // Removes the class key and, when given, its ProgID key. True unless the store refused or could
+  // not be read.
   bool UnregisterClass(const std::string& clsid, const std::string& progId);
   bool RegisterTypeLib(const TypeLibrary& library, const std::string& modulePath);
   // Removes the library version and the keys of its dispatch interfaces.

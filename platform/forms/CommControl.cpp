@@ -1,6 +1,8 @@
 #include "forms/CommControl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 
 #include "serial/CommTypes.h"
 #include "serial/SerialErrors.h"
@@ -18,6 +20,69 @@ uint32_t CommControl::SetCommPort(int port) {
   if (port < 1) return kInvalidPort;
   m_commPort = port;
   return 0;
+}
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+uint32_t CommControl::SetSettings(const std::string& settings) {
+  if (PortOpen()) return kNotWhileOpen;
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = settings.find(',', from);
+    parts.push_back(Trimmed(settings.substr(from, comma == std::string::npos ? std::string::npos
+                                                                              : comma - from)));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (parts.size() != 4) return kInvalidPropertyValue;
+  // Baud: 50 to 4000000, digits only (no sign, no fraction).
+  if (!AllDigits(parts[0]) || parts[0].size() > 7) return kInvalidPropertyValue;
+  const uint32_t baud = static_cast<uint32_t>(std::stoul(parts[0]));
+  if (baud < 50 || baud > 4000000) return kInvalidPropertyValue;
+  if (parts[1].size() != 1) return kInvalidPropertyValue;
+  uint8_t parity = 0;
+  switch (std::toupper(static_cast<unsigned char>(parts[1][0]))) {
+    case 'N': parity = NOPARITY; break;
+    case 'O': parity = ODDPARITY; break;
+    case 'E': parity = EVENPARITY; break;
+    case 'M': parity = MARKPARITY; break;
+    case 'S': parity = SPACEPARITY; break;
+    default: return kInvalidPropertyValue;
+  }
+  if (parts[2].size() != 1 || parts[2][0] < '5' || parts[2][0] > '8') return kInvalidPropertyValue;
+  const uint8_t byteSize = static_cast<uint8_t>(parts[2][0] - '0');
+  uint8_t stopBits = 0;
+  if (parts[3] == "1") stopBits = ONESTOPBIT;
+  else if (parts[3] == "1.5") stopBits = ONE5STOPBITS;
+  else if (parts[3] == "2") stopBits = TWOSTOPBITS;
+  else return kInvalidPropertyValue;
+  m_baud = baud;
+  m_parity = parity;
+  m_byteSize = byteSize;
+  m_stopBits = stopBits;
+  return 0;
+}
+
+std::string CommControl::Settings() const {
+  static const char kParity[] = "NOEMS";
+  static const char* const kStop[] = {"1", "1.5", "2"};
+  return std::to_string(m_baud) + "," + kParity[m_parity] + "," + std::to_string(m_byteSize) +
+         "," + kStop[m_stopBits];
 }
 
 uint32_t CommControl::SetPortOpen(bool open) {
@@ -38,9 +103,10 @@ uint32_t CommControl::SetPortOpen(bool open) {
   port->SetupComm(1024, 512);
   Dcb dcb;
   dcb.BaudRate = m_baud;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
+  dcb.ByteSize = m_byteSize;
+  dcb.Parity = m_parity;
+  dcb.fParity = m_parity != NOPARITY;
+  dcb.StopBits = m_stopBits;
   dcb.fDtrControl = DTR_CONTROL_ENABLE;
   dcb.fRtsControl = RTS_CONTROL_ENABLE;
   if (port->SetCommState(dcb) != 0) return kSettingsRefused;

@@ -4,7 +4,7 @@
 // value 0 to 255 unchanged. Operations return the control's error numbers (0 success):
 //   8002 invalid port number (no such port), 8005 port already open (in use elsewhere or denied),
 //   8012 port not open, 8015 the line settings were refused, 8020 a read or write failed,
-//   8000 not allowed while the port is open.
+//   8000 not allowed while the port is open, 380 a settings text the control cannot use.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +21,7 @@ class CommControl {
   static constexpr uint32_t kPortNotOpen = 8012;
   static constexpr uint32_t kSettingsRefused = 8015;
   static constexpr uint32_t kIoFailed = 8020;
+  static constexpr uint32_t kInvalidPropertyValue = 380;
 
   CommControl();
   ~CommControl();
@@ -31,6 +32,12 @@ class CommControl {
   // default). RTS and DTR are raised while the port is open.
   void SetBaudRate(uint32_t baud) { m_baud = baud; }
   uint32_t BaudRate() const { return m_baud; }
+  // All line settings at once as the control's settings text "baud,parity,data bits,stop bits",
+  // for instance "9600,N,8,1": parity N, E, O, M or S (either case), 5 to 8 data bits, 1, 1.5 or 2
+  // stop bits, blanks around each part allowed. A text that does not say all four exactly gives
+  // kInvalidPropertyValue and changes nothing; while the port is open it gives kNotWhileOpen.
+  uint32_t SetSettings(const std::string& settings);
+  std::string Settings() const;
 
   int CommPort() const { return m_commPort; }
   uint32_t SetCommPort(int port);  // 8000 while open, 8002 for a number below 1
@@ -61,6 +68,9 @@ class CommControl {
   std::unique_ptr<SerialPort> m_port;
   int m_commPort = 1;
   uint32_t m_baud = 19200;
+  uint8_t m_parity = 0;    // NOPARITY
+  uint8_t m_byteSize = 8;
+  uint8_t m_stopBits = 0;  // ONESTOPBIT
 };
 
 }  // namespace plat

@@ -140,6 +140,11 @@ bool RegistryStore::Modify(Change change, bool* changed) {
   return ok;
 }
 
+bool RegistryStore::IsReadable() const {
+  std::string bytes;
+  return ReadWholeFile(m_path, bytes) || errno == ENOENT;
+}
+
 std::optional<RegistryStore::Value> RegistryStore::GetValue(const std::string& key, const std::string& name) const {
   IniDocument doc = LoadDoc(m_path);
   std::optional<std::string> raw = doc.RawValue(NormalizeKey(key), name);

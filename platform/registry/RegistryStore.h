@@ -40,6 +40,9 @@ class RegistryStore {
 
   const std::string& path() const { return m_path; }
 
+  // False when the store's file is there but cannot be read (a store without a file is empty).
+  bool IsReadable() const;
+
   std::optional<uint32_t> GetDword(const std::string& key, const std::string& name) const;
   std::optional<std::string> GetString(const std::string& key, const std::string& name) const;
   std::optional<Value> GetValue(const std::string& key, const std::string& name) const;

@@ -108,6 +108,15 @@ QImage Resources::LoadBitmap(int id) {
   return QImage(resolveFile(std::get<QString>(entry)));
 }
 
+std::map<int, QString> Resources::BitmapFiles() {
+  std::map<int, QString> files;
+  std::lock_guard lock(tables().mutex);
+  for (const auto& [id, entry] : tables().bitmaps) {
+    if (const auto* name = std::get_if<QString>(&entry)) files.emplace(id, *name);
+  }
+  return files;
+}
+
 void Resources::RegisterMenu(int id, const MenuResource& menu) {
   std::lock_guard lock(tables().mutex);
   tables().menus[id] = menu;

@@ -3,6 +3,7 @@
 // templates. Each program registers its tables at start-up; lookups are thread-safe.
 #include <QImage>
 #include <QString>
+#include <map>
 #include <optional>
 
 #include "ui/DialogTemplate.h"
@@ -25,6 +26,8 @@ class Resources {
   static void RegisterBitmap(int id, const QString& fileName);
   static void RegisterBitmap(int id, const QImage& image);
   static QImage LoadBitmap(int id);  // null image when unknown or unreadable
+  // The bitmaps registered by file name: id and file name, by id.
+  static std::map<int, QString> BitmapFiles();
 
   static void RegisterMenu(int id, const MenuResource& menu);
   static std::optional<MenuResource> LoadMenu(int id);

@@ -2,3 +2,5 @@
 #include "MasterPasswordCheck.h"
 
 bool IsMasterPassword(const std::string&) { return false; }
+
+bool HasMasterPassword() { return false; }

@@ -51,6 +51,7 @@ void SelectByText(plat::ComboBox list, const QString& text) {
 CTempViewDlg::CTempViewDlg(QWidget* parent)
     : plat::DialogBase(IDD, parent), m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }) {
   RegisterTempViewResources();
+  RegisterTempViewWarnings();
 }
 
 void CTempViewDlg::StartLink() {

@@ -80,7 +80,9 @@ void RegisterDialog() {
   plat::Resources::RegisterDialog(IDD_TEMP_VIEW, t);
 }
 
-void RegisterStrings() {
+}  // namespace
+
+void RegisterTempViewWarnings() {
   using plat::Resources;
   Resources::RegisterString(IDS_CONNECT_WARNING_ITA,
                             QString::fromUtf8("ATTENZIONE: Il collegamento con il dispositivo\n"
@@ -99,9 +101,4 @@ void RegisterStrings() {
                             QString::fromUtf8("ATTENTION:The MIN value have to be higher than MAX value !!"));
 }
 
-}  // namespace
-
-void RegisterTempViewResources() {
-  RegisterStrings();
-  RegisterDialog();
-}
+void RegisterTempViewResources() { RegisterDialog(); }

@@ -55,6 +55,7 @@ void CPcxImage::Reset() {
   m_bits.clear();
   m_bits.shrink_to_fit();
   m_loaded = 0;
+  m_paintCache.reset();
 }
 
 int CPcxImage::Load(const std::string& path) {
@@ -106,18 +107,31 @@ int CPcxImage::ParseHeader(const uint8_t* data, size_t size) {
   if (xMax < xMin || yMax < yMin) return HeaderNotPcx;
   uint64_t width = uint64_t(xMax) - xMin + 1;
   uint64_t height = uint64_t(yMax) - yMin + 1;
-  if (width * height > kMaxPixels) return HeaderNotPcx;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) return HeaderNotPcx;
 
+  // The depth, and how a decoded line holds the pixels: 24-bit colour in three byte planes, bit
+  // planes one after the other, or packed pixels in one plane.
   uint32_t depth = 0;
   const uint8_t bpp = layout.bitsPerPixel, planes = layout.planes;
-  if (bpp == 8 && planes == 3) depth = 24;
-  else if (bpp == 1 && planes >= 1 && planes <= 4) depth = planes;
-  else if ((bpp == 2 || bpp == 4) && planes == 1) depth = bpp;
-  else if (bpp == 8 && planes == 1) depth = 8;
-  else return HeaderNotPcx;
+  uint64_t planeBits = bpp;  // bits of one pixel within one plane
+  if (bpp == 8 && planes == 3) {
+    depth = 24;
+  } else if (bpp == 1 && planes >= 1 && planes <= 8) {
+    depth = planes;
+    if (planes > 1) layout.bitPlanes = planes;
+  } else if ((bpp == 2 || bpp == 4 || bpp == 8) && planes == 1) {
+    depth = bpp;
+  } else if ((bpp == 3 || (bpp >= 5 && bpp <= 7)) && planes == 1) {
+    // No packed layout exists for these depths: the line holds one bit plane per bit.
+    depth = bpp;
+    layout.bitPlanes = bpp;
+    planeBits = 1;
+  } else {
+    return HeaderNotPcx;
+  }
 
   // Every plane of a line must hold the line's pixels.
-  if (layout.bytesPerLine == 0 || uint64_t(layout.bytesPerLine) < (width * bpp + 7) / 8)
+  if (layout.bytesPerLine == 0 || uint64_t(layout.bytesPerLine) < (width * planeBits + 7) / 8)
     return HeaderNotPcx;
 
   m_layout = layout;
@@ -141,7 +155,7 @@ int CPcxImage::ParseHeader(const uint8_t* data, size_t size) {
     // No palette: the pixels carry their colours.
   } else if (depth == 1) {
     std::memset(m_info.palette + 3, 0xFF, 3);
-  } else if (depth == 8 && layout.version > 4 && size >= kHeaderSize + kTrailingPalette + 1 &&
+  } else if (bpp == 8 && planes == 1 && layout.version > 4 && size >= kHeaderSize + kTrailingPalette + 1 &&
              data[size - kTrailingPalette - 1] == kPaletteMarker) {
     std::memcpy(m_info.palette, data + size - kTrailingPalette, kTrailingPalette);
   } else {
@@ -153,7 +167,7 @@ int CPcxImage::ParseHeader(const uint8_t* data, size_t size) {
 size_t CPcxImage::LineLength() const {
   const size_t bpl = m_layout.bytesPerLine;
   if (m_info.depth == 24) return 3 * bpl;
-  if (m_layout.bitsPerPixel == 1) return m_layout.planes * bpl;  // one plane after the other
+  if (m_layout.bitPlanes > 1) return m_layout.bitPlanes * bpl;  // one plane after the other
   return bpl;  // packed pixels in one plane
 }
 
@@ -163,7 +177,7 @@ int CPcxImage::AllocBits() {
   switch (m_info.depth) {
     case 1: m_bitCount = 1; stride = RoundUp4((w + 7) / 8); break;
     case 2: case 3: case 4: m_bitCount = 4; stride = ((w + 7) / 8) * 4; break;
-    case 8: m_bitCount = 8; stride = RoundUp4(w); break;
+    case 5: case 6: case 7: case 8: m_bitCount = 8; stride = RoundUp4(w); break;
     case 24: m_bitCount = 24; stride = RoundUp4(3 * w); break;
     default: return 0;
   }
@@ -219,13 +233,14 @@ int CPcxImage::DecodeData(const uint8_t* data, size_t size) {
         row[3 * size_t(x) + 1] = line[bpl + x];      // green
         row[3 * size_t(x) + 2] = line[x];            // red
       }
-    } else if (m_layout.bitsPerPixel == 1 && m_layout.planes > 1) {
-      // Planes: bit p of a pixel's colour comes from plane p; two pixels to a byte.
+    } else if (m_layout.bitPlanes > 1) {
+      // Planes: bit p of a pixel's colour comes from plane p; two pixels to a byte at 4 bits.
       for (uint32_t x = 0; x < width; ++x) {
         uint8_t v = 0;
-        for (uint32_t p = 0; p < m_layout.planes; ++p)
+        for (uint32_t p = 0; p < m_layout.bitPlanes; ++p)
           if (line[p * bpl + x / 8] & (0x80 >> (x % 8))) v |= uint8_t(1u << p);
-        row[x / 2] |= (x % 2) ? v : uint8_t(v << 4);
+        if (m_bitCount == 8) row[x] = v;
+        else row[x / 2] |= (x % 2) ? v : uint8_t(v << 4);
       }
     } else if (m_layout.bitsPerPixel == 2) {
       // Four pixels to a byte, widened to two to a byte.

@@ -5,12 +5,16 @@
 // Loading and decoding (CPcxImage.cpp) is plain C++ and needs no Qt; the painting members live in
 // CPcxImagePaint.cpp, which the view library adds.
 //
-// Supported files: 1 bit per pixel in 1 to 4 planes, 2 or 4 bits per pixel in one plane, 8 bits per
-// pixel in one plane (palette in the header, or the 256 colours after the marker 12 at the end of
-// a file of version 5 and above) and 8 bits per pixel in 3 planes (24-bit colour). Everything else,
-// and every header whose numbers do not fit together, is refused.
+// Supported files: 1 bit per pixel in 1 to 8 planes, 2 or 4 bits per pixel in one plane (packed),
+// 3 and 5 to 7 bits per pixel in one plane (the line holds that many bit planes one after the
+// other, as 1-bit planes do), 8 bits per pixel in one plane (palette in the header, or the 256
+// colours after the marker 12 at the end of a file of version 5 and above) and 8 bits per pixel in
+// 3 planes (24-bit colour). Depths 2 to 4 are stored at 4 bits, 5 to 8 at 8 bits. Everything else,
+// every header whose numbers do not fit together and every picture larger than a start picture
+// can be is refused.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,7 @@ class CPcxImage {
     std::string fileName;  // name and extension of the file, at most 16 characters
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t depth = 0;          // 1 to 4, 8 or 24
+    uint32_t depth = 0;          // 1 to 8 or 24
     uint8_t paletteFill = 0;
     uint64_t fileSize = 0;
     uint64_t dataSize = 0;       // bytes per line x height (x 3 at depth 24)
@@ -37,9 +41,13 @@ class CPcxImage {
   // Results of Decode.
   enum { DecodeOk = 0, DecodeBadData = 3, DecodeNoMemory = 4 };
 
-  // Largest picture accepted (pixels) and largest file read.
-  static constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
-  static constexpr uint64_t kMaxFileSize = uint64_t{1} << 28;
+  // The largest picture accepted. A start picture is shown in the frame's client area and cut to
+  // it, so nothing larger than a big screen (3840 x 2160 fits) is ever seen; the bound keeps a
+  // crafted header from costing hundreds of megabytes. The largest file read holds such a picture
+  // at 24 bits even when every byte needs a count byte.
+  static constexpr uint32_t kMaxSide = 4096;
+  static constexpr uint64_t kMaxPixels = uint64_t{1} << 23;
+  static constexpr uint64_t kMaxFileSize = uint64_t{64} << 20;
 
   CPcxImage() = default;
   virtual ~CPcxImage() = default;
@@ -57,7 +65,8 @@ class CPcxImage {
 
   // Paint at (x, y) of the window's client area, or centred in it (flag is not used). The
   // transparent flag chooses between the plain picture and one where pixels of colour (0x00BBGGRR)
-  // show what is under them. 1 when painted, 0 when nothing is loaded.
+  // show what is under them. 1 when painted, 0 when nothing is loaded. The picture is converted
+  // for painting once and kept; a repaint only draws it.
   int Draw(QWidget* window, QPainter& dc, int x, int y, uint32_t colour);
   int DrawCentered(QWidget* window, QPainter& dc, int flag, uint32_t colour);
 
@@ -88,7 +97,10 @@ class CPcxImage {
                  const uint8_t* palette, uint32_t bitCount);
   int PaintTransparent(QWidget* window, QPainter& dc, const uint8_t* bits, int x, int y,
                        const uint8_t* palette, uint32_t bitCount, uint32_t colour);
-  static void BlitTransparent(QPainter& dc, const QImage& picture, int x, int y, uint32_t colour);
+  // The picture as painted (plain, or with colour transparent), made on the first paint and again
+  // only when the way of painting changes. Null when it cannot be made.
+  const QImage* PaintImage(const uint8_t* bits, const uint8_t* palette, uint32_t bitCount, bool transparent,
+                           uint32_t colour);
 
  private:
   struct Layout {
@@ -96,7 +108,9 @@ class CPcxImage {
     uint8_t bitsPerPixel = 0;
     uint8_t planes = 0;
     uint32_t bytesPerLine = 0;
+    uint32_t bitPlanes = 0;  // 1-bit planes one after the other in a decoded line; 0: packed pixels
   };
+  struct PaintCache;  // defined with the painting members
 
   int ParseHeader(const uint8_t* data, size_t size);
   int DecodeData(const uint8_t* data, size_t size);
@@ -111,4 +125,5 @@ class CPcxImage {
   std::vector<uint8_t> m_bits;  // (height + 1) x stride bytes, last stored row = picture row 0
   int32_t m_loaded = 0;
   Layout m_layout;
+  std::shared_ptr<PaintCache> m_paintCache;
 };

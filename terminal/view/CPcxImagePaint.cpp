@@ -1,5 +1,5 @@
-// The painting half of CPcxImage: the stored rows become a 32-bit image on every paint and are drawn
-// with QPainter into the window's client area.
+// The painting half of CPcxImage: the stored rows become a 32-bit image once, on the first paint,
+// and every paint draws that image with QPainter into the window's client area.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -33,6 +33,13 @@ QRect ClientRect(QWidget* window, QPainter& dc) {
 }
 
 }  // namespace
+
+// The picture as last painted: the one converted copy of the stored rows, and how it was made.
+struct CPcxImage::PaintCache {
+  QImage image;
+  bool transparent = false;
+  uint32_t colour = 0;
+};
 
 QImage CPcxImage::ImageFromBits(const uint8_t* bits, const uint8_t* palette,
                                 uint32_t bitCount) const {
@@ -87,40 +94,53 @@ int CPcxImage::DrawCentered(QWidget* window, QPainter& dc, int /*flag*/, uint32_
   return Draw(window, dc, x, y, colour);
 }
 
+const QImage* CPcxImage::PaintImage(const uint8_t* bits, const uint8_t* palette, uint32_t bitCount,
+                                   bool transparent, uint32_t colour) {
+  if (m_paintCache && m_paintCache->transparent == transparent &&
+      (!transparent || m_paintCache->colour == colour))
+    return &m_paintCache->image;
+  // Any earlier copy goes before the new one is made: one converted copy at a time.
+  m_paintCache.reset();
+  WaitCursor wait;
+  auto cache = std::make_shared<PaintCache>();
+  cache->image = ImageFromBits(bits, palette, bitCount);
+  if (cache->image.isNull()) return nullptr;
+  cache->transparent = transparent;
+  cache->colour = colour;
+  if (transparent) {
+    // colour is 0x00BBGGRR. Pixels of that colour get no ink, so what is under them stays; every
+    // other pixel covers the destination fully. Converted in place: no second copy.
+    const QRgb key = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    QImage& image = cache->image;
+    image.reinterpretAsFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < image.height(); ++row) {
+      auto* p = reinterpret_cast<QRgb*>(image.scanLine(row));
+      for (int col = 0; col < image.width(); ++col)
+        p[col] = (p[col] & 0x00FFFFFF) == (key & 0x00FFFFFF) ? 0u : (p[col] | 0xFF000000u);
+    }
+  }
+  m_paintCache = std::move(cache);
+  return &m_paintCache->image;
+}
+
 int CPcxImage::PaintPlain(QWidget* window, QPainter& dc, const uint8_t* bits, int x, int y,
                           const uint8_t* palette, uint32_t bitCount) {
-  WaitCursor wait;
-  QImage picture = ImageFromBits(bits, palette, bitCount);
-  if (picture.isNull()) return 0;
+  const QImage* picture = PaintImage(bits, palette, bitCount, false, 0);
+  if (picture == nullptr) return 0;
   dc.save();
   dc.setClipRect(ClientRect(window, dc), Qt::IntersectClip);
-  dc.drawImage(x, y, picture);
+  dc.drawImage(x, y, *picture);
   dc.restore();
   return 1;
 }
 
 int CPcxImage::PaintTransparent(QWidget* window, QPainter& dc, const uint8_t* bits, int x, int y,
                                 const uint8_t* palette, uint32_t bitCount, uint32_t colour) {
-  WaitCursor wait;
-  QImage picture = ImageFromBits(bits, palette, bitCount);
-  if (picture.isNull()) return 0;
+  const QImage* picture = PaintImage(bits, palette, bitCount, true, colour);
+  if (picture == nullptr) return 0;
   dc.save();
   dc.setClipRect(ClientRect(window, dc), Qt::IntersectClip);
-  BlitTransparent(dc, picture, x, y, colour);
+  dc.drawImage(x, y, *picture);
   dc.restore();
   return 1;
-}
-
-void CPcxImage::BlitTransparent(QPainter& dc, const QImage& picture, int x, int y,
-                                uint32_t colour) {
-  // colour is 0x00BBGGRR. Pixels of that colour get no ink, so what is under them stays; every
-  // other pixel covers the destination fully.
-  const QRgb key = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-  QImage masked = picture.convertToFormat(QImage::Format_ARGB32);
-  for (int row = 0; row < masked.height(); ++row) {
-    auto* p = reinterpret_cast<QRgb*>(masked.scanLine(row));
-    for (int col = 0; col < masked.width(); ++col)
-      p[col] = (p[col] & 0x00FFFFFF) == (key & 0x00FFFFFF) ? 0u : (p[col] | 0xFF000000u);
-  }
-  dc.drawImage(x, y, masked);
 }

@@ -10,8 +10,9 @@ QString ComponentFixture::ModulePath(const QString& fileName) {
   return QString(KELVAST_BIN_DIR) + "/" + fileName;
 }
 
-int ComponentFixture::RunRegsvr(const QStringList& args) {
+int ComponentFixture::RunRegsvr(const QStringList& args, const QProcessEnvironment& env) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(ModulePath("regsvr"), args);
   if (!p.waitForFinished(30000)) {
     p.kill();

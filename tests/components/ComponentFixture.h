@@ -3,6 +3,7 @@
 // the test run's private store.
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,8 @@ class ComponentFixture : public testing::Test {
 
   static QString ModulePath(const QString& fileName);
   // Runs regsvr with args; its exit code, or -1 when it did not finish in time.
-  static int RunRegsvr(const QStringList& args);
+  static int RunRegsvr(const QStringList& args,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
   // Store access under the per-user classes root.
   static bool KeyExists(const QString& keyUnderClasses);
 };

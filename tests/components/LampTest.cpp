@@ -160,6 +160,21 @@ TEST_F(LampTest, AboutBoxAndPropertyVerbShowTheirDialogs) {
   EXPECT_EQ(lamp.GetControl()->DoVerb(plat::OLEIVERB_PROPERTIES), plat::S_OK);
   EXPECT_EQ(pages, QStringList{"General"});
   EXPECT_EQ(pageChildren, 0);
+
+  // The verb list: Edit (the primary verb) activates the lamp in place and opens nothing;
+  // Properties answers to its place in the list too; there is no third verb.
+  parent.show();
+  EXPECT_EQ(lamp.GetControl()->DoVerb(plat::OLEIVERB_PRIMARY), plat::S_OK);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(lamp.GetControl()->Widget()->isVisible());
+  bool framed = false;
+  AnswerNextModal([&](QWidget* modal) {
+    framed = modal->findChild<QTabWidget*>() != nullptr;
+    static_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_EQ(lamp.GetControl()->DoVerb(1), plat::S_OK);
+  EXPECT_TRUE(framed);
+  EXPECT_EQ(lamp.GetControl()->DoVerb(2), plat::E_NOTIMPL);
 }
 
 TEST_F(LampTest, ValueRejectsWhatIsNoNumberAndUnknownMembersFail) {

@@ -35,6 +35,10 @@ TEST_F(RegistrationTest, RegsvrRegistersClassesProgIdsAndTypeLibraryAndRemovesTh
   EXPECT_EQ(QDir(QString::fromStdString(*path)).canonicalPath(),
             QDir(ModulePath("Redmark.ocx")).canonicalPath());
 
+  // The type library lives in the module: no help folder is recorded for it.
+  EXPECT_TRUE(KeyExists(QString("TypeLib\\") + kLib + "\\1.0\\FLAGS"));
+  EXPECT_FALSE(KeyExists(QString("TypeLib\\") + kLib + "\\1.0\\HELPDIR"));
+
   ASSERT_EQ(RunRegsvr({"/s", "/u", ModulePath("Redmark.ocx")}), 0);
   for (const QString& key : kRedmarkKeys) EXPECT_FALSE(KeyExists(key)) << key.toStdString();
   EXPECT_FALSE(KeyExists("REDMARK.RedmarkCtrl.1"));
@@ -45,6 +49,17 @@ TEST_F(RegistrationTest, RegsvrRegistersClassesProgIdsAndTypeLibraryAndRemovesTh
   EXPECT_EQ(RunRegsvr({"/s", "/u", ModulePath("Redmark.ocx")}), 0);
   CRedmark lamp;
   EXPECT_FALSE(lamp.Create(nullptr));
+}
+
+TEST_F(RegistrationTest, RegsvrFailsBothWaysOnAStoreThatCannotBeRead) {
+  // A folder where the store's file should be: it can be neither read nor replaced, even by root.
+  QTemporaryDir config;
+  ASSERT_TRUE(QDir(config.path()).mkpath("kelvast/registry.ini"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", config.path());
+  EXPECT_EQ(RunRegsvr({"/s", "/u", ModulePath("Redmark.ocx")}, env), 3);
+  EXPECT_EQ(RunRegsvr({"/s", ModulePath("Redmark.ocx")}, env), 3);
+  EXPECT_EQ(RunRegsvr({"/s", "/u", ModulePath("Redmark.ocx")}), 0);  // the readable store still works
 }
 
 TEST_F(RegistrationTest, RegsvrRefusesWhatIsNotAModuleGivenByAbsolutePath) {

@@ -16,6 +16,8 @@ void ConfigToolFixture::SetUp() {
   ASSERT_TRUE(plat::CreateDirectories(m_ports));
   if (const char* old = std::getenv("KELVAST_PORTS")) m_oldPorts = old;
   setenv("KELVAST_PORTS", m_ports.c_str(), 1);
+  if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
+  setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
   m_oldCwd = plat::CurrentDirectory();
   ASSERT_TRUE(plat::SetCurrentDirectory(m_folder));
   plat::TimeScale::Set(0.01);
@@ -41,6 +43,10 @@ void ConfigToolFixture::TearDown() {
   QLocale::setDefault(QLocale::c());
   plat::SetCurrentDirectory(m_oldCwd);
   setenv("KELVAST_PORTS", m_oldPorts.c_str(), 1);
+  if (m_oldConfig.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
   std::error_code ec;
   std::filesystem::remove_all(m_folder, ec);
   EXPECT_TRUE(m_answers.empty()) << "answers left over";
@@ -65,7 +71,8 @@ std::string ConfigToolFixture::Ini(int language, const std::string& portLine) {
 
 sim::SimPort& ConfigToolFixture::AttachDevice(int com, bool pt100) {
   m_device = std::make_shared<sim::SimKelvastT>(pt100);
-  auto port = std::make_unique<sim::SimPort>(m_device);
+  m_gate = std::make_shared<Gate>(m_device);
+  auto port = std::make_unique<sim::SimPort>(m_gate);
   EXPECT_TRUE(port->Start());
   EXPECT_TRUE(port->LinkAt(m_ports + "/COM" + std::to_string(com)));
   m_sims.push_back(std::move(port));
@@ -77,6 +84,15 @@ void ConfigToolFixture::AttachSilentPort(int com) {
   ASSERT_TRUE(pty->IsOpen());
   ASSERT_TRUE(pty->LinkAsComPort(m_ports, com));
   m_silent.push_back(std::move(pty));
+}
+
+void ConfigToolFixture::Gate::Feed(const uint8_t* data, size_t size,
+                                   std::vector<sim::SimAnswer>& answers) {
+  for (size_t i = 0; i < size && left != 0; ++i) {
+    const size_t before = answers.size();
+    device->Feed(data + i, 1, answers);
+    if (answers.size() > before && left > 0) --left;
+  }
 }
 
 Form1& ConfigToolFixture::LoadForm() {

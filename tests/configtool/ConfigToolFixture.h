@@ -1,10 +1,12 @@
 #pragma once
-// A working folder of its own (the current directory, where ZylS.ini lies), a private port map
-// with simulated Kelvast(T) devices or silent lines on chosen COM ports, a fast clock, an
-// Italian number locale and scripted answers for the message boxes.
+// A working folder of its own (the current directory, where ZylS.ini lies), a private settings
+// store, a private port map with simulated Kelvast(T) devices or silent lines on chosen COM ports,
+// a fast clock, an Italian number locale (unless a test sets another before LoadForm) and
+// scripted answers for the message boxes.
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -27,6 +29,8 @@ class ConfigToolFixture : public testing::Test {
 
   sim::SimPort& AttachDevice(int com, bool pt100 = true);
   sim::SimKelvastT& Device() { return *m_device; }
+  // From now on the device answers n more frames and then hears nothing (n < 0: no limit).
+  void AnswerOnly(int n) { m_gate->left = n; }
   void AttachSilentPort(int com);
 
   // A form that has run its start-up.
@@ -41,11 +45,23 @@ class ConfigToolFixture : public testing::Test {
   std::deque<int> m_answers;
 
  private:
+  // Passes bytes to the device while answers are left; then drops everything, so a frame it
+  // does not answer does not reach its memory either.
+  struct Gate : sim::SimDevice {
+    explicit Gate(std::shared_ptr<sim::SimKelvastT> d) : device(std::move(d)) {}
+    void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override;
+    void ResetInput() override { device->ResetInput(); }
+    uint32_t Baud() const override { return device->Baud(); }
+    std::shared_ptr<sim::SimKelvastT> device;
+    std::atomic<int> left{-1};
+  };
   std::shared_ptr<sim::SimKelvastT> m_device;
+  std::shared_ptr<Gate> m_gate;
   std::vector<std::unique_ptr<sim::SimPort>> m_sims;
   std::vector<std::unique_ptr<plat::PseudoTerminal>> m_silent;
   std::string m_oldCwd;
   std::string m_oldPorts;
+  std::string m_oldConfig;
 };
 
 // The communication-error question as the program asks it.

@@ -1,22 +1,26 @@
 // Calibration procedures, restore defaults and the further device commands.
 #include <QLabel>
 
+#include <chrono>
+
+#include "CalibratorPort.h"
 #include "ConfigToolFixture.h"
 #include "Module1.h"
+#include "registry/RegistryStore.h"
 #include "forms/FormTimer.h"
 #include "protocol/SCommands.h"
 #include "simulator/SimDevice.h"
 
 namespace {
 
-// A calibrator that sends every byte straight back.
+// A calibrator that sends every byte straight back, heard only at 9600 baud.
 class EchoCalibrator : public sim::SimDevice {
  public:
   void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override {
     for (size_t i = 0; i < size; ++i) answers.push_back({{data[i]}, {}});
   }
   void ResetInput() override {}
-  uint32_t Baud() const override { return 19200; }
+  uint32_t Baud() const override { return 9600; }
 };
 
 class DeviceProceduresTest : public ConfigToolFixture {
@@ -63,6 +67,14 @@ TEST_F(DeviceProceduresTest, SingleByteReadAndWrite) {
   value = -32768;
   EXPECT_EQ(f.MONO_SCRIVI(21, value), 2);
   EXPECT_EQ(m_port->Requests(), sent);  // nothing sent
+  // An address no byte can carry is not sent either (not cut to its low byte).
+  value = 5;
+  EXPECT_EQ(f.MONO_SCRIVI(256 + 21, value), 2);
+  EXPECT_EQ(f.MONO_LEGGI(256 + 20), -1);
+  EXPECT_EQ(Form1::Frame(SCMD_WRITE, 0, 3, -1, 0), "");
+  EXPECT_EQ(f.TRASMETTI("", 0.5, 10), "Timeout");
+  EXPECT_EQ(m_port->Requests(), sent);
+  EXPECT_EQ(Device().Byte(21), 200);
   sim::SimFaults silent;
   silent.silent = true;
   m_port->SetFaults(silent);
@@ -135,33 +147,78 @@ TEST_F(DeviceProceduresTest, FinalPhaseShowsTheValueAndReadsCalibration) {
   EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(DeviceProceduresTest, CalibratorPhasesAndCountdown) {
+TEST(CalibratorPortText, PortNamesFromTheSetting) {
+  struct Case {
+    const char* text;
+    int port;
+  } cases[] = {{"COM8", 8}, {"com12", 12}, {" COM3 ", 3}, {"COM255", 255}, {"COM256", 0},
+               {"COM0", 0},  {"COM", 0},      {"8", 0},     {"COM-1", 0},    {"COM8:", 0}};
+  for (const Case& c : cases) EXPECT_EQ(CalibratorPort::PortNumber(c.text), c.port) << c.text;
+}
+
+// The calibrator answers on the port its setting names, at the line settings given there.
+TEST_F(DeviceProceduresTest, CalibratorOnItsConfiguredPortPassesEveryPoint) {
   Form1& f = Connect();
   sim::SimPort calibrator(std::make_shared<EchoCalibrator>());
   ASSERT_TRUE(calibrator.Start());
   ASSERT_TRUE(calibrator.LinkAt(m_ports + "/COM8"));
-  f.MSComm2.SetCommPort(8);
-  ASSERT_EQ(f.MSComm2.SetPortOpen(true), 0u);
+  plat::RegistryStore store;
+  ASSERT_TRUE(store.SetString(CalibratorPort::kKey, CalibratorPort::kPortValue, "com8"));
+  ASSERT_TRUE(store.SetString(CalibratorPort::kKey, CalibratorPort::kSettingsValue, "9600,N,8,1"));
 
   int16_t x = 9;
   EXPECT_EQ(f.CALIB_AUTO(x), 0);  // phases 1 and 2 only
   EXPECT_EQ(calibrator.Requests(), 14);
+  EXPECT_EQ(calibrator.IgnoredBytes(), 0u);
   EXPECT_EQ(f.Label_ca[9]->text(), QStringLiteral("Set Rject,ITS90, °C, Out - fase 2/4"));
   EXPECT_FALSE(f.Label_ca[9]->isVisibleTo(&f));
+  EXPECT_FALSE(f.MSComm2.PortOpen());  // opened for the procedure only
 
-  // Point 2's check byte agrees with an echoing calibrator; the countdown follows.
+  // Every point's frame passes with an echoing calibrator, 25.0 and 510.0 °C included; the
+  // countdown follows phase 3.
   f.SEC_CAL = 5;
-  x = 2;
-  EXPECT_EQ(f.CALIB_AUTO(x), 0);
-  EXPECT_EQ(calibrator.Requests(), 14 + 21);
-  EXPECT_TRUE(f.Label_ca[2]->text().startsWith(QStringLiteral("Contdown sec.    ")));
-  EXPECT_TRUE(f.Label_ca[2]->text().contains(u',')) << f.Label_ca[2]->text().toStdString();
-
-  // Point 1's check byte is the sum modulo 128, which an echo does not give back.
-  x = 1;
-  EXPECT_EQ(f.CALIB_AUTO(x), 1);
-  EXPECT_EQ(f.Label_ca[1]->text(), QStringLiteral("Set 510,0°C - fase 3/4"));
+  int sent = 14;
+  for (int16_t point : {0, 1, 2}) {
+    SCOPED_TRACE(point);
+    x = point;
+    EXPECT_EQ(f.CALIB_AUTO(x), 0);
+    sent += 21;
+    EXPECT_EQ(calibrator.Requests(), sent);
+    EXPECT_TRUE(f.Label_ca[point]->text().startsWith(QStringLiteral("Contdown sec.    ")));
+    EXPECT_TRUE(f.Label_ca[point]->text().contains(u',')) << f.Label_ca[point]->text().toStdString();
+  }
   EXPECT_EQ(f.LampState(), 0);
+
+  // A frame with a value no byte can carry is not sent (not cut to its low byte).
+  ASSERT_TRUE(CalibratorPort::Open(f.MSComm2));
+  EXPECT_EQ(f.MANDA(1, 27, 256 + 19, 236, 0, 0, 127), 1);
+  EXPECT_EQ(calibrator.Requests(), sent);
+  f.MSComm2.SetPortOpen(false);
+}
+
+// A calibrator that cannot be reached ends the procedure after phase 1's frame, each byte
+// waiting no longer than its time-out; the port is left closed.
+TEST_F(DeviceProceduresTest, UnreachableCalibratorEndsAfterPhaseOne) {
+  Form1& f = Connect();
+  AttachSilentPort(8);
+  struct Case {
+    const char* port;  // nullptr: no setting
+    const char* settings;
+  } cases[] = {{nullptr, nullptr}, {"COM8", nullptr}, {"COM8", "9600,X,8,1"}, {"COM9", "9600,N,8,1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port ? c.port : "none");
+    plat::RegistryStore store;
+    store.DeleteKey(CalibratorPort::kKey);
+    if (c.port) store.SetString(CalibratorPort::kKey, CalibratorPort::kPortValue, c.port);
+    if (c.settings) store.SetString(CalibratorPort::kKey, CalibratorPort::kSettingsValue, c.settings);
+    int16_t x = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.CALIB_AUTO(x), 1);
+    // At most 1 s + 6 x 0.5 s of time-outs and 0.8 s of pauses (the test's clock runs faster).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(f.Label_ca[0]->text(), QStringLiteral("Set termocoppia K - fase 1/4"));
+    EXPECT_FALSE(f.MSComm2.PortOpen());
+  }
 }
 
 TEST_F(DeviceProceduresTest, RestoreDefaultsAsksFirst) {

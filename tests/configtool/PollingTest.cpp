@@ -1,5 +1,7 @@
 // The live temperature: decoding, the bar, the alarm text and the failure question.
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -96,11 +98,24 @@ TEST_F(PollingTest, TicksDoNotRunWhileAQuestionIsOpen) {
   EXPECT_EQ(requestsDuringBox, 0);
 }
 
+// White pixels in the bar's picture at the Pt100 scale's zero (1825 twips from the left).
+int ZeroMarkPixels(ThermometerBar& bar) {
+  const QImage picture = bar.grab().toImage();
+  const int x = 2 + static_cast<int>(1825 / ThermometerBar::kTwipsPerPixel + 0.5);
+  int white = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int y = 0; y < picture.height(); ++y)
+      if (picture.pixelColor(x + dx, y) == QColor(Qt::white)) ++white;
+  return white;
+}
+
 TEST_F(PollingTest, StopEndsPollingAndKeepsThePort) {
   Form1& f = Connect(true);
   f.Timer1->SetEnabled(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.Label_TE->text() != QStringLiteral("//"); }, 5000));
+  EXPECT_GT(ZeroMarkPixels(*f.PictureT), 10);  // a Pt100 bar carries its zero mark
   f.Command1->click();
+  EXPECT_EQ(ZeroMarkPixels(*f.PictureT), 0);  // the empty bar shows no mark
   EXPECT_FALSE(f.Timer1->Enabled());
   EXPECT_EQ(f.Label_TE->text(), QStringLiteral("//"));
   EXPECT_EQ(f.Label_NS->text(), QStringLiteral("///"));

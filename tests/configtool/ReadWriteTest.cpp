@@ -5,7 +5,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <thread>
+#include <QEvent>
+#include <array>
 
 #include "ConfigToolFixture.h"
 #include "Module1.h"
@@ -118,38 +119,193 @@ TEST_F(ReadWriteTest, PartialAnswersFailAndYesKeepsWhatWasShown) {
   EXPECT_FALSE(f.ComCom->isEnabled());
 }
 
-TEST_F(ReadWriteTest, WriteCorrectsPt100EntriesAndReadsBack) {
+// Remembers which entries turned light yellow (corrected) while the write ran; the read-back
+// after a complete write sets them white again.
+class MarkWatch : public QObject {
+ public:
+  explicit MarkWatch(Form1& f) : m_form(f) {
+    for (QLineEdit* e : f.TextI) e->installEventFilter(this);
+  }
+  ~MarkWatch() override {
+    for (QLineEdit* e : m_form.TextI) e->removeEventFilter(this);
+  }
+  bool Marked(int element) const { return m_marked[element]; }
+  void Clear() { m_marked = {false, false}; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::PaletteChange) {
+      for (int i = 0; i < 2; ++i) {
+        if (o == m_form.TextI[i] &&
+            m_form.TextI[i]->palette().color(QPalette::Base) == QColor(0xFF, 0xFF, 0x80))
+          m_marked[i] = true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  Form1& m_form;
+  std::array<bool, 2> m_marked{};
+};
+
+// The decimal cases under a comma locale and a point locale: the entries are written and read
+// back with the user's separator, and '.' is always taken.
+class WriteLocaleTest : public ReadWriteTest, public testing::WithParamInterface<QLocale> {};
+
+TEST_P(WriteLocaleTest, WriteCorrectsPt100EntriesAndReadsBack) {
+  QLocale::setDefault(GetParam());
   Form1& f = Connect();
   f.Com_LETT_Click();
+  const QString sep = GetParam().decimalPoint();
+  auto local = [&](const char* text) { return QString::fromUtf8(text).replace(u',', sep); };
   struct Case {
-    const char* max;
+    const char* max;  // ',' stands for the locale's separator
     const char* min;
     uint16_t wantMax, wantMin;
-    const char* shownMax;  // entry text right after the write's read-back
+    const char* shownMax;  // entry text after the write's read-back
     bool maxMarked, minMarked;
   } cases[] = {
       {"600", "20", 5000, 200, "500,0", true, false},
       {"400", "600", 6000, 6000, "600,0", true, false},
       {"50", "-150", 500, 0xFC18, "50,0", false, true},
       {"12.25", "0", 122, 0, "12,2", false, false},
-      {"12,5", "-1", 125, 0xFFF6, "12,5", false, false},  // the shown separator reads back
-      {"abc", "-5000", 0, 0xFC18, "0,0", false, true},
+      {"12,5", "-1", 125, 0xFFF6, "12,5", false, false},
+      {" 7 ", "+3", 70, 30, "7,0", false, false},
+      {"-4000", "-5000", 0x8000, 0xFC18, "-3276,8", true, true},  // brought into 16 bits
   };
+  MarkWatch watch(f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.max);
-    f.TextI[0]->setText(QString::fromUtf8(c.max));
-    f.TextI[1]->setText(QString::fromUtf8(c.min));
+    f.TextI[0]->setText(local(c.max));
+    f.TextI[1]->setText(local(c.min));
     f.Combo2->setCurrentIndex(1);
-    // The read-back clears the marks; look at them through the texts written instead.
+    watch.Clear();
     f.Comm_IM_Click();
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MAX), c.wantMax);
     EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), c.wantMin);
     EXPECT_EQ(Device().Byte(SADDR_ACTION), 1);
-    EXPECT_EQ(f.TextI[0]->text(), QString::fromUtf8(c.shownMax));
+    EXPECT_EQ(watch.Marked(0), c.maxMarked);
+    EXPECT_EQ(watch.Marked(1), c.minMarked);
+    EXPECT_EQ(f.TextI[0]->text(), local(c.shownMax));
     EXPECT_FALSE(Yellow(f.TextI[0]));
     EXPECT_TRUE(f.ProgressBar1->isHidden());
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WriteLocaleTest,
+                         testing::Values(QLocale(QLocale::Italian, QLocale::Italy),
+                                         QLocale(QLocale::English, QLocale::UnitedStates)),
+                         [](const testing::TestParamInfo<QLocale>& info) {
+                           return info.param.decimalPoint() == QStringLiteral(",")
+                                      ? std::string("CommaLocale")
+                                      : std::string("PointLocale");
+                         });
+
+// Without a read that succeeded whole, nothing on the form came from the device: the write
+// refuses in the form's language and sends nothing.
+TEST_F(ReadWriteTest, WriteRefusedUntilAReadHasSucceeded) {
+  Form1& f = Connect();
+  const sim::SimKelvastT::ByteMap held = Device().Map();
+  auto refused = [&](const char* text) {
+    Answer(plat::IDOK);
+    const int before = m_port->Requests();
+    f.Comm_IM_Click();
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, QString::fromUtf8(text));
+    EXPECT_EQ(m_boxes.back().style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    EXPECT_EQ(m_port->Requests(), before);
+    EXPECT_EQ(Device().Map(), held);
+    EXPECT_TRUE(f.ProgressBar1->isHidden());
+  };
+  // A fresh start: the button is disabled, but a press must still not write zeros.
+  refused("Prima leggere i parametri del dispositivo (LEGGI). Nessun valore e' stato scritto.");
+
+  struct Case {
+    int answered;  // reads the device answers before it falls silent
+    int language;
+    const char* refusal;
+  } cases[] = {
+      {0, 2, "Read the device parameters first (READ). Nothing was written."},
+      {1, 3, "Lesen Sie zuerst die Parameter des Geräts (Lesen). Es wurde nichts geschrieben."},
+      {2, 1, "Prima leggere i parametri del dispositivo (LEGGI). Nessun valore e' stato scritto."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    f.Com_LETT_Click();  // a good read first: the failed one must undo it
+    ASSERT_TRUE(f.ParametersRead());
+    f.Option_Click(c.language);
+    AnswerOnly(c.answered);
+    Answer(plat::IDYES);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    AnswerOnly(-1);  // the device answers again
+    ASSERT_TRUE(f.Comm_IM->isEnabled());
+    refused(c.refusal);
+  }
+}
+
+TEST_F(ReadWriteTest, WriteRefusesWhatHoldsNoValueAndSendsNothing) {
+  Form1& f = Connect();
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  const sim::SimKelvastT::ByteMap held = Device().Map();
+  struct Case {
+    const char* max;
+    const char* min;
+    int list;              // -1 none; else 0 action, 1 start check, 2 hold
+    const char* listText;  // what that list then shows (not one of its entries)
+    const char* refusal;
+  } cases[] = {
+      {"//", "20", -1, "", "Il set point MAX non e' un numero. Nessun valore e' stato scritto."},
+      {"100", "abc", -1, "", "Il set point min non e' un numero. Nessun valore e' stato scritto."},
+      {"100", "", -1, "", "Il set point min non e' un numero. Nessun valore e' stato scritto."},
+      {"12abc", "0", -1, "", "Il set point MAX non e' un numero. Nessun valore e' stato scritto."},
+      {"1.2,5", "0", -1, "", "Il set point MAX non e' un numero. Nessun valore e' stato scritto."},
+      {"100", "20", 0, "", "Scegliere un valore per \"Azione\". Nessun valore e' stato scritto."},
+      {"100", "20", 2, "", "Scegliere un valore per \"Ritenzione stato\". Nessun valore e' stato scritto."},
+      {"100", "20", 1, "ONN", "Scegliere un valore per \"Start Check\". Nessun valore e' stato scritto."},
+  };
+  QComboBox* lists[3] = {f.Combo2, f.Combo3, f.Combo1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    f.TextI[0]->setText(QString::fromUtf8(c.max));
+    f.TextI[1]->setText(QString::fromUtf8(c.min));
+    for (QComboBox* l : lists) l->setCurrentIndex(1);
+    if (c.list >= 0) {
+      if (!*c.listText) lists[c.list]->setCurrentIndex(-1);
+      lists[c.list]->setEditText(QString::fromUtf8(c.listText));
+    }
+    Answer(plat::IDOK);
+    const int before = m_port->Requests();
+    f.Comm_IM_Click();
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, QString::fromUtf8(c.refusal));
+    EXPECT_EQ(m_port->Requests(), before);
+    EXPECT_EQ(Device().Map(), held);
+  }
+  // A sensor type without a set-point coding, in English.
+  f.Option_Click(2);
+  Device().SetByte(SADDR_SENSOR_TYPE, 2);
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  Answer(plat::IDOK);
+  const int before = m_port->Requests();
+  f.Comm_IM_Click();
+  EXPECT_EQ(m_boxes.back().text, QStringLiteral("Unknown sensor type (2). Nothing was written."));
+  EXPECT_EQ(m_port->Requests(), before);
+
+  // Under a point locale a comma is no decimal separator: "12,5" is refused, not sent as 12.
+  Device().SetByte(SADDR_SENSOR_TYPE, 1);
+  f.m_locale = QLocale(QLocale::English, QLocale::UnitedStates);
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  f.TextI[0]->setText(QStringLiteral("12,5"));
+  Answer(plat::IDOK);
+  f.Comm_IM_Click();
+  EXPECT_EQ(m_boxes.back().text, QStringLiteral("The MAX set point is not a number. Nothing was written."));
+  EXPECT_EQ(Device().Map()[SADDR_THRESHOLD_MAX], held[SADDR_THRESHOLD_MAX]);
 }
 
 TEST_F(ReadWriteTest, WriteCorrectsThermocoupleEntries) {
@@ -184,15 +340,8 @@ TEST_F(ReadWriteTest, WriteStopsWhereTheEchoFails) {
   f.Combo3->setCurrentIndex(1);
   f.Combo1->setCurrentIndex(1);
   f.TextI[0]->setText(QStringLiteral("600"));
-  // Addresses 3 and 4 are written, then the device falls silent (the next frame leaves at
-  // least one 50 ms pause after the second answer).
-  const int before = m_port->Requests();
-  std::thread silencer([&] {
-    m_port->WaitForRequests(before + 2, std::chrono::seconds(10));
-    sim::SimFaults silent;
-    silent.silent = true;
-    SetFaults(silent);
-  });
+  // Addresses 3 and 4 are written, then the device falls silent.
+  AnswerOnly(2);
   int progressAtQuestion = 0;
   plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
     m_boxes.push_back(call);
@@ -201,7 +350,6 @@ TEST_F(ReadWriteTest, WriteStopsWhereTheEchoFails) {
     return plat::IDNO;
   });
   f.Comm_IM_Click();
-  silencer.join();
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(progressAtQuestion, 5);
   EXPECT_EQ(Device().Byte(SADDR_ACTION), 1);
@@ -211,6 +359,57 @@ TEST_F(ReadWriteTest, WriteStopsWhereTheEchoFails) {
   EXPECT_EQ(f.TextI[0]->text(), QStringLiteral("500,0"));
   EXPECT_FALSE(f.Timer1->Enabled());  // No stops the polling
   EXPECT_TRUE(f.ProgressBar1->isHidden());
+}
+
+// A set point's two bytes belong together: a failure says plainly what the device did not
+// confirm (a set point left with a new high byte and an old low byte included), and Yes writes
+// the whole batch again with the values asked for.
+TEST_F(ReadWriteTest, IncompleteWriteSaysWhatIsMissingAndYesWritesTheWholeBatchAgain) {
+  Form1& f = Connect();
+  f.Com_LETT_Click();
+  struct Case {
+    int answered;  // writes the device confirms before it falls silent
+    const char* missing;
+    uint16_t maxAtQuestion;  // the maximum as the device holds it when the question is asked
+  } cases[] = {
+      {0, "Azione, Start Check, Ritenzione stato, set point MAX, set point min", 1000},
+      {4, "set point MAX (scritto solo in parte), set point min", 0x04E8},
+      {6, "set point min (scritto solo in parte)", 1234},
+  };
+  const int tenths = 1234;  // 0x04D2 against the old 1000, 0x03E8
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    Device().SetWord(SADDR_THRESHOLD_MAX, 1000);
+    Device().SetWord(SADDR_THRESHOLD_MIN, 0xFFF6);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    f.TextI[0]->setText(QStringLiteral("123.4"));
+    f.TextI[1]->setText(QStringLiteral("-2"));
+    for (QComboBox* l : {f.Combo1, f.Combo2, f.Combo3}) l->setCurrentIndex(1);
+    m_boxes.clear();
+    uint16_t maxAtQuestion = 0;
+    plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      maxAtQuestion = Device().Word(SADDR_THRESHOLD_MAX);
+      AnswerOnly(-1);  // the line is back
+      return plat::IDYES;
+    });
+    AnswerOnly(c.answered);
+    f.Comm_IM_Click();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text,
+              CommQuestion("Si e' presentato un errore di comunicazione.",
+                           (std::string("Il dispositivo non ha confermato: ") + c.missing +
+                            ".\n\rRiscrivere tutte le impostazioni?")
+                               .c_str()));
+    EXPECT_EQ(m_boxes[0].style, plat::MB_YESNO | plat::MB_ICONSTOP);
+    EXPECT_EQ(maxAtQuestion, c.maxAtQuestion);
+    EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MAX), tenths);
+    EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 0xFFEC);  // -20 tenths
+    for (uint16_t a : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD}) EXPECT_EQ(Device().Byte(a), 1);
+    EXPECT_EQ(f.m_lastWrittenAddress, 9);
+    EXPECT_TRUE(f.ParametersRead());  // read back after the complete write
+  }
 }
 
 TEST_F(ReadWriteTest, LanguageSwitchKeepsTheActionReadLast) {

@@ -1,6 +1,7 @@
 // Start-up from ZylS.ini, the port choice, the language buttons, STOP and exit.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -124,6 +125,24 @@ TEST_F(StartupTest, PortChoiceAndLanguageButtonsRewriteTheFile) {
   EXPECT_TRUE(f.MSComm1.PortOpen());
   EXPECT_EQ(f.MSComm1.CommPort(), 5);
   EXPECT_EQ(ReadIni(), Ini(3, "porta_com=COM5"));
+
+  // A text that names no port, and Enter: the list shows the port that is open again.
+  for (const char* typed : {"Comm 99", "COM3"}) {
+    f.ComCom->lineEdit()->selectAll();
+    QTest::keyClicks(f.ComCom->lineEdit(), QString::fromUtf8(typed));
+    QTest::keyClick(f.ComCom->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.ComCom->currentText(), QStringLiteral("Comm 5")) << typed;
+    EXPECT_EQ(f.MSComm1.CommPort(), 5);
+    EXPECT_TRUE(f.MSComm1.PortOpen());
+  }
+  // An entry's exact text chooses that port.
+  f.ComCom->lineEdit()->selectAll();
+  QTest::keyClicks(f.ComCom->lineEdit(), QStringLiteral("Comm 3"));
+  QTest::keyClick(f.ComCom->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(f.MSComm1.CommPort(), 3);
+  EXPECT_EQ(f.ComCom->currentText(), QStringLiteral("Comm 3"));
+  f.SelectPort(4);
+  ASSERT_EQ(f.MSComm1.CommPort(), 5);
 
   // A port in use elsewhere: the general message, the file unchanged, the port closed.
   plat::CommControl holder;

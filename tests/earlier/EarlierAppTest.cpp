@@ -1,33 +1,52 @@
 // The earlier build through its application object against simulated Kelvast(D) devices: the
-// start-up (settings key, no start-message setting, three sends per command), the about box that
-// asks the device for its firmware, and the frame's close that drops RTS first.
+// start-up (settings key, no start-message setting, three sends per command, its own start-up
+// dialog), the about box that asks the device for its firmware, the frame's close that drops RTS
+// first, the pictures both builds register and the commands the executable offers.
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSet>
 #include <QtTest/QTest>
 #include <mutex>
 
 #include "CAboutDlg.h"
+#include "CAccessWords.h"
 #include "CLabelControl.h"
 #include "CMainFrame.h"
+#include "CMasterPassword.h"
 #include "CStartupDlg.h"
 #include "CTarvionApp.h"
+#include "CTempViewDlg.h"
+#include "EarlierResources.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
+#include "TerminalResources.h"
 #include "registry/RegistryStore.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialFaults.h"
 #include "serial/SerialPort.h"
 #include "simulator/SimFaults.h"
+#include "ui/DialogUnits.h"
 #include "ui/MenuResource.h"
 #include "ui/Resources.h"
 
 namespace {
 
 constexpr unsigned long kSendTimeoutMs = 300;
+
+// Colours in the part of a screenshot that a child widget covers: 1 when nothing is drawn there.
+int ColoursUnder(const QImage& shot, const QWidget* child) {
+  QSet<QRgb> colours;
+  const QRect area = child->geometry().intersected(shot.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) colours.insert(shot.pixel(x, y));
+  return int(colours.size());
+}
 
 // Records the modal-line calls the program makes, whether the link was open at the time, and fails
 // the drop of RTS when asked to.
@@ -113,6 +132,10 @@ TEST_F(EarlierAppTest, StartUpUsesTheDefaultKeyReadsAndWritesNoStartMessageAndSe
   };
   EXPECT_EQ(count(menu->popups, ID_HELP_INDEX), 0);
   EXPECT_EQ(count(menu->popups, ID_APP_ABOUT), 1);
+  // Strings 128 to 130 only: the live display's warnings of 131 to 134 are not in this build, even
+  // once a live display has been made.
+  { CTempViewDlg view(m_app->GetMainWnd()); }
+  for (int id = 128; id <= 134; ++id) EXPECT_EQ(plat::Resources::HasString(id), id <= 130) << id;
 
   m_app->m_startMessage = 1;
   EXPECT_EQ(m_app->ExitInstance(), 0);
@@ -120,7 +143,7 @@ TEST_F(EarlierAppTest, StartUpUsesTheDefaultKeyReadsAndWritesNoStartMessageAndSe
   EXPECT_FALSE(plat::RegistryStore().GetDword(defaultKey, "StartMessage").has_value());
 }
 
-TEST_F(EarlierAppTest, AboutBoxAsksTheDeviceForItsFirmware) {
+TEST_F(EarlierAppTest, AboutBoxAsksTheDeviceForItsFirmwareShowsItsPicturesAndIgnoresEnter) {
   sim::SimPort& device = AddDevice(1);
   ASSERT_TRUE(Start());
   const int before = device.Requests();
@@ -131,6 +154,20 @@ TEST_F(EarlierAppTest, AboutBoxAsksTheDeviceForItsFirmware) {
     firmware = Caption(about, CAboutDlg::IDC_FIRMWARE);
     const QImage shot = about->grab().toImage();
     EXPECT_TRUE(shot.save(ScreenshotPath("earlier-about.png")));
+    // Two pictures side by side, each showing a drawing, the OK button below them.
+    QWidget* left = about->GetDlgItem(CAboutDlg::IDC_PICTURE);
+    QWidget* right = about->GetDlgItem(1047);
+    ASSERT_TRUE(left != nullptr && right != nullptr);
+    EXPECT_GT(ColoursUnder(shot, left), 8);
+    EXPECT_GT(ColoursUnder(shot, right), 8);
+    EXPECT_LT(left->geometry().right(), right->geometry().left());
+    const plat::DialogUnits du(about->font());
+    EXPECT_EQ(about->GetDlgItem(CAboutDlg::IDC_OK)->geometry(), du.MapDialogRect(QRect(104, 101, 62, 17)));
+    // Enter does nothing, even with the focus on OK.
+    about->GetDlgItem(CAboutDlg::IDC_OK)->setFocus();
+    QTest::keyClick(about->GetDlgItem(CAboutDlg::IDC_OK), Qt::Key_Return);
+    QTest::keyClick(about, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(about->isVisible());
     QTest::mouseClick(about->GetDlgItem(CAboutDlg::IDC_OK), Qt::LeftButton);
   });
   m_app->OnAppAbout();
@@ -224,13 +261,81 @@ TEST_F(EarlierAppTest, ClosingTheFrameDropsRtsBeforeTheLinkCloses) {
   }
 }
 
-TEST_F(EarlierAppTest, StartupDialogScreenshot) {
+TEST_F(EarlierAppTest, StartupDialogKeepsItsTemplateGeometryAndCaption) {
   AddDevice(1);
   QImage shot;
-  WhenModal<CStartupDlg> grab([&](CStartupDlg* dialog) { shot = dialog->grab().toImage(); });
+  QRect dialogRect, pictureRect, nameRect, expectedDialog, expectedName;
+  QSize pictureSize;
+  QString caption;
+  bool framed = true;
+  WhenModal<CStartupDlg> grab([&](CStartupDlg* dialog) {
+    shot = dialog->grab().toImage();
+    const plat::DialogUnits du(dialog->font());
+    expectedDialog = du.MapDialogRect(QRect(0, 0, 362, 127));
+    expectedName = du.MapDialogRect(QRect(0, 105, 360, 20));
+    dialogRect = dialog->rect();
+    if (auto* picture = qobject_cast<QLabel*>(dialog->GetDlgItem(IDC_STARTUP_PICTURE))) {
+      pictureRect = picture->geometry();
+      pictureSize = picture->pixmap().size();
+    }
+    if (QWidget* name = dialog->GetDlgItem(IDC_STARTUP_LABEL)) {
+      nameRect = name->geometry();
+      if (dialog->GetControl(IDC_STARTUP_LABEL) != nullptr) {
+        caption = Caption(dialog, IDC_STARTUP_LABEL);
+      } else if (auto* plain = qobject_cast<QLabel*>(name)) {
+        caption = plain->text();
+      }
+    }
+    framed = false;
+    for (QFrame* frame : dialog->findChildren<QFrame*>()) framed = framed || frame->frameShape() == QFrame::Box;
+  });
   ASSERT_TRUE(Start());
   ASSERT_TRUE(grab.Done());
   EXPECT_TRUE(shot.save(ScreenshotPath("earlier-startup.png")));
+  EXPECT_EQ(dialogRect.size(), expectedDialog.size());
+  EXPECT_FALSE(pictureSize.isEmpty());
+  EXPECT_EQ(pictureRect, QRect(QPoint(0, 0), pictureSize));  // at the top left, not centred
+  EXPECT_EQ(nameRect, expectedName);
+  EXPECT_EQ(caption, "TARVION");
+  EXPECT_FALSE(framed);
+}
+
+TEST_F(EarlierAppTest, EveryPictureEitherBuildRegistersIsShipped) {
+  // The fixture's folder holds what the build put into the program folder.
+  plat::Resources::Clear();
+  RegisterTerminalResources();
+  const std::map<int, QString> tarvion = plat::Resources::BitmapFiles();
+  RegisterEarlierResources();
+  const std::map<int, QString> earlier = plat::Resources::BitmapFiles();
+  ASSERT_TRUE(tarvion.count(IDB_ABOUT) == 1 && earlier.count(IDB_ABOUT_RIGHT) == 1);
+  for (const std::map<int, QString>& files : {tarvion, earlier}) {
+    for (const auto& [id, name] : files) {
+      SCOPED_TRACE(name.toStdString());
+      EXPECT_FALSE(QImage(QString::fromStdString(PathOf(name.toStdString()))).isNull()) << id;
+    }
+  }
+}
+
+TEST_F(EarlierAppTest, OffersTheAccessWordCommandsButNotTheMasterPassword) {
+  auto run = [](const QStringList& args, const QByteArray& input) {
+    QProcess program;
+    program.start(QString(KELVAST_BIN_DIR) + "/TarvionEarlier", args);
+    program.write(input);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished();
+      return -1;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  };
+  EXPECT_EQ(run({"--set-master-password"}, "Segreta-1\n"), 2);
+  EXPECT_EQ(run({"--clear-master-password"}, {}), 2);
+  EXPECT_FALSE(CMasterPassword().IsSet());
+  ASSERT_EQ(run({"--set-access-word", "1"}, "CALIBRA_XYZ\n"), 0);
+  EXPECT_TRUE(CAccessWords().Matches("CALIBRA_XYZ"));
+  EXPECT_EQ(run({"--clear-access-word", "1"}, {}), 0);
+  EXPECT_FALSE(CAccessWords().IsSet(1));
 }
 
 }  // namespace

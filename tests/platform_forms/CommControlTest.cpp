@@ -77,6 +77,32 @@ TEST_F(CommControlTest, BytesPassBothWaysAndBuffersEmpty) {
   EXPECT_EQ(c.Input(), "");
 }
 
+TEST_F(CommControlTest, SettingsTextSetsTheLineOrIsRefusedWhole) {
+  plat::CommControl c;
+  struct Case {
+    const char* text;
+    bool taken;
+    const char* after;  // the settings the control then holds
+  } cases[] = {
+      {"9600,N,8,1", true, "9600,N,8,1"},   {" 4800 , e , 7 , 2 ", true, "4800,E,7,2"},
+      {"1200,o,5,1.5", true, "1200,O,5,1.5"}, {"9600,X,8,1", false, "1200,O,5,1.5"},
+      {"9600,N,9,1", false, "1200,O,5,1.5"}, {"9600,N,8,3", false, "1200,O,5,1.5"},
+      {"9600,N,8", false, "1200,O,5,1.5"},   {"-9600,N,8,1", false, "1200,O,5,1.5"},
+      {"9600,N,8,1,1", false, "1200,O,5,1.5"}, {"", false, "1200,O,5,1.5"},
+      {"19200,n,8,1", true, "19200,N,8,1"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(c.SetSettings(k.text), k.taken ? 0u : plat::CommControl::kInvalidPropertyValue) << k.text;
+    EXPECT_EQ(c.Settings(), k.after) << k.text;
+  }
+  ASSERT_EQ(c.SetSettings("9600,N,8,1"), 0u);
+  c.SetCommPort(2);
+  ASSERT_EQ(c.SetPortOpen(true), 0u);
+  EXPECT_EQ(m_pty.SlaveBaud(), 9600u);  // the opening used the settings
+  EXPECT_EQ(c.SetSettings("4800,N,8,1"), plat::CommControl::kNotWhileOpen);
+  EXPECT_EQ(c.Settings(), "9600,N,8,1");
+}
+
 TEST(FormTimer, TicksDueInsideTheHandlerAreDropped) {
   plat::FormTimer timer;
   int runs = 0, nested = 0;

@@ -1,5 +1,7 @@
 // The about box and the language dialog, run modally as the frame's commands run them.
+#include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -99,6 +101,34 @@ TEST_F(DialogsTest, AboutEndsWithItsResultsAndShowsAnIdentifyReply) {
   CAboutDlg about;
   EXPECT_EQ(about.DoModal(), -2);
   EXPECT_EQ(firmware, "Release FW: 23");
+}
+
+TEST_F(DialogsTest, AboutShowsItsPictureAndEnterLeavesItOpen) {
+  UseLanguage(0);
+  theApp.m_firmwareRelease = 99;
+  // The picture comes from the program folder, as the build ships it.
+  ASSERT_TRUE(QFile::copy(QString(KELVAST_BIN_DIR) + "/bitmap140.png", QString::fromStdString(PathOf("bitmap140.png"))));
+  int pictureColours = 0;
+  bool openAfterEnter = false;
+  WhenModal<CAboutDlg> check([&](CAboutDlg* about) {
+    const QImage shot = about->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath("terminal-about-picture.png")));
+    QSet<QRgb> colours;
+    const QRect area = about->GetDlgItem(CAboutDlg::IDC_PICTURE)->geometry().intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) colours.insert(shot.pixel(x, y));
+    pictureColours = int(colours.size());
+    QWidget* ok = about->GetDlgItem(CAboutDlg::IDC_OK);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QTest::keyClick(about, Qt::Key_Enter, Qt::KeypadModifier);
+    openAfterEnter = about->isVisible();
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  CAboutDlg about;
+  EXPECT_EQ(about.DoModal(), -2);
+  EXPECT_GT(pictureColours, 8);  // a drawing, not the empty band of a missing picture
+  EXPECT_TRUE(openAfterEnter);
 }
 
 TEST_F(DialogsTest, LanguageDialogWritesTheChoiceAndTheFrameRenamesItsMenus) {

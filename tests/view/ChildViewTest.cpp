@@ -121,6 +121,29 @@ TEST(PcxPainting, LargerPictureIsCutEvenlyAndNothingLoadedPaintsNothing) {
   EXPECT_EQ(untouched, Canvas(5, 5));
 }
 
+TEST(PcxPainting, RepaintsDrawTheOneConvertedCopy) {
+  // The copy made for painting, seen through the painting member.
+  struct Probe : CPcxImage {
+    qint64 PaintedKey(bool transparent) {
+      const QImage* image = PaintImage(Bits().data(), Info().palette, BitCount(), transparent, kMagenta);
+      return image != nullptr ? image->cacheKey() : 0;
+    }
+  };
+  const std::vector<uint8_t> file = BuildPcx(PictureWithHoles(6, 4));
+  Probe image;
+  ASSERT_EQ(image.LoadFromMemory(file.data(), file.size()), 1);
+  image.m_transparent = 1;
+  QImage canvas = Canvas(8, 8);
+  QPainter dc(&canvas);
+  ASSERT_EQ(image.DrawCentered(nullptr, dc, 0, kMagenta), 1);
+  const qint64 first = image.PaintedKey(true);
+  ASSERT_NE(first, 0);
+  for (int repaint = 0; repaint < 3; ++repaint) ASSERT_EQ(image.DrawCentered(nullptr, dc, 0, kMagenta), 1);
+  EXPECT_EQ(image.PaintedKey(true), first);
+  // Painting another way replaces the copy.
+  EXPECT_NE(image.PaintedKey(false), first);
+}
+
 class ChildView : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }

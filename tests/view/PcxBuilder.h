@@ -22,24 +22,31 @@ struct PcxBuild {
   std::vector<uint32_t> pixels;
 };
 
+// 3, 5, 6 and 7 bits in one plane have no packed layout: the line holds one bit plane per bit.
+inline bool BitPlanar(const PcxBuild& b) {
+  return b.planes == 1 && (b.bitsPerPixel == 3 || (b.bitsPerPixel >= 5 && b.bitsPerPixel <= 7));
+}
+
+inline unsigned LinePlanes(const PcxBuild& b) { return BitPlanar(b) ? b.bitsPerPixel : b.planes; }
+
 inline uint16_t PlaneBytes(const PcxBuild& b) {
   if (b.bytesPerLine) return b.bytesPerLine;
-  unsigned n = (unsigned(b.width) * b.bitsPerPixel + 7) / 8;
+  unsigned n = (unsigned(b.width) * (BitPlanar(b) ? 1 : b.bitsPerPixel) + 7) / 8;
   return uint16_t(n + (n & 1));
 }
 
 // The raw (decoded) line of row y: the planes one after the other.
 inline std::vector<uint8_t> RawLine(const PcxBuild& b, unsigned y) {
   const unsigned bpl = PlaneBytes(b);
-  std::vector<uint8_t> line(size_t(bpl) * b.planes, 0);
+  std::vector<uint8_t> line(size_t(bpl) * LinePlanes(b), 0);
   for (unsigned x = 0; x < b.width; ++x) {
     uint32_t v = b.pixels[size_t(y) * b.width + x];
     if (b.bitsPerPixel == 8 && b.planes == 3) {
       line[x] = uint8_t(v >> 16);
       line[bpl + x] = uint8_t(v >> 8);
       line[2 * bpl + x] = uint8_t(v);
-    } else if (b.bitsPerPixel == 1) {
-      for (unsigned p = 0; p < b.planes; ++p)
+    } else if (b.bitsPerPixel == 1 || BitPlanar(b)) {
+      for (unsigned p = 0; p < LinePlanes(b); ++p)
         if (v & (1u << p)) line[p * bpl + x / 8] |= uint8_t(0x80 >> (x % 8));
     } else {
       const unsigned bits = b.bitsPerPixel, perByte = 8 / bits;

@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -61,6 +64,45 @@ std::vector<uint32_t> ExpectedFromPalette(const PcxBuild& b, const uint8_t* pale
   return rgb;
 }
 
+// The header's 16 colours and black for every index above them.
+std::array<uint8_t, 768> HeaderColoursThenBlack(const PcxBuild& b) {
+  std::array<uint8_t, 768> p{};
+  std::copy(b.headerPalette.begin(), b.headerPalette.end(), p.begin());
+  return p;
+}
+
+// A picture of one colour at any size, coded in full runs: bpp and planes as in the header,
+// bytes per line as given.
+std::vector<uint8_t> SolidPcx(unsigned width, unsigned height, uint8_t bpp, uint8_t planes, unsigned bytesPerLine) {
+  std::vector<uint8_t> out(128, 0);
+  out[0] = 10;
+  out[1] = 5;
+  out[2] = 1;
+  out[3] = bpp;
+  auto put16 = [&](size_t at, unsigned v) {
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+  };
+  put16(8, width - 1);
+  put16(10, height - 1);
+  out[65] = planes;
+  put16(66, bytesPerLine);
+  const size_t line = size_t(bytesPerLine) * planes;
+  for (unsigned y = 0; y < height; ++y) {
+    for (size_t n = 0; n < line; n += 63) {
+      out.push_back(uint8_t(0xC0 | std::min<size_t>(63, line - n)));
+      out.push_back(0x21);
+    }
+  }
+  return out;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 struct Golden {
   const char* name;
   std::vector<uint8_t> file;
@@ -92,6 +134,21 @@ std::vector<Golden> GoldenCases() {
   {
     PcxBuild b = IndexedBuild(2, 1, 9, 3, 4);
     cases.push_back({"2 bits packed", BuildPcx(b), 9, 3, 4, ExpectedFromPalette(b, b.headerPalette.data())});
+  }
+  {
+    // 3 bits in one plane: three bit planes per line, stored at 4 bits.
+    PcxBuild b = IndexedBuild(3, 1, 11, 3, 8);
+    cases.push_back({"3 bits in one plane", BuildPcx(b), 11, 3, 4, ExpectedFromPalette(b, b.headerPalette.data())});
+  }
+  {
+    // 6 bits in one plane: six bit planes per line, stored at 8 bits; indices above the header's
+    // 16 colours are black.
+    PcxBuild b = IndexedBuild(6, 1, 11, 3, 64);
+    cases.push_back({"6 bits in one plane", BuildPcx(b), 11, 3, 8, ExpectedFromPalette(b, HeaderColoursThenBlack(b).data())});
+  }
+  {
+    PcxBuild b = IndexedBuild(1, 5, 9, 2, 32);
+    cases.push_back({"1 bit in 5 planes", BuildPcx(b), 9, 2, 8, ExpectedFromPalette(b, HeaderColoursThenBlack(b).data())});
   }
   {
     // Version 3 ignores a trailing palette: the header's 16 colours are used.
@@ -201,7 +258,15 @@ TEST(PcxImage, RefusesBadFilesWithoutLoadingAnything) {
       {"no bytes per line", patched([&](auto& f) { set16(f, 66, 0); })},
       {"8 bits in 2 planes", patched([](auto& f) { f[65] = 2; })},
       {"no planes", patched([](auto& f) { f[65] = 0; })},
-      {"3 bits per pixel", patched([](auto& f) { f[3] = 3; })},
+      {"9 bits per pixel", patched([](auto& f) { f[3] = 9; })},
+      {"3 bits in 2 planes", patched([](auto& f) {
+         f[3] = 3;
+         f[65] = 2;
+       })},
+      {"1 bit in 9 planes", patched([](auto& f) {
+         f[3] = 1;
+         f[65] = 9;
+       })},
       {"huge picture in a small file", patched([&](auto& f) {
          set16(f, 8, 0xFFFF);
          set16(f, 10, 0xFFFF);
@@ -239,4 +304,35 @@ TEST(PcxImage, ReadHeaderReportsWhatIsWrong) {
   EXPECT_EQ(image.ReadHeader(path), CPcxImage::HeaderNotPcx);
   EXPECT_EQ(image.ReadHeader(dir.path().toStdString()), CPcxImage::HeaderNoFile);
   EXPECT_EQ(image.Load(path), 0);
+}
+
+TEST(PcxImage, RefusesAPictureLargerThanAStartPictureFastAndWithLittleMemory) {
+  // 8192 x 8192 at 24 bits in 6.4 MB of runs: decoded it would take some 200 MB.
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("setup.pcx").toStdString();
+  {
+    const std::vector<uint8_t> file = SolidPcx(8192, 8192, 8, 3, 8192);
+    ASSERT_GT(file.size(), 6u << 20);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  const long peakBefore = PeakRssKb();
+  const auto start = std::chrono::steady_clock::now();
+  CPcxImage image;
+  EXPECT_EQ(image.ReadHeader(path), CPcxImage::HeaderNotPcx);
+  EXPECT_EQ(image.Load(path), 0);
+  EXPECT_FALSE(image.IsLoaded());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(PeakRssKb() - peakBefore, 32 * 1024);
+
+  // The bound itself: each side and the pixel count.
+  struct Case {
+    unsigned width, height;
+    bool loads;
+  };
+  for (const Case& c : {Case{4097, 2, false}, Case{2, 4097, false}, Case{4096, 4096, false}, Case{4096, 2, true},
+                        Case{2048, 4096, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::vector<uint8_t> file = SolidPcx(c.width, c.height, 8, 1, c.width + (c.width & 1));
+    EXPECT_EQ(image.LoadFromMemory(file.data(), file.size()), c.loads ? 1 : 0);
+  }
 }
