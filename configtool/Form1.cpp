@@ -24,6 +24,7 @@
 #include "forms/FormTimer.h"
 #include "frmAbout.h"
 #include "ui/FontForFace.h"
+#include "ui/ProgressCtrl.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void Form1::BuildControls() {
   ProgressBar1->setRange(3, 9);
   ProgressBar1->setValue(3);
   ProgressBar1->setTextVisible(false);
+  plat::ProgressCtrl::SetRestLook(ProgressBar1);
   ProgressBar1->setMaximumHeight(12);
   QSizePolicy keep = ProgressBar1->sizePolicy();
   keep.setRetainSizeWhenHidden(true);

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "Form1.h"
+#include "ui/QtTranslations.h"
 
 namespace {
 
@@ -140,9 +141,19 @@ void Module1::Reset() {
     t->clear();
 }
 
-void Module1::LINGUA_ITA(Form1& form) { ApplyTexts(form, kItalian); }
-void Module1::LINGUA_ING(Form1& form) { ApplyTexts(form, kEnglish); }
-void Module1::LINGUA_TED(Form1& form) { ApplyTexts(form, kGerman); }
+// Each routine also makes the standard buttons of the message boxes speak its language.
+void Module1::LINGUA_ITA(Form1& form) {
+  plat::QtTranslations::Use(QStringLiteral("it"));
+  ApplyTexts(form, kItalian);
+}
+void Module1::LINGUA_ING(Form1& form) {
+  plat::QtTranslations::Use(QStringLiteral("en"));
+  ApplyTexts(form, kEnglish);
+}
+void Module1::LINGUA_TED(Form1& form) {
+  plat::QtTranslations::Use(QStringLiteral("de"));
+  ApplyTexts(form, kGerman);
+}
 
 void Module1::Apply(Form1& form, int language) {
   if (language == 2)

@@ -3,13 +3,14 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include "ui/FontForFace.h"
+
 namespace {
 
 void ApplyFace(QFont& font, const QString& face) {
   const QString f = face.trimmed();
-  if (f.compare("LcdD", Qt::CaseInsensitive) == 0) {
-    font.setFamilies(QStringList{"DSEG7 Classic", "DSEG7 Modern", "Monospace"});
-    font.setStyleHint(QFont::Monospace);
+  if (plat::IsLcdFace(f)) {
+    plat::UseLcdFace(font);
   } else if (f.compare("MS Sans Serif", Qt::CaseInsensitive) == 0 ||
              f.compare("Verdana", Qt::CaseInsensitive) == 0 ||
              f.compare("Tahoma", Qt::CaseInsensitive) == 0 ||

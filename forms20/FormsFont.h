@@ -1,7 +1,8 @@
 #pragma once
-// The fonts the dialogs name by face, mapped onto the machine's: "LcdD" is the seven-segment
-// DSEG7 face, "MS Sans Serif", "Verdana", "Tahoma" and "Arial" the machine's sans, "Courier New"
-// its mono, "OCR A Extended" a bold mono. Other faces are asked for as they stand.
+// The fonts the dialogs name by face, mapped onto the machine's: "LcdD" is the window layer's
+// segment face (digits as on a display, letters as letters), "MS Sans Serif", "Verdana", "Tahoma"
+// and "Arial" the machine's sans, "Courier New" its mono, "OCR A Extended" a bold mono. Other
+// faces are asked for as they stand.
 #include <QFont>
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "CCommandButton.h"
+#include "CTarvionApp.h"
 #include "LanguageText.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
@@ -163,6 +164,7 @@ void CLanguageDlg::ChooseLanguage(int index) {
   }
   g_languageFile = plat::JoinPath(g_programDir, language.fileName);
   g_languageIndex = language.index;
+  CTarvionApp::UseLanguageForStandardTexts();
   CloseDown();
   EndDialog(1);
 }

@@ -5,6 +5,7 @@
 #include "COffsetDlg.h"
 #include "CPasswordDlg.h"
 #include "LibraryLink.h"
+#include "ui/BusyCursor.h"
 #include "CEepromDisplayDlg.h"
 #include "CSettingsDlg.h"
 #include "CProductionCycle.h"
@@ -24,8 +25,12 @@ void CMainFrame::OnOffset() {
   CPasswordDlg password(this);
   COffsetDlg offset(this);
   if (password.DoModal() != 1) return;
-  // A link that could not be opened shows as the dialog's own failure box.
-  EnsureLibraryLink();
+  // A link that could not be opened shows as the dialog's own failure box. Reopening it waits for
+  // the device: the password dialog is off the screen by then and the cursor shows busy.
+  {
+    plat::BusyCursor busy;
+    EnsureLibraryLink();
+  }
   offset.DoModal();
 }
 

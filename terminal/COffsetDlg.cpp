@@ -15,6 +15,7 @@
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
+#include "text/FormatChecked.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
@@ -23,6 +24,7 @@
 #include "protocol/TemperatureConversions.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
+#include "WriteChecks.h"
 
 namespace {
 
@@ -119,6 +121,9 @@ bool COffsetDlg::OnInitDialog() {
       plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str());
   plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_INT", "0", kTextSize, g_configFile);
   Progress(IDC_PROGRESS).SetPos(0);
+  // Nothing can be written before the board's calibration is known.
+  EnableWindow(IDC_SET, false);
+  EnableWindow(IDC_RESET, false);
 
   SendRead(EE_FLAGS);
   return true;
@@ -135,7 +140,10 @@ void COffsetDlg::SendRead(int word) {
 void COffsetDlg::ReadSensorType() {
   m_initialRead = true;
   m_sensorType = -1;
-  m_ackCount = 0;
+  m_wordsRead = 0;
+  m_ready = false;
+  EnableWindow(IDC_SET, false);
+  EnableWindow(IDC_RESET, false);
   SendRead(EE_SENSOR_TYPE);
 }
 
@@ -211,9 +219,9 @@ void COffsetDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
         if (m_writeRequested) {
           m_writeRequested = false;
           m_reset = false;
-          // Nothing went out (refused, or a board of unknown type): the batch this reply closed
-          // would otherwise be the last one.
-          if (WriteOffset() != 0 || m_sensorType == -1) SetTimer(TIMER_POLL, kPollPauseMs);
+          // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
+          // type) this reply closed the batch, so the next one is started here.
+          if (WriteOffset() != 0 && m_sensorType != FAMILY_RESISTIVE) SetTimer(TIMER_POLL, kPollPauseMs);
         } else {
           OnChannelReply(1, frame.Raw());
         }
@@ -279,22 +287,44 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
   ShowValue(true, t, QString::fromLatin1(whole));
 }
 
-double COffsetDlg::ThresholdCelsius(int16_t count) const {
+double COffsetDlg::OffsetOfWord(uint16_t coded) const {
+  const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
+  const auto high = static_cast<uint8_t>(coded >> 8), low = static_cast<uint8_t>(coded & 0xFF);
+  const uint16_t raw = static_cast<uint16_t>(high * 128 + low);
+  if (high == 0 || low == 0 || raw == EE_NO_DISPLAY_OFFSET || !line.HasSpan()) return 0;
+  return Pt100OhmToCelsius(line.Value(raw) + m_resistanceOffset, 1);
+}
+
+std::optional<int16_t> COffsetDlg::MovedThreshold(int16_t count, double shift) const {
+  // Four decimals: the moved value is worked out from the threshold as stored, not from a
+  // rounded figure, so that a move and its way back meet again.
+  constexpr int kDecimals = 4;
   if (m_sensorType == FAMILY_RESISTIVE) {
+    // The threshold as the live display shows it, less the display offset.
     const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-    if (!line.HasSpan()) return kResistiveLow;
-    const double t = Pt100OhmToCelsius(line.Value(count) - m_resistanceOffset, 1);
-    return Outside(t, kResistiveLow, kResistiveHigh) ? kResistiveLow : t;
+    if (!line.HasSpan()) return std::nullopt;
+    const double t = Pt100OhmToCelsius(line.Value(count) + m_resistanceOffset, kDecimals);
+    const double moved = t - shift;
+    if (Outside(t, kResistiveLow, kResistiveHigh) || Outside(moved, kResistiveLow, kResistiveHigh))
+      return std::nullopt;
+    return CheckedCount(line, Pt100CelsiusToOhm(moved, kDecimals) - m_resistanceOffset, true);
   }
   const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-  if (!line.HasSpan()) return 0;
-  return RoundHalfAway(ThermocoupleCelsius(line.Value(count) - m_resistanceOffset)) + 0.0;
+  if (!line.HasSpan()) return std::nullopt;
+  const bool typeK = m_sensorType == FAMILY_TC_K;
+  const double high = typeK ? kTcKHigh : kTcJHigh;
+  const double t = ThermocoupleCelsius(line.Value(count));
+  const double moved = t - shift;
+  if (Outside(t, 0, high) || Outside(moved, 0, high)) return std::nullopt;
+  return CheckedCount(line, typeK ? TcKCelsiusToMicrovolt(moved, kDecimals) : TcJCelsiusToMicrovolt(moved, kDecimals),
+                      true);
 }
 
 void COffsetDlg::OnWordReply(int word, const uint8_t* reply) {
   const ReplyFrame frame = ReplyFrame::FromBytes(reply);
   const uint16_t raw = frame.Raw();
   const int16_t value = SignedValue(frame);
+  if (word >= 0 && word <= EE_LAST_WORD && word % 2 == 0) m_wordsRead |= 1u << (word / 2);
   switch (word) {
     case EE_FLAGS: ReadSensorType(); return;
     case EE_SENSOR_TYPE:
@@ -312,20 +342,27 @@ void COffsetDlg::OnWordReply(int word, const uint8_t* reply) {
         }
       }
       return;
-    case EE_DISPLAY_OFFSET: {
-      m_displayOffset = 0;
-      const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-      if (frame.bytes[1] != 0 && frame.bytes[2] != 0 && raw != EE_NO_DISPLAY_OFFSET && line.HasSpan())
-        m_displayOffset = Pt100OhmToCelsius(line.Value(raw) + m_resistanceOffset, 1);
-      m_oldOffset = m_displayOffset;
+    case EE_DISPLAY_OFFSET:
+      m_offsetCoded = frame.Coded();
+      m_displayOffset = m_oldOffset = OffsetOfWord(m_offsetCoded);
       return;
-    }
-    case EE_THRESHOLD_MIN: m_min = ThresholdCelsius(value); return;
-    case EE_THRESHOLD_MAX: m_max = ThresholdCelsius(value); return;
-    case EE_ACTION:
+    case EE_THRESHOLD_MIN: m_minCount = value; return;
+    case EE_THRESHOLD_MAX: m_maxCount = value; return;
+    case EE_ACTION: {
+      // The last word of the set: a write may be worked out once every word of it has come.
+      static constexpr int kResistive[] = {18, 20, 22, 24, 14, 16, 10, 12, 48, 0, 2, 8};
+      static constexpr int kThermocouple[] = {24, 26, 28, 30, 16, 18, 12, 14, 32, 10, 4, 20, 22, 48, 0, 2, 8};
+      uint32_t needed = 0;
+      if (m_sensorType == FAMILY_RESISTIVE)
+        for (int w : kResistive) needed |= 1u << (w / 2);
+      else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
+        for (int w : kThermocouple) needed |= 1u << (w / 2);
+      m_ready = needed != 0 && (m_wordsRead & needed) == needed;
+      if (m_ready && !m_writeInProgress) EnableButtons();
       SetGaugeRanges();
       SetTimer(TIMER_POLL, kPollPauseMs);
       return;
+    }
     default: break;
   }
   const auto rawSigned = static_cast<int16_t>(raw);
@@ -361,30 +398,60 @@ void COffsetDlg::OnWordReply(int word, const uint8_t* reply) {
   }
 }
 
+void COffsetDlg::SendNextWrite() {
+  const PendingWrite& w = m_writes[m_nextWrite];
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(w.value), w.word);
+  g_serialLink.InsOFF();
+}
+
 void COffsetDlg::OnWriteAcknowledged() {
-  if (m_ackCount >= 1) {
-    m_ackCount = 0;
-    m_initialRead = false;
-    SetTimer(TIMER_POLL, kPollPauseMs);
+  if (!m_writeInProgress || m_nextWrite >= m_writes.size()) return;
+  Progress(IDC_PROGRESS).SetPos(static_cast<int>(++m_nextWrite));
+  if (m_nextWrite < m_writes.size()) {
+    SendNextWrite();
     return;
   }
+  // The whole write has reached the board: what it now holds, then word 48 read back, then the
+  // polling.
+  for (const PendingWrite& w : m_writes) {
+    if (w.word == EE_THRESHOLD_MAX) m_maxCount = w.value;
+    if (w.word == EE_THRESHOLD_MIN) m_minCount = w.value;
+  }
+  m_writes.clear();
+  m_nextWrite = 0;
+  m_writeInProgress = false;
+  m_initialRead = false;
+  SendRead(EE_DISPLAY_OFFSET);
+  SetTimer(TIMER_POLL, kPollPauseMs);
   Progress(IDC_PROGRESS).SetPos(0);
-  EnableButtons();
+  if (m_ready) EnableButtons();
 }
 
 void COffsetDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   MessageBeep(0);
-  if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+  QString text = ErrorText("s13");
+  // Part of a write may have reached the board: the user is told, and Retry sends it all again.
+  if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
+  if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    if (m_writeInProgress) {
+      m_nextWrite = 0;
+      Progress(IDC_PROGRESS).SetPos(0);
+      SendNextWrite();
+      return;
+    }
     ReadSensorType();
   } else {
     KillTimer(TIMER_POLL);
+    m_writeInProgress = false;
+    m_writes.clear();
     m_result = -1;
     End(m_result);
   }
   Progress(IDC_PROGRESS).SetPos(0);
-  EnableButtons();
+  if (m_ready) EnableButtons();
 }
 
 // ---- setting the offset -------------------------------------------------------------------------
@@ -404,22 +471,30 @@ void COffsetDlg::OnCommand(int id, int code) {
 }
 
 void COffsetDlg::OnSet() {
+  if (!m_ready || m_writeInProgress) return;
   m_writeRequested = true;
   EnableWindow(IDC_SET, false);
 }
 
 void COffsetDlg::OnReset() {
+  if (!m_ready || m_writeInProgress) return;
   EnableWindow(IDC_RESET, false);
   m_newOffset = 0;
   m_reset = true;
-  if (WriteOffset() != 0) EnableButtons();
+  const bool sent = WriteOffset() == 0;
+  m_reset = false;
+  if (!sent) EnableButtons();
+}
+
+void COffsetDlg::Refuse(const QString& text, const QString& caption) {
+  MessageBox(text, caption, plat::MB_ICONEXCLAMATION);
+  EnableButtons();
 }
 
 int COffsetDlg::ValidateOffset() {
   const QString entry = GetDlgItemText(IDC_WANTED);
   if (entry.isEmpty()) {
-    MessageBox(ErrorText("s37"), ErrorText("s16"), plat::MB_ICONEXCLAMATION);
-    EnableButtons();
+    Refuse(ErrorText("s37"), ErrorText("s16"));
     return -30;
   }
   const std::string measured = m_mainValue.GetCaption().toStdString();
@@ -427,13 +502,12 @@ int COffsetDlg::ValidateOffset() {
   char* end = nullptr;
   const double shown = std::strtod(measured.c_str(), &end);
   if (measured.empty() || end == measured.c_str()) {
-    MessageBox(ErrorText("s36"), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
-    EnableButtons();
+    Refuse(ErrorText(kNoReadingKey), ErrorText("s9"));
     return -30;
   }
   m_newOffset = std::atof(entry.toStdString().c_str()) - (shown - m_oldOffset);
   EnableButtons();
-  if (m_newOffset <= -kOffsetLimit || m_newOffset >= kOffsetLimit) {
+  if (!(m_newOffset > -kOffsetLimit && m_newOffset < kOffsetLimit)) {
     MessageBox(ErrorText("s36"), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
     return -30;
   }
@@ -441,37 +515,50 @@ int COffsetDlg::ValidateOffset() {
 }
 
 int COffsetDlg::WriteOffset() {
-  m_ackCount = 0;
-  m_expectedAcks = 2;
-  plat::ProgressCtrl progress = Progress(IDC_PROGRESS);
-  progress.SetRange(0, 1);
-  progress.SetPos(0);
+  // Nothing is worked out from a calibration that has not been read, and one write at a time.
+  if (!m_ready || m_writeInProgress) return -1;
   if (!m_reset && ValidateOffset() != 0) return -1;
-  g_deviceLink.CancelPending();
 
+  // The offset's count on line A (built from the line-A fields whatever the board, as word 48 is
+  // read back), then the thresholds moved by what that count really means.
   const CalibrationLine lineA(m_mainCount1, m_r1, m_mainCount2, m_r2);
-  const int16_t offsetCount = lineA.HasSpan() ? lineA.Count(Pt100CelsiusToOhm(m_newOffset, 1)) : -1;
-  if (m_sensorType == -1) {
-    EnableButtons();
-    return 0;
+  if (!lineA.HasSpan()) {
+    Refuse(ErrorText(kNoCalibrationKey), ErrorText("s9"));
+    return -1;
   }
-  m_ackCount = 1;
-  progress.SetPos(1);
-  auto thresholdCount = [&](double threshold) -> int16_t {
-    const double x = threshold - m_newOffset + m_oldOffset;
-    if (m_sensorType == FAMILY_RESISTIVE) return lineA.Count(Pt100CelsiusToOhm(x, 1));
-    const CalibrationLine lineC(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-    if (!lineC.HasSpan()) return -1;
-    const double uv = m_sensorType == FAMILY_TC_K ? TcKCelsiusToMicrovolt(x, 1) : TcJCelsiusToMicrovolt(x, 1);
-    return lineC.Count(uv);
-  };
-  const plat::MessageTargetPtr window = Handle();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, window, g_valueCodec.Encode16(offsetCount), EE_DISPLAY_OFFSET);
-  g_deviceLink.SendCommand(CMD_EE_WRITE, window, g_valueCodec.Encode16(thresholdCount(m_max)), EE_THRESHOLD_MAX);
-  g_deviceLink.SendCommand(CMD_EE_WRITE, window, g_valueCodec.Encode16(thresholdCount(m_min)), EE_THRESHOLD_MIN);
-  g_deviceLink.SendCommand(CMD_EE_READ, window, g_valueCodec.Encode16(EE_DISPLAY_OFFSET), 0);
-  g_serialLink.InsOFF();
+  const std::optional<int16_t> offsetCount = CheckedCount(lineA, Pt100CelsiusToOhm(m_newOffset, 1));
+  const std::optional<uint16_t> offsetCoded = offsetCount ? g_valueCodec.TryEncode16(*offsetCount) : std::nullopt;
+  if (!offsetCoded) {
+    Refuse(ErrorText(kTooLargeKey), ErrorText("s9"));
+    return -1;
+  }
+  // An offset that stays what it was moves nothing: the thresholds keep their counts exactly.
+  const double shift = OffsetOfWord(*offsetCoded) - m_oldOffset;
+  std::optional<int16_t> maxCount = m_maxCount, minCount = m_minCount;
+  if (shift != 0) {
+    maxCount = MovedThreshold(m_maxCount, shift);
+    minCount = MovedThreshold(m_minCount, shift);
+  }
+  if (!maxCount || !minCount) {
+    const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+    const double high = resistive ? kResistiveHigh : m_sensorType == FAMILY_TC_K ? kTcKHigh : kTcJHigh;
+    const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
+    Refuse(QString::fromStdString(plat::FormatChecked(format, 1, resistive ? kResistiveLow : 0.0, 1, high)),
+           ErrorText("s9"));
+    return -1;
+  }
+
+  g_deviceLink.CancelPending();
+  KillTimer(TIMER_POLL);
+  m_writes = {{EE_DISPLAY_OFFSET, *offsetCount}, {EE_THRESHOLD_MAX, *maxCount}, {EE_THRESHOLD_MIN, *minCount}};
+  m_nextWrite = 0;
+  m_writeInProgress = true;
+  EnableWindow(IDC_SET, false);
+  EnableWindow(IDC_RESET, false);
+  plat::ProgressCtrl progress = Progress(IDC_PROGRESS);
+  progress.SetRange(0, static_cast<int>(m_writes.size()));
+  progress.SetPos(0);
+  SendNextWrite();
   return 0;
 }
 

@@ -8,9 +8,16 @@
 // live display does; the reply to word 8 starts polling batches of six requests 500 ms apart. The
 // dialog needs the library link open (EnsureLibraryLink) and leaves it open.
 //
+// IMPOSTA and RESET stay off until the sensor type and every calibration word the write is worked
+// out from have been read. A write is the offset and the two thresholds it moves, checked whole
+// before the first word goes out and sent one word at a time; when the device stops answering in
+// the middle, the user is told, and Retry sends the whole write again.
+//
 // Ways out: "Chiudi" and Esc (-2), the close box (-1), Cancel on the link-failure box (-1). Replies
 // that were already waiting when the dialog was told to end are freed, never delivered.
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "CCalorix.h"
 #include "CLabelControl.h"
@@ -42,6 +49,8 @@ class COffsetDlg : public plat::DialogBase {
 
   int SensorType() const { return m_sensorType; }
   double DisplayOffset() const { return m_displayOffset; }
+  // True once the sensor type and every word a write needs have been read.
+  bool ReadyToWrite() const { return m_ready; }
 
   void OnLinkReply(plat::WPARAM command, plat::LPARAM reply);
   void ReadSensorType();
@@ -52,7 +61,7 @@ class COffsetDlg : public plat::DialogBase {
   void OnReset();
   // 0, or -30 when the entry is refused (its box has been shown).
   int ValidateOffset();
-  // 0 started (or nothing to send), -1 refused with nothing sent.
+  // 0 started, -1 nothing sent (not ready, refused, or a write already running).
   int WriteOffset();
   void FilterEntry();
 
@@ -73,7 +82,15 @@ class COffsetDlg : public plat::DialogBase {
   void OnWriteAcknowledged();
   void OnLinkFailed();
   void EnableButtons();
-  double ThresholdCelsius(int16_t count) const;
+  // The offset, degC, that word 48 holding `coded` gives (0 for an erased word, a zero data byte or
+  // a line with no span).
+  double OffsetOfWord(uint16_t coded) const;
+  // The threshold count that keeps its displayed value when the offset grows by `shift`;
+  // nothing when the threshold or its moved value lies outside what the sensor measures, or the
+  // count does not fit the word.
+  std::optional<int16_t> MovedThreshold(int16_t count, double shift) const;
+  void Refuse(const QString& text, const QString& caption);
+  void SendNextWrite();
   double ThermocoupleCelsius(double microvolts) const;
   void ShowValue(bool main, double gaugeValue, const QString& text);
 
@@ -94,12 +111,22 @@ class COffsetDlg : public plat::DialogBase {
   double m_r0 = 0, m_referenceTemp = 0;  // line D: 100 ohm and m_r0 ohm
 
   double m_resistanceOffset = 0;  // ohms, CONFIGURAZIONE/OFFSET_EST
-  double m_min = 0, m_max = 0;    // thresholds, degC without display offset
+  int16_t m_minCount = 0, m_maxCount = 0;  // thresholds as stored
+  uint16_t m_offsetCoded = 0;              // word 48 as stored (coded)
   double m_oldOffset = 0, m_displayOffset = 0, m_newOffset = 0;
+  // Words of the calibration set read since the last request of word 58 (bit = word / 2).
+  uint32_t m_wordsRead = 0;
+  bool m_ready = false;
+  // The write under way: each word goes on the acknowledgement of the one before.
+  struct PendingWrite {
+    uint8_t word;
+    int16_t value;
+  };
+  std::vector<PendingWrite> m_writes;
+  size_t m_nextWrite = 0;
+  bool m_writeInProgress = false;
   bool m_reset = false;
   bool m_writeRequested = false;
-  int m_ackCount = 0;
-  int m_expectedAcks = 2;
   int m_result = -1;
   bool m_ending = false;
 };

@@ -18,6 +18,7 @@
 #include "process/ProcessStart.h"
 #include "profile/PrivateProfile.h"
 #include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
 #include "ui/Resources.h"
 
 CTarvionApp theApp;
@@ -30,6 +31,9 @@ constexpr const char* kControlFiles[] = {"fm20.dll", "Calorix.ocx", "Redmark.ocx
                                          "QorLabel.ocx"};
 constexpr const char* kRegistrationTool = "regsvr";
 constexpr const char* kNoLanguage = "()----()";
+
+// Qt's language for each language index: ITA, ING, FRA, TED, SPA.
+constexpr const char* kQtLanguages[kLanguageCount] = {"it", "en", "fr", "de", "es"};
 
 void FixedMessage(const QString& text) { plat::MessageBox(nullptr, text, QString(), plat::MB_OK); }
 
@@ -45,6 +49,20 @@ std::string CTarvionApp::JoinCommandLine(int argc, char** argv) {
     line += argv[i];
   }
   return line;
+}
+
+void CTarvionApp::UseLanguageForStandardTexts() {
+  int index = g_languageIndex < kLanguageCount ? g_languageIndex : 0;
+  const std::string& file = g_languageFile;
+  const size_t dot = file.find_last_of('.');
+  const size_t slash = file.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const QString extension = QString::fromStdString(file.substr(dot + 1));
+    for (const LanguageEntry& language : kLanguages) {
+      if (extension.compare(QLatin1String(language.code), Qt::CaseInsensitive) == 0) index = language.index;
+    }
+  }
+  plat::QtTranslations::Use(QLatin1String(kQtLanguages[index]));
 }
 
 bool CTarvionApp::RegisterControlFiles() {
@@ -91,6 +109,7 @@ bool CTarvionApp::InitInstance() {
   const std::string extension =
       plat::GetPrivateProfileString("CONFIGURAZIONE", "lingua", "", 259, g_configFile);
   g_languageFile = LanguageFilePath(g_programDir, extension);
+  UseLanguageForStandardTexts();
 
   {
     CStartupDlg startup;

@@ -29,6 +29,11 @@ class CTarvionApp {
   // InitInstance, the message loop while the frame is open, ExitInstance; the program's result.
   int Run(QApplication& application);
 
+  // Qt's standard texts (the buttons of message boxes) in the language of g_languageFile: its
+  // extension names the language whatever its case; a file of no known language takes
+  // g_languageIndex. Called at start and on every change of language.
+  static void UseLanguageForStandardTexts();
+
   // ID_APP_ABOUT: the about box.
   void OnAppAbout();
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -248,6 +249,7 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
       bar->setRange(0, 100);
       bar->setValue(0);
       bar->setTextVisible(false);
+      ProgressCtrl::SetRestLook(bar);
       return bar;
     }
     case ItemClass::Picture: {
@@ -424,7 +426,24 @@ void DialogBase::GotoDlgCtrl(int id) {
 }
 
 void DialogBase::SetDlgItemFont(int id, const QFont& font) {
-  if (QWidget* w = GetDlgItem(id)) w->setFont(font);
+  QWidget* w = GetDlgItem(id);
+  if (w == nullptr) return;
+  w->setFont(font);
+  auto* combo = qobject_cast<QComboBox*>(w);
+  if (combo == nullptr) return;
+  // A combo box's selection field takes the height its font needs, as the window system's own
+  // does: a larger face would otherwise show only the middle of its letters.
+  combo->resize(combo->width(), combo->sizeHint().height());
+  // Entries wider than the field are drawn narrower (down to 60 %) rather than cut off.
+  int widest = 0;
+  const QFontMetrics metrics(font);
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  const int room = combo->width() - (combo->sizeHint().width() - widest);
+  if (widest > 0 && room > 0 && widest > room) {
+    QFont narrow = font;
+    narrow.setStretch(std::max(60, 100 * room / widest));
+    combo->setFont(narrow);
+  }
 }
 
 void DialogBase::LimitText(int id, int chars) {

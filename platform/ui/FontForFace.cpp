@@ -33,6 +33,10 @@ bool isMonoFace(const QString& f) {
          f.compare("OCR A Extended", Qt::CaseInsensitive) == 0;
 }
 
+QString lcdFamily() {
+  return firstInstalled({"DSEG14 Classic", "DSEG14 Modern", "DSEG7 Classic", "DSEG7 Modern"}, QString());
+}
+
 QFont baseFont(const QString& face, bool bold) {
   QFont font(FamilyForFace(face));
   const bool mono = isMonoFace(face);
@@ -44,9 +48,23 @@ QFont baseFont(const QString& face, bool bold) {
 
 }  // namespace
 
+bool IsLcdFace(const QString& face) { return face.trimmed().compare("LcdD", Qt::CaseInsensitive) == 0; }
+
+void UseLcdFace(QFont& font) {
+  const QString family = lcdFamily();
+  font.setFamilies(QStringList{family.isEmpty() ? monoFamily() : family});
+  font.setStyleHint(QFont::Monospace);
+  font.setWordSpacing(0);
+  if (family.isEmpty()) return;
+  const QFontMetricsF metrics(font);
+  const qreal widen = metrics.horizontalAdvance(QLatin1Char('0')) - metrics.horizontalAdvance(QLatin1Char(' '));
+  if (widen > 0) font.setWordSpacing(widen);
+}
+
 QString FamilyForFace(const QString& face) {
-  if (face.compare("LcdD", Qt::CaseInsensitive) == 0) {
-    return firstInstalled({"DSEG7 Classic", "DSEG7 Modern"}, monoFamily());
+  if (IsLcdFace(face)) {
+    const QString family = lcdFamily();
+    return family.isEmpty() ? monoFamily() : family;
   }
   if (isMonoFace(face)) return monoFamily();
   return sansFamily();
@@ -66,12 +84,14 @@ QFont FontForFace(const QString& face, int height, bool bold) {
       font.setPixelSize(std::max(1, static_cast<int>(std::lround(double(height) * height / cell))));
     }
   }
+  if (IsLcdFace(face)) UseLcdFace(font);
   return font;
 }
 
 QFont FontForFacePoints(const QString& face, int points, bool bold) {
   QFont font = baseFont(face, bold);
   font.setPointSize(points > 0 ? points : 8);
+  if (IsLcdFace(face)) UseLcdFace(font);
   return font;
 }
 

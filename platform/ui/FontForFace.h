@@ -1,7 +1,8 @@
 #pragma once
 // Fonts by the face names the programs ask for, mapped to what this machine has:
-// "LcdD" -> DSEG7 Classic (fonts-dseg); "MS Sans Serif", "MS Shell Dlg", "Verdana", "Tahoma",
-// "Arial" -> the machine's sans; "Courier New" -> mono; "OCR A Extended" -> a bold mono.
+// "LcdD" -> DSEG14 Classic (fonts-dseg: digits as a device display draws them, and letters that
+// read as letters); "MS Sans Serif", "MS Shell Dlg", "Verdana", "Tahoma", "Arial" -> the machine's
+// sans; "Courier New" -> mono; "OCR A Extended" -> a bold mono.
 #include <QFont>
 #include <QString>
 
@@ -9,6 +10,14 @@ namespace plat {
 
 // The family this machine uses for face.
 QString FamilyForFace(const QString& face);
+
+// True for the LCD face name ("LcdD", any case).
+bool IsLcdFace(const QString& face);
+
+// Puts the LCD face on font, keeping its size and weight. The segment faces draw a blank far
+// narrower than a digit, which runs words together ("TARVIONVERS"); the blank is widened to a
+// digit's width, as on a display. Set the size first: the widening is worked out for it.
+void UseLcdFace(QFont& font);
 
 // height as the programs give it for a window font: negative = character height in pixels,
 // positive = cell height in pixels, 0 = the default size.

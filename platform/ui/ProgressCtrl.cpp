@@ -1,11 +1,19 @@
 #include "ui/ProgressCtrl.h"
 
+#include <QPalette>
 #include <QVariant>
 #include <algorithm>
 
 namespace plat {
 namespace {
 constexpr const char* kStep = "kelvastStep";
+}
+
+void ProgressCtrl::SetRestLook(QProgressBar* bar) {
+  if (bar == nullptr) return;
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window).darker(118));
+  bar->setPalette(palette);
 }
 
 void ProgressCtrl::SetRange(int lower, int upper) {

@@ -10,6 +10,11 @@ class ProgressCtrl {
  public:
   explicit ProgressCtrl(QProgressBar* bar = nullptr) : m_bar(bar) {}
 
+  // Gives a new bar the look of a progress control: its empty track is a recessed grey, not the
+  // white of an entry field, so an idle bar (position at the lower end) still reads as a progress
+  // bar at rest.
+  static void SetRestLook(QProgressBar* bar);
+
   bool IsValid() const { return !m_bar.isNull(); }
   QProgressBar* Widget() const { return m_bar.data(); }
 

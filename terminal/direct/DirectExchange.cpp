@@ -34,8 +34,10 @@ bool DirectWriteByte(CDirectLink& link, uint16_t address, uint8_t value) {
 bool DirectWriteWord(CDirectLink& link, uint16_t address, uint16_t value) {
   const uint8_t high = static_cast<uint8_t>(value >> 8);
   const uint8_t low = static_cast<uint8_t>(value & 0xFF);
+  // A try counts only when both bytes were answered: a word with a new low byte and an old high
+  // byte is no success.
   for (int i = 0; i < kDirectTries; ++i) {
-    SendAndReceive(link, SCMD_WRITE, address, high, kDirectWritePauseMs);
+    if (!SendAndReceive(link, SCMD_WRITE, address, high, kDirectWritePauseMs)) continue;
     if (SendAndReceive(link, SCMD_WRITE, static_cast<uint16_t>(address + 1), low,
                        kDirectWritePauseMs))
       return true;

@@ -24,5 +24,6 @@ bool DirectReadExchange(CDirectLink& link, uint16_t address);
 // SCMD_WRITE of `value` at `address`, with the pause between send and receive.
 bool DirectWriteByte(CDirectLink& link, uint16_t address, uint8_t value);
 // The high byte of `value` at `address`, then the low byte at `address` + 1, each with its pause.
-// The reply to the high byte is not judged: a try succeeds by the reply to the low byte.
+// A try succeeds only when both bytes were answered; a high byte without a reply is sent again
+// before its low byte goes out.
 bool DirectWriteWord(CDirectLink& link, uint16_t address, uint16_t value);

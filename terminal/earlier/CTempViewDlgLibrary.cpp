@@ -9,6 +9,7 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "TempViewResources.h"
+#include "WriteChecks.h"
 #include "protocol/MemoryMap.h"
 #include "ui/MessageBox.h"
 
@@ -37,13 +38,14 @@ void CTempViewDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   MessageBeep(0);
-  if (MessageBox(LanguageText("ERRORI", "s13", "", kErrorSize), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
-      plat::IDRETRY) {
+  QString text = LanguageText("ERRORI", "s13", "", kErrorSize);
+  if (m_writeInProgress) text += QLatin1Char('\n') + LanguageText("ERRORI", kWriteIncompleteKey, "", kErrorSize);
+  if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
     if (!m_writeInProgress) {
       ReadSensorType();
     } else {
-      // The write that got no acknowledgement goes again at once, and the chain goes on from there.
-      SendNextWrite();
+      // The whole write goes again at once, with the values the user asked for.
+      RestartWrite();
       return;
     }
   } else {

@@ -364,9 +364,10 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
     }
     case EE_FLAGS: {
       // Asked only by a live display that opens with it: emergency-action index x 256, plus the
-      // hold-status code in the low group (1 for the second entry of the list).
-      const int16_t flags = SignedValue(frame);
-      Combo(IDC_TV_EMERGENCY).SetCurSel(flags >> 8);
+      // hold-status code in the low group (1 for the second entry of the list). Only groups 0
+      // and 1 select an entry; any other (an erased word) shows none and is kept by a write.
+      m_storedFlagsHigh = (raw & EE_WORD_MASK) >> 8;
+      Combo(IDC_TV_EMERGENCY).SetCurSel(m_storedFlagsHigh <= 1 ? m_storedFlagsHigh : -1);
       Combo(IDC_TV_HOLD).SetCurSel((frame.bytes[2] & 0x7F) == 1 ? 1 : 0);
       UpdateData(false);
       ReadSensorType();

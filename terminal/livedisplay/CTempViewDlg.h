@@ -22,6 +22,7 @@
 // library-link writes and the production mode are in CTempViewDlgWrite.cpp.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CCalorix.h"
@@ -132,8 +133,16 @@ class CTempViewDlg : public plat::DialogBase {
   void OnWriteAcknowledged();
   // Ends a library-link write: polling resumes, the write button comes back.
   void FinishWrite();
-  // The count on the main line of a threshold in degrees (display offset included).
-  int16_t ThresholdCount(double degrees, int type) const;
+  // The count on the main line of a threshold in degrees (display offset included); nothing when
+  // the line has no span or the count does not fit the word.
+  std::optional<int16_t> ThresholdCount(double degrees, int type) const;
+  // The gain of a thermocouple board's write for the thermocouple type chosen; nothing when its
+  // points give none a word can hold.
+  std::optional<int16_t> ThermocoupleGain(int type) const;
+  // Word 52 as the lists show it (signed, as it is coded).
+  int FlagsWord() const;
+  // Retry of a failed library-link write: the whole write again, from its first word.
+  void RestartWrite();
   void StoreCalibrationWord(int word, const uint8_t* reply);
   void ShowNoReading(double gaugeValue);
   // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
@@ -199,6 +208,13 @@ class CTempViewDlg : public plat::DialogBase {
   int m_ackCount = 0;
   int m_emergencyIndex = 0;
   int m_holdIndex = 0;
+  // The emergency-action group of word 52 as last read, kept when the list shows no entry.
+  int m_storedFlagsHigh = 0;
+  // Direct link: a write that did not reach the device whole, sent again whole on Retry.
+  bool m_directWriteFailed = false;
+  uint16_t m_directMax = 0, m_directMin = 0;
+  uint8_t m_directBytes[3] = {0, 0, 0};
+  bool SendDirectWrite();
   // The thresholds as last read from the device or written to it: a resistive board's write
   // sends only the ones the user changed.
   double m_shownMin = 0, m_shownMax = 0;

@@ -2,6 +2,7 @@
 // Kelvast(T) over the direct link and back, the switch itself, the status polling of a Kelvast(T),
 // the decoding of its replies and its writes, and the ways the dialog closes its links. A build
 // without the direct link has a file of its own in place of this one.
+#include <cmath>
 #include <string>
 
 #include "ActivityLamp.h"
@@ -15,6 +16,7 @@
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TempViewResources.h"
+#include "WriteChecks.h"
 #include "ui/Resources.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/SCommands.h"
@@ -114,10 +116,14 @@ void CTempViewDlg::RunLinkState() {
     case LINK_DIRECT_FAILED:
       KillTimer(TIMER_LINK);
       MessageBeep(0);
-      if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) ==
-          plat::IDRETRY) {
+      if (MessageBox(m_directWriteFailed ? ErrorText("s13") + QLatin1Char('\n') + ErrorText(kWriteIncompleteKey)
+                                         : ErrorText("s13"),
+                     QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
         m_firstStatusShown = 0;
         theApp.m_linkState = LINK_DIRECT_ACTIVE;
+        // A write that did not reach the device whole goes again whole; a failure again brings
+        // the box back at the next tick.
+        if (m_directWriteFailed) m_directWriteFailed = !SendDirectWrite();
         SetTimer(TIMER_LINK, kLinkTickMs);
       } else {
         theApp.m_linkState = LINK_OPEN_LIBRARY;
@@ -153,14 +159,16 @@ void CTempViewDlg::OnLinkFailed() {
     return;
   }
   MessageBeep(0);
-  if (MessageBox(ErrorText("s13"), QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+  QString text = ErrorText("s13");
+  if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
+  if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
     if (!m_writeInProgress) {
       ReadSensorType();
     } else {
-      // Nothing else is queued and the polling is stopped during a write: the write that got no
-      // acknowledgement goes again at once, and the chain goes on from there.
-      SendNextWrite();
+      // Nothing else is queued and the polling is stopped during a write: the whole write goes
+      // again at once, with the values the user asked for.
+      RestartWrite();
       return;
     }
   } else {
@@ -294,20 +302,18 @@ bool CTempViewDlg::WriteDirectWord(uint16_t address, uint16_t value) {
 
 void CTempViewDlg::WriteDirectParameters() {
   if (!UpdateData(true)) return;
-  plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
-  progress.SetRange(0, 5);
-  progress.SetPos(0);
-  // A failed exchange leaves the link state at 4; the rest is still sent, and the next tick of the
-  // link timer asks the user.
-  WriteDirectByte(SADDR_ACTION, Combo(IDC_TV_ACTION).GetCurSel() == 0 ? 1 : 0);
-  progress.SetPos(1);
-  WriteDirectByte(SADDR_EMERGENCY, Combo(IDC_TV_EMERGENCY).GetCurSel() == 1 ? 1 : 0);
-  progress.SetPos(2);
-  WriteDirectByte(SADDR_HOLD, Combo(IDC_TV_HOLD).GetCurSel() == 1 ? 1 : 0);
-  progress.SetPos(3);
-
-  const auto max = static_cast<uint16_t>(static_cast<int64_t>(m_max));
-  auto min = static_cast<uint16_t>(static_cast<int64_t>(m_min));
+  // The device holds its thresholds as unsigned 16-bit numbers (the entries are taken whole):
+  // anything else is refused before a byte goes out.
+  auto fits = [](double value) {
+    const double whole = std::trunc(value);
+    return std::isfinite(whole) && whole >= 0 && whole <= 65535;
+  };
+  if (!fits(m_max) || !fits(m_min)) {
+    MessageBox(ErrorText(kDirectRangeKey), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+    return;
+  }
+  const auto max = static_cast<uint16_t>(std::trunc(m_max));
+  auto min = static_cast<uint16_t>(std::trunc(m_min));
   if (max < min) {
     const int text = g_languageIndex == 0 ? IDS_LIMITS_WARNING_ITA : IDS_LIMITS_WARNING_OTHER;
     MessageBox(plat::Resources::LoadString(text), QString(), plat::MB_ICONINFORMATION);
@@ -315,13 +321,32 @@ void CTempViewDlg::WriteDirectParameters() {
     m_min = m_max;
     UpdateData(false);
   }
-  WriteDirectWord(SADDR_THRESHOLD_MAX, max);
-  progress.SetPos(4);
-  WriteDirectWord(SADDR_THRESHOLD_MIN, min);
-  progress.SetPos(5);
-  plat::SleepScaledMs(kDirectSettleMs);
+  m_directBytes[0] = Combo(IDC_TV_ACTION).GetCurSel() == 0 ? 1 : 0;
+  m_directBytes[1] = Combo(IDC_TV_EMERGENCY).GetCurSel() == 1 ? 1 : 0;
+  m_directBytes[2] = Combo(IDC_TV_HOLD).GetCurSel() == 1 ? 1 : 0;
+  m_directMax = max;
+  m_directMin = min;
+  // A failed exchange leaves the link state at 4 and nothing more is sent; the next tick of the
+  // link timer asks the user, and Retry sends the whole write again.
+  m_directWriteFailed = !SendDirectWrite();
+}
+
+bool CTempViewDlg::SendDirectWrite() {
+  plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
+  progress.SetRange(0, 5);
   progress.SetPos(0);
-  // The next status polls show what the device holds now.
-  m_firstStatusShown = 0;
-  m_parametersPending = 1;
+  const bool whole = WriteDirectByte(SADDR_ACTION, m_directBytes[0]) && (progress.SetPos(1), true) &&
+                     WriteDirectByte(SADDR_EMERGENCY, m_directBytes[1]) && (progress.SetPos(2), true) &&
+                     WriteDirectByte(SADDR_HOLD, m_directBytes[2]) && (progress.SetPos(3), true) &&
+                     WriteDirectWord(SADDR_THRESHOLD_MAX, m_directMax) && (progress.SetPos(4), true) &&
+                     WriteDirectWord(SADDR_THRESHOLD_MIN, m_directMin);
+  if (whole) {
+    progress.SetPos(5);
+    plat::SleepScaledMs(kDirectSettleMs);
+    // The next status polls show what the device holds now.
+    m_firstStatusShown = 0;
+    m_parametersPending = 1;
+  }
+  progress.SetPos(0);
+  return whole;
 }

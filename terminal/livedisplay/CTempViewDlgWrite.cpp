@@ -16,6 +16,7 @@
 #include "protocol/MemoryMap.h"
 #include "protocol/TemperatureConversions.h"
 #include "text/FormatChecked.h"
+#include "WriteChecks.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ constexpr const char* kPresetSection = "TARATURA_VIS_TEMP";
 
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
 
-// Ranges a thermocouple threshold may take, degC without display offset.
+// Ranges a threshold may take, degC without display offset: what the sensor measures and the
+// display shows.
 constexpr double kTcLow = 0.0, kTcKHigh = 1200.0, kTcJHigh = 850.0;
+constexpr double kResistiveLow = -60.0, kResistiveHigh = 310.0;
 
 bool Within(double value, double low, double high) { return value >= low && value <= high; }
 
@@ -112,15 +115,18 @@ int CTempViewDlg::ValidateLimits() {
 
   const int tcType = Combo(IDC_TV_TC_TYPE).GetCurSel();
   const double maxPlain = m_max - m_displayOffset, minPlain = m_min - m_displayOffset;
+  auto outOfRange = [&](double low, double high) {
+    const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
+    return refuse(QString::fromStdString(plat::FormatChecked(format, 1, low, 1, high)), ErrorText("s9"), -30);
+  };
   if (tcType == 0 || tcType == 1) {
     const double high = tcType == 0 ? kTcKHigh : kTcJHigh;
-    if (!Within(maxPlain, kTcLow, high) || !Within(minPlain, kTcLow, high)) {
-      const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
-      return refuse(QString::fromStdString(plat::FormatChecked(format, 1, kTcLow, 1, high)), ErrorText("s9"),
-                    -30);
-    }
+    if (!Within(maxPlain, kTcLow, high) || !Within(minPlain, kTcLow, high)) return outOfRange(kTcLow, high);
   } else if (m_sensorType != FAMILY_RESISTIVE) {
     return refuse(ErrorText("s11"), ErrorText("s9"), -20);
+  } else if (!Within(maxPlain, kResistiveLow, kResistiveHigh) || !Within(minPlain, kResistiveLow, kResistiveHigh)) {
+    // A threshold the sensor cannot measure would be stored as a count no reading ever reaches.
+    return outOfRange(kResistiveLow, kResistiveHigh);
   }
 
   if (!(m_min < m_max)) {
@@ -135,12 +141,35 @@ int CTempViewDlg::ValidateLimits() {
 
 // ---- the library-link write ---------------------------------------------------------------------------
 
-int16_t CTempViewDlg::ThresholdCount(double degrees, int type) const {
+std::optional<int16_t> CTempViewDlg::ThresholdCount(double degrees, int type) const {
   const double plain = degrees - m_displayOffset;
   if (m_sensorType == FAMILY_RESISTIVE)
-    return CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2).Count(Pt100CelsiusToOhm(plain, 1));
+    return CheckedCount(CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2), Pt100CelsiusToOhm(plain, 1));
   const double microvolts = type == 1 ? TcKCelsiusToMicrovolt(plain, 1) : TcJCelsiusToMicrovolt(plain, 1);
-  return CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2).Count(microvolts);
+  return CheckedCount(CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2), microvolts);
+}
+
+std::optional<int16_t> CTempViewDlg::ThermocoupleGain(int type) const {
+  const auto multiplier = static_cast<int16_t>(g_gainMultiplier & 0xFFFF);
+  if (type == m_word32)
+    return CheckedGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1), m_word14, m_word12,
+                       multiplier);
+  // The reference temperature's count on line C stands for the stored one.
+  const std::optional<int16_t> reference =
+      CheckedCount(CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2),
+                   TcKCelsiusToMicrovolt(m_referenceTemp, 1));
+  if (!reference) return std::nullopt;
+  return CheckedGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1), *reference, m_word12,
+                     multiplier);
+}
+
+int CTempViewDlg::FlagsWord() const {
+  const int low = m_holdIndex != 0 ? 1 : 22;
+  // An emergency action the list does not show keeps the group the board holds.
+  const int high = m_emergencyIndex == 0 || m_emergencyIndex == 1 ? m_emergencyIndex : m_storedFlagsHigh;
+  const int raw = high * 256 + low;
+  // The stored 14-bit pattern as the signed value it codes.
+  return raw <= CValueCodec::kMax16 ? raw : -(raw - static_cast<int>(CValueCodec::kMax16));
 }
 
 int CTempViewDlg::WriteParameters() {
@@ -157,6 +186,49 @@ int CTempViewDlg::WriteParameters() {
     EndWaitCursor();
     return -1;
   }
+  UpdateData(true);
+  const int type = Combo(IDC_TV_TC_TYPE).GetCurSel() + 1;
+  m_emergencyIndex = Combo(IDC_TV_EMERGENCY).GetCurSel();
+  m_holdIndex = Combo(IDC_TV_HOLD).GetCurSel();
+  const int action = Combo(IDC_TV_ACTION).GetCurSel();
+
+  // Every word of the write is worked out and checked before the first one goes out: a value
+  // the board cannot hold refuses the whole write.
+  std::vector<PendingWrite> writes;
+  bool calibrationFault = false, tooLarge = false;
+  auto add = [&](uint8_t word, std::optional<int16_t> value, bool fromCalibration) {
+    const std::optional<uint16_t> coded = value ? g_valueCodec.TryEncode16(*value) : std::nullopt;
+    if (!coded) {
+      (fromCalibration ? calibrationFault : tooLarge) = true;
+      return;
+    }
+    writes.push_back({word, *coded});
+  };
+  auto addThreshold = [&](uint8_t word, double degrees) {
+    const std::optional<int16_t> count = ThresholdCount(degrees, type);
+    const CalibrationLine line = resistive ? CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2)
+                                           : CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
+    add(word, count, !line.HasSpan());
+  };
+  if (resistive) {
+    if (m_max != keptMax) addThreshold(EE_THRESHOLD_MAX, m_max);
+    if (m_min != keptMin) addThreshold(EE_THRESHOLD_MIN, m_min);
+    add(EE_ACTION, static_cast<int16_t>(action), false);
+    add(EE_FLAGS, static_cast<int16_t>(FlagsWord()), false);
+  } else {
+    addThreshold(EE_THRESHOLD_MAX, m_max);
+    addThreshold(EE_THRESHOLD_MIN, m_min);
+    add(EE_ACTION, static_cast<int16_t>(action), false);
+    add(EE_TC_GAIN, ThermocoupleGain(type), true);
+    add(EE_FLAGS, static_cast<int16_t>(FlagsWord()), false);
+    add(EE_SENSOR_TYPE, static_cast<int16_t>(type), false);
+  }
+  if (calibrationFault || tooLarge) {
+    MessageBox(ErrorText(calibrationFault ? kNoCalibrationKey : kTooLargeKey), ErrorText("s9"),
+               plat::MB_ICONEXCLAMATION);
+    EndWaitCursor();
+    return -1;
+  }
   if (m_productionMode == 1) m_endAfterWrite = 1;
 
   m_writeButton.SetEnabled(false);
@@ -164,43 +236,9 @@ int CTempViewDlg::WriteParameters() {
   KillTimer(TIMER_POLL);
   m_initialRead = true;
   m_writeInProgress = 1;
-  UpdateData(true);
-  const int type = Combo(IDC_TV_TC_TYPE).GetCurSel() + 1;
   m_ackCount = 0;
-  m_emergencyIndex = Combo(IDC_TV_EMERGENCY).GetCurSel();
-  m_holdIndex = Combo(IDC_TV_HOLD).GetCurSel();
-  const int action = Combo(IDC_TV_ACTION).GetCurSel();
-  const int flags = m_emergencyIndex * 256 + (m_holdIndex != 0 ? 1 : 22);
-
-  m_writes.clear();
+  m_writes = std::move(writes);
   m_nextWrite = 0;
-  auto add = [this](uint8_t word, int value) {
-    m_writes.push_back({word, g_valueCodec.Encode16(static_cast<int16_t>(value))});
-  };
-  if (resistive) {
-    if (m_max != keptMax) add(EE_THRESHOLD_MAX, ThresholdCount(m_max, type));
-    if (m_min != keptMin) add(EE_THRESHOLD_MIN, ThresholdCount(m_min, type));
-    add(EE_ACTION, action);
-    add(EE_FLAGS, flags);
-  } else {
-    add(EE_THRESHOLD_MAX, ThresholdCount(m_max, type));
-    add(EE_THRESHOLD_MIN, ThresholdCount(m_min, type));
-    add(EE_ACTION, action);
-    uint16_t gain;
-    if (type == m_word32) {
-      gain = TwoPointGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1),
-                          static_cast<uint16_t>(m_word14), static_cast<uint16_t>(m_word12));
-    } else {
-      // The reference temperature's count on line C stands for the stored one.
-      const int16_t reference = CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2)
-                                    .Count(TcKCelsiusToMicrovolt(m_referenceTemp, 1));
-      gain = TwoPointGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1),
-                          static_cast<uint16_t>(reference), static_cast<uint16_t>(m_word12));
-    }
-    add(EE_TC_GAIN, static_cast<int16_t>(gain));
-    add(EE_FLAGS, flags);
-    add(EE_SENSOR_TYPE, type);
-  }
   m_expectedAcks = static_cast<int>(m_writes.size());
   plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
   progress.SetRange(0, resistive ? 3 : 5);
@@ -208,6 +246,13 @@ int CTempViewDlg::WriteParameters() {
   SendNextWrite();
   EndWaitCursor();
   return 0;
+}
+
+void CTempViewDlg::RestartWrite() {
+  m_ackCount = 0;
+  m_nextWrite = 0;
+  Progress(IDC_TV_PROGRESS).SetPos(0);
+  SendNextWrite();
 }
 
 void CTempViewDlg::SendNextWrite() {

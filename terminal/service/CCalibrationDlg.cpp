@@ -89,7 +89,8 @@ bool CCalibrationDlg::OnInitDialog() {
   m_result = -1;
   m_writeCorrectionPending = m_writePointsPending = m_presetsPending = m_endAfterReread = 0;
   m_writeKind = WriteKind::None;
-  m_acksLeft = 0;
+  m_batch.Clear();
+  m_pointsWritten = false;
   m_internalValid = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_lamp.SetValue(calib::kLampRest);
@@ -111,6 +112,7 @@ bool CCalibrationDlg::OnInitDialog() {
 
   for (int id : {IDC_SENSOR, IDC_LOW_COUNT, IDC_HIGH_COUNT}) calib::SetFormsCaption(*this, id, QString(), false);
   m_currentCount = 0;
+  m_currentRead = false;
   m_sensorType = -1;
   m_rtdDefaultsPending = 1;
   calib::EnsureLink();
@@ -227,7 +229,7 @@ void CCalibrationDlg::OnReply(plat::WPARAM command, const unsigned char* block) 
       break;
     }
     case CMD_EE_WRITE:
-      if (m_acksLeft > 0 && --m_acksLeft == 0) m_writeKind = WriteKind::None;
+      if (m_batch.Acknowledge()) OnBatchWritten();
       break;
     default: break;
   }
@@ -395,12 +397,6 @@ void CCalibrationDlg::OnChannel1(uint16_t n) {
   if (IsKnownType(m_sensorType)) {
     if (m_writePointsPending == 1) {
       m_writePointsPending = 0;
-      if (m_mode == 1) {
-        calib::SetFormsEnabled(*this, IDC_CALIBRATE, false);
-        calib::SetFormsEnabled(*this, IDC_CORRECT, true);
-        EnableWindow(IDC_REFERENCE, true);
-        GotoDlgCtrl(IDC_REFERENCE);
-      }
       WritePoints();
       return;
     }
@@ -412,6 +408,7 @@ void CCalibrationDlg::OnChannel1(uint16_t n) {
   }
   if (m_sensorType == FAMILY_RESISTIVE) {
     m_currentCount = n;
+    m_currentRead = true;
     SetCountLabel(IDC_CURRENT, n);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
     if (m_internalHighCount == m_internalLowCount) {
@@ -441,6 +438,7 @@ void CCalibrationDlg::OnChannel2(uint16_t n) {
     SetTimer(TIMER_POLL, kPollMs);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
     m_currentCount = IsDlgButtonChecked(IDC_RADIO_DEGREES) ? n : static_cast<uint16_t>(n - m_zero);
+    m_currentRead = true;
     SetCountLabel(IDC_CURRENT, m_currentCount);
   }
 }
@@ -449,21 +447,21 @@ void CCalibrationDlg::OnLinkFailed() {
   m_lamp.SetValue(calib::kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  // A write cut short by the failure runs again from the next channel-1 reply; a production step
-  // does not end on a correction that never reached the board.
-  if (m_writeKind == WriteKind::Points) m_writePointsPending = 1;
-  if (m_writeKind == WriteKind::Correction) {
-    m_writeCorrectionPending = 1;
-    m_endAfterReread = 0;
-  }
-  m_writeKind = WriteKind::None;
-  m_acksLeft = 0;
-  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
-                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
+  // a write only asked for is dropped: the reload would replace the points it was to take.
+  m_batch.MarkCut();
+  m_writePointsPending = m_writeCorrectionPending = 0;
+  m_endAfterReread = 0;
+  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
   if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
     m_sensorType = -1;
-    ReadSensorType();
+    if (m_batch.Cut()) {
+      SendBatch();
+    } else {
+      m_writeKind = WriteKind::None;
+      ReadSensorType();
+    }
     return;
   }
   m_result = -1;
@@ -528,6 +526,11 @@ void CCalibrationDlg::OnControlEvent(int id, int32_t dispid) {
 }
 
 void CCalibrationDlg::OnMemoLow() {
+  // Before the first channel reply there is no count to take.
+  if (!m_currentRead) {
+    calib::ShowWriteRefusal(*this, "s10");
+    return;
+  }
   if (m_mode == 1) {
     calib::SetFormsEnabled(*this, IDC_MEMO_LOW, false);
     calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, true);
@@ -538,6 +541,10 @@ void CCalibrationDlg::OnMemoLow() {
 }
 
 void CCalibrationDlg::OnMemoHigh() {
+  if (!m_currentRead) {
+    calib::ShowWriteRefusal(*this, "s10");
+    return;
+  }
   if (m_mode == 1) {
     calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, false);
     calib::SetFormsEnabled(*this, IDC_CALIBRATE, true);
@@ -578,11 +585,51 @@ void CCalibrationDlg::ShowNotCaptured() {
              LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
 }
 
+void CCalibrationDlg::RefuseWrite(const char* key) {
+  EndWaitCursor();
+  calib::ShowWriteRefusal(*this, key);
+  SetTimer(TIMER_POLL, kPollMs);
+}
+
+// A point lies on the sensor's curve: its conversion did not give the out-of-range value.
+bool CCalibrationDlg::PointInRange(double quantity) const {
+  switch (m_sensorType) {
+    case FAMILY_RESISTIVE: return quantity > 0;
+    case FAMILY_TC_K: return quantity != TC_UV_OUT_OF_RANGE && ToDegrees(quantity) != TC_K_OUT_OF_RANGE;
+    case FAMILY_TC_J: return quantity != TC_UV_OUT_OF_RANGE && ToDegrees(quantity) != TC_J_OUT_OF_RANGE;
+    default: return false;
+  }
+}
+
+void CCalibrationDlg::SendBatch() {
+  g_serialLink.InsON();
+  m_batch.Send(Handle());
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  g_serialLink.InsOFF();
+}
+
+void CCalibrationDlg::OnBatchWritten() {
+  const WriteKind kind = m_writeKind;
+  m_writeKind = WriteKind::None;
+  if (kind == WriteKind::Points) {
+    m_pointsWritten = true;
+    if (m_mode == 1) {
+      calib::SetFormsEnabled(*this, IDC_CORRECT, true);
+      EnableWindow(IDC_REFERENCE, true);
+      GotoDlgCtrl(IDC_REFERENCE);
+    }
+  } else if (kind == WriteKind::Correction && m_mode == 1 && m_pointsWritten) {
+    // The step is done once the re-read that follows has come back.
+    m_endAfterReread = 1;
+  }
+}
+
 void CCalibrationDlg::WritePoints() {
   long low = 0, high = 0;
   if (!calib::ParseCount(calib::FormsCaption(*this, IDC_LOW_COUNT), low) ||
       !calib::ParseCount(calib::FormsCaption(*this, IDC_HIGH_COUNT), high)) {
     ShowNotCaptured();
+    SetTimer(TIMER_POLL, kPollMs);
     return;
   }
   BeginWaitCursor();
@@ -592,46 +639,33 @@ void CCalibrationDlg::WritePoints() {
   if (!fieldsRead) {
     // A point that does not read as a number writes nothing; the button can be pressed again.
     EndWaitCursor();
-    if (m_mode == 1) calib::SetFormsEnabled(*this, IDC_CALIBRATE, true);
     SetTimer(TIMER_POLL, kPollMs);
     return;
   }
-  // Every value must survive the memory word it goes into.
-  const auto lowCount = static_cast<int16_t>(low), highCount = static_cast<int16_t>(high);
-  const long ohmsLow = calib::TruncScaled(m_quantityLow - kOhmOffset, 100.0);
-  const long ohmsHigh = calib::TruncScaled(m_quantityHigh - kOhmOffset, 100.0);
-  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
-  if (!calib::FitsWord(lowCount) || !calib::FitsWord(highCount) ||
-      (resistive && (!calib::FitsWord(ohmsLow) || !calib::FitsWord(ohmsHigh)))) {
-    EndWaitCursor();
-    ShowNotCaptured();
-    SetTimer(TIMER_POLL, kPollMs);
+  // Every point must lie on the sensor's curve and every value must fit its word, or nothing is
+  // written.
+  CWriteBatch batch;
+  if (m_sensorType == FAMILY_RESISTIVE) {
+    batch.Add(EE_CAL_10, low);
+    batch.Add(EE_CAL_12, high);
+    batch.Add(EE_CAL_18, calib::TruncScaled(m_quantityLow - kOhmOffset, 100.0));
+    batch.Add(EE_CAL_20, calib::TruncScaled(m_quantityHigh - kOhmOffset, 100.0));
+  } else {
+    batch.Add(EE_CAL_20, low);
+    batch.Add(EE_CAL_22, high);
+    batch.AddPair(EE_CAL_24, EE_CAL_26, calib::TruncScaled(m_quantityLow, 1.0));
+    batch.AddPair(EE_CAL_28, EE_CAL_30, calib::TruncScaled(m_quantityHigh, 1.0));
+  }
+  if (batch.Refused() || !PointInRange(m_quantityLow) || !PointInRange(m_quantityHigh)) {
+    RefuseWrite("s1");
     return;
   }
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  auto write = [this](uint8_t word, uint16_t coded) { g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, word); };
-  g_serialLink.InsON();
-  if (resistive) {
-    write(EE_CAL_10, g_valueCodec.Encode16(lowCount));
-    write(EE_CAL_12, g_valueCodec.Encode16(highCount));
-    write(EE_CAL_18, g_valueCodec.Encode16(static_cast<int16_t>(ohmsLow)));
-    write(EE_CAL_20, g_valueCodec.Encode16(static_cast<int16_t>(ohmsHigh)));
-    m_acksLeft = 4;
-  } else {
-    write(EE_CAL_20, g_valueCodec.Encode16(lowCount));
-    write(EE_CAL_22, g_valueCodec.Encode16(highCount));
-    const uint32_t m1 = g_valueCodec.Encode32(static_cast<int32_t>(calib::TruncScaled(m_quantityLow, 1.0)));
-    const uint32_t m2 = g_valueCodec.Encode32(static_cast<int32_t>(calib::TruncScaled(m_quantityHigh, 1.0)));
-    write(EE_CAL_24, static_cast<uint16_t>(m1 >> 16));
-    write(EE_CAL_26, static_cast<uint16_t>(m1 & 0xFFFF));
-    write(EE_CAL_28, static_cast<uint16_t>(m2 >> 16));
-    write(EE_CAL_30, static_cast<uint16_t>(m2 & 0xFFFF));
-    m_acksLeft = 6;
-  }
+  if (m_mode == 1) calib::SetFormsEnabled(*this, IDC_CALIBRATE, false);
+  m_batch = batch;
   m_writeKind = WriteKind::Points;
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
+  SendBatch();
   EndWaitCursor();
 }
 
@@ -640,52 +674,42 @@ void CCalibrationDlg::WriteCorrection() {
   m_exchanging = true;
   const bool fieldsRead = UpdateData(true);
   m_exchanging = false;
-  // Without an internal temperature of this run there is nothing to correct.
-  if (!fieldsRead || !m_internalValid) {
+  if (!fieldsRead) {
     EndWaitCursor();
-    if (fieldsRead) ShowNotCaptured();
     SetTimer(TIMER_POLL, kPollMs);
     return;
   }
+  // Without an internal temperature of this run there is nothing to correct.
+  if (!m_internalValid) {
+    RefuseWrite("s2");
+    return;
+  }
   const double d = m_reference - m_internalTemp;
-  long first = 0, second = 0;
-  uint8_t firstWord = 0, secondWord = 0;
+  CWriteBatch batch;
   if (m_sensorType == FAMILY_RESISTIVE) {
-    firstWord = EE_CAL_24;
-    first = calib::TruncScaled(d + m_internalHighTemp, 10.0);
-    secondWord = EE_CAL_22;
-    second = calib::TruncScaled(d + m_internalLowTemp, 10.0);
+    batch.Add(EE_CAL_24, calib::TruncScaled(d + m_internalHighTemp, 10.0));
+    batch.Add(EE_CAL_22, calib::TruncScaled(d + m_internalLowTemp, 10.0));
   } else {
     const auto m = static_cast<uint16_t>(m_internalHighCount - m_internalLowCount);
     const double k = m == 0 ? 0 : (Pt100OhmToCelsius(m_referenceResistance, 2) - Pt100OhmToCelsius(100, 2)) / m;
     if (k == 0) {  // a reference line without span gives no degrees per count
-      EndWaitCursor();
-      ShowNotCaptured();
-      SetTimer(TIMER_POLL, kPollMs);
+      RefuseWrite("s3");
       return;
     }
-    const auto shift = static_cast<int16_t>(calib::TruncScaled(d / k, 1.0));
-    firstWord = EE_CAL_10;
-    first = static_cast<int16_t>(m_internalHighCount - shift);
-    secondWord = EE_CAL_04;
-    second = static_cast<int16_t>(m_internalLowCount - shift);
+    // The shift moves both counts; it is never cut to 16 bits, so a shift too large is refused.
+    const long long shift = calib::TruncScaled(d / k, 1.0);
+    batch.Add(EE_CAL_10, static_cast<long long>(m_internalHighCount) - shift);
+    batch.Add(EE_CAL_04, static_cast<long long>(m_internalLowCount) - shift);
   }
-  if (!calib::FitsWord(first) || !calib::FitsWord(second)) {
-    EndWaitCursor();
-    ShowNotCaptured();
-    SetTimer(TIMER_POLL, kPollMs);
+  if (batch.Refused()) {
+    RefuseWrite("s4");
     return;
   }
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  if (m_mode == 1) m_endAfterReread = 1;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(first)), firstWord);
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(second)), secondWord);
-  m_acksLeft = 2;
+  m_batch = batch;
   m_writeKind = WriteKind::Correction;
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
+  SendBatch();
   EndWaitCursor();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "CRedmark.h"
+#include "CWriteBatch.h"
 #include "ui/DialogBase.h"
 
 class CCalibrationDlg : public plat::DialogBase {
@@ -92,6 +93,11 @@ class CCalibrationDlg : public plat::DialogBase {
   bool LoadPresets();
   void WritePoints();
   void WriteCorrection();
+  bool PointInRange(double quantity) const;
+  // Sends m_batch whole, then reads the sensor type, which reloads the dialog.
+  void SendBatch();
+  void OnBatchWritten();
+  void RefuseWrite(const char* key);
   void ShowNotCaptured();
   void SetCountLabel(int id, uint16_t count);
   double ToQuantity(double degrees) const;
@@ -103,6 +109,7 @@ class CCalibrationDlg : public plat::DialogBase {
   uint8_t m_rtdDefaultsPending = 1;
   int32_t m_sensorType = -1;
   uint16_t m_currentCount = 0;
+  bool m_currentRead = false;  // a channel reply has given the current count in this run
   uint16_t m_capturedLow = 0, m_capturedHigh = 0;
   uint16_t m_storedHigh = 0, m_storedLow = 0;
   uint16_t m_internalHighCount = 0, m_internalLowCount = 0;
@@ -116,8 +123,10 @@ class CCalibrationDlg : public plat::DialogBase {
   int32_t m_result = -1;
   int32_t m_writeCorrectionPending = 0, m_writePointsPending = 0, m_presetsPending = 0;
   int32_t m_endAfterReread = 0;
-  // The write on its way and the acknowledgements it still waits for.
+  // The write on its way (or cut by a link failure, kept for Retry) and what it is.
   WriteKind m_writeKind = WriteKind::None;
-  int m_acksLeft = 0;
+  CWriteBatch m_batch;
+  // The points of this run reached the board whole (a production step needs them first).
+  bool m_pointsWritten = false;
   bool m_exchanging = false;
 };

@@ -135,6 +135,14 @@ void CCycleInitDlg::OnContinue() {
   values.lot = m_lot;
   values.emergencyAction = m_emergencyAction;
   m_chain.Set(values);
+  // The presets come from the language file as they were typed there: each is checked against
+  // its word before the first write, and a single bad one sends nothing.
+  const int bad = m_chain.FirstOutOfRange();
+  if (bad >= 0) {
+    production::ShowRefusal(this, "s8", m_chain.Describe(bad, m_boardKind == BOARD_KIND_THERMOCOUPLE));
+    End(production::kFailed);
+    return;
+  }
   // One chain at a time: the button comes back only if the chain does not finish.
   EnableWindow(IDC_INIT_CONTINUE, false);
   WriteWord(m_chain.FirstWord());
@@ -143,18 +151,18 @@ void CCycleInitDlg::OnContinue() {
 void CCycleInitDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_chain.ValueOf(word))),
-                           word);
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
   g_serialLink.InsOFF();
 }
 
 int CCycleInitDlg::SaveCycleState() {
-  using production::WriteLanguageInt;
-  if (!WriteLanguageInt(kSection, m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType)) return 0;
-  if (!WriteLanguageInt(kSection, "s300", m_lot)) return 0;
-  if (!WriteLanguageInt(kSection, "s301", 0)) return 0;
-  if (!WriteLanguageInt(kSection, "s302", m_sensorType)) return 0;
-  return 1;
+  // The lot state is one change of the language file: all four keys or none.
+  const bool saved = production::WriteLanguageInts(
+      kSection, {{m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType},
+                 {"s300", m_lot},
+                 {"s301", 0},
+                 {"s302", m_sensorType}});
+  return saved ? 1 : 0;
 }
 
 void CCycleInitDlg::OnCancel() { End(production::kClosed); }

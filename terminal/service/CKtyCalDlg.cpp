@@ -76,6 +76,7 @@ bool CKtyCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
+  m_batch.Clear();
   m_cursorSaved = false;
   calib::EnsureLink();
   SendOpeningBatch();
@@ -148,6 +149,7 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
   } else if (command == CMD_EE_READ) {
     OnWordReply(calib::WordOfReply(block), block);
   } else if (command == CMD_EE_WRITE) {
+    m_batch.Acknowledge();
     ++m_writeStep;
     if (m_writeStep < kWriteWords) {
       Progress(IDC_PROGRESS).SetPos(m_writeStep);
@@ -199,10 +201,19 @@ void CKtyCalDlg::OnLinkFailed() {
   m_lamp.SetValue(calib::kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
-                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  // A write cut short goes out again whole, with the values the user asked for.
+  m_batch.MarkCut();
+  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
+  if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
     g_serialLink.InsON();
+    if (m_batch.Cut()) {
+      if (!m_cursorSaved) {
+        BeginWaitCursor();
+        m_cursorSaved = true;
+      }
+      m_batch.Send(Handle());
+    }
     g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
     g_serialLink.InsOFF();
     return;
@@ -245,38 +256,37 @@ void CKtyCalDlg::OnDefault() {
 }
 
 void CKtyCalDlg::OnWrite() {
+  if (m_batch.Running()) return;  // one write at a time
   m_writeStep = 0;
-  // A count label that is empty, or holds no count a memory word can keep, has no point.
   long low = 0, high = 0;
   if (!calib::ParseCount(calib::FormsCaption(*this, IDC_HIGH_COUNT), high) ||
-      !calib::ParseCount(calib::FormsCaption(*this, IDC_LOW_COUNT), low) ||
-      !calib::FitsWord(static_cast<int16_t>(low)) || !calib::FitsWord(static_cast<int16_t>(high)) ||
-      low < -32768 || low > 65535 || high < -32768 || high > 65535) {
+      !calib::ParseCount(calib::FormsCaption(*this, IDC_LOW_COUNT), low)) {
     MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
                LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
     return;
   }
   // A temperature that does not read as a number (its message has been shown) writes nothing.
   if (!UpdateData(true)) return;
-  const long lowTenths = calib::TruncScaled(m_lowTemp, 10.0);
-  const long highTenths = calib::TruncScaled(m_highTemp, 10.0);
-  if (!calib::FitsWord(lowTenths) || !calib::FitsWord(highTenths)) {
-    MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
-               LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+  // The counts as the labels show them (never cut to 16 bits first), from 0 up; the temperatures in
+  // tenths. One value out of range and nothing is written.
+  CWriteBatch batch;
+  batch.Add(EE_CAL_22, calib::TruncScaled(m_lowTemp, 10.0));
+  batch.Add(EE_CAL_24, calib::TruncScaled(m_highTemp, 10.0));
+  if (batch.Refused()) {
+    calib::ShowWriteRefusal(*this, "s1");
+    return;
+  }
+  if (low < 0 || high < 0 || !batch.Add(EE_CAL_14, low) || !batch.Add(EE_CAL_16, high)) {
+    calib::ShowWriteRefusal(*this, "s10");
     return;
   }
   if (!m_cursorSaved) {
     BeginWaitCursor();
     m_cursorSaved = true;
   }
-  auto write = [this](uint8_t word, long value) {
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)), word);
-  };
+  m_batch = batch;
   g_serialLink.InsON();
-  write(EE_CAL_22, lowTenths);
-  write(EE_CAL_24, highTenths);
-  write(EE_CAL_14, low);
-  write(EE_CAL_16, high);
+  m_batch.Send(Handle());
   g_serialLink.InsOFF();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "CRedmark.h"
+#include "CWriteBatch.h"
 #include "ui/DialogBase.h"
 
 class CKtyCalDlg : public plat::DialogBase {
@@ -72,6 +73,8 @@ class CKtyCalDlg : public plat::DialogBase {
   CRedmark m_lamp;
   bool m_cursorSaved = false;  // a write's wait cursor is showing
   int m_writeStep = 0;
+  // The four words of the last write; kept whole for Retry when a link failure cuts it.
+  CWriteBatch m_batch;
   double m_highTemp = 0;
   double m_lowTemp = 0;
 };

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include <QString>
+
 struct PresetValues {
   int lowerThreshold = -1;
   int upperThreshold = -1;
@@ -23,6 +25,14 @@ class CPresetChain {
   // The first write: its word and value.
   uint8_t FirstWord() const;
   int ValueOf(uint8_t word) const;
+  // The coded word of `word`'s value; only meaningful once FirstOutOfRange found nothing.
+  uint16_t CodedOf(uint8_t word) const;
+  // The first value that its word must not take (thresholds beyond what a word holds, a two-entry
+  // list index other than 0 or 1, a lot outside 1..13999), as its index in the chain; -1 when
+  // every value may be written.
+  int FirstOutOfRange() const;
+  // Where the value at `index` comes from, for the refusal: its language-file key and the value.
+  QString Describe(int index, bool thermocouple) const;
   // What follows the acknowledgement of `word`: true with the next word, false at the end of the
   // chain (isLast) or when the word is no row of the chain (neither).
   bool Next(int word, uint8_t& next, bool& isLast) const;

@@ -12,6 +12,7 @@
 #include "ProductionSupport.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "ui/BusyCursor.h"
 #include "ui/MessageBox.h"
 
 #if __has_include("CTempViewDlg.h")
@@ -43,6 +44,7 @@ void CProductionCycle::Run() {
   const int lot = lotState.DoModal();
   if (lot == production::kNewLot) {
     if (cycleInit.DoModal() != production::kDone) return;
+    showSettings.m_presetWritten = true;
   } else if (lot != production::kSameLot) {
     return;
   }
@@ -58,6 +60,12 @@ void CProductionCycle::Run() {
   if (sequence != production::kDone) {
     ShowStop("s24");
     return;
+  }
+  // The live display has closed the link; it opens again with the device's waits before the
+  // serial number goes out. The board is not done yet: the screen says so with the busy cursor.
+  {
+    plat::BusyCursor busy;
+    production::EnsureLink();
   }
 
   const int serial = ReadCycleInt("s301") + 1;

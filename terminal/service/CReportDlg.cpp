@@ -82,19 +82,6 @@ bool CReportDlg::OnInitDialog() {
   return true;
 }
 
-// A first board (serial number 1) starts the lot's file anew; a file of that name from before is
-// kept beside it under the first free name RTlllss.001, .002 ...
-bool CReportDlg::KeepEarlierReport() {
-  if (!plat::FileExists(m_reportPath)) return true;
-  const std::string stem = m_reportPath.substr(0, m_reportPath.size() - 4);
-  for (int n = 1; n <= 999; ++n) {
-    const std::string kept = Format("%s.%03d", stem.c_str(), n);
-    if (plat::FileExists(kept)) continue;
-    return std::rename(m_reportPath.c_str(), kept.c_str()) == 0;
-  }
-  return false;
-}
-
 int CReportDlg::OpenReport() {
   const std::string current = plat::CurrentDirectory();
   if (current.empty()) {
@@ -107,12 +94,15 @@ int CReportDlg::OpenReport() {
     return -1;
   }
   m_reportPath = plat::ResolveFileName(folder, ReportFileName(m_lotNumber, m_sensorType));
-  bool usable = m_serialNumber != 1 || KeepEarlierReport();
-  if (usable) {
-    // The record is appended once it is complete; here the file is made sure to take it.
-    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Nothing is written yet: the record goes into the file only once it is complete. Here the
+  // folder, or the lot's file, is made sure to take it.
+  bool usable = plat::IsDirectory(folder);
+  if (usable && plat::FileExists(m_reportPath)) {
+    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     usable = fd >= 0;
     if (fd >= 0) ::close(fd);
+  } else if (usable) {
+    usable = ::access(folder.c_str(), W_OK) == 0;
   }
   if (!usable) {
     production::ShowError(this, "s27");
@@ -192,8 +182,10 @@ void CReportDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM l
     m_checksumValue = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
     m_words[EE_CHECKSUM_CAL / 2] = m_checksumValue;
     WriteDump();
-    if (!plat::AppendRecord(m_reportPath, m_record)) {
-      production::ShowError(this, "s27");
+    // The first board of a lot (or of a file not there yet) starts the file anew.
+    const bool anew = m_serialNumber == 1 || !plat::FileExists(m_reportPath);
+    if (!(anew ? m_writer->StartAnew(m_reportPath, m_record) : m_writer->Append(m_reportPath, m_record))) {
+      production::ShowRefusal(this, "s9");
       End(production::kFailed);
       return;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CReportWriter.h"
 #include "ui/DialogBase.h"
 
 class CReportDlg : public plat::DialogBase {
@@ -26,6 +27,8 @@ class CReportDlg : public plat::DialogBase {
   int m_serialNumber = -1;
   int m_sensorType = -1;
   QString m_message;  // empty: the language file's text
+  // Puts the finished record into the file; tests give one that fails.
+  CReportWriter* m_writer = &CReportWriter::Default();
 
   // The report's file name for a lot and sensor type ("RT%03d%02d.TXT").
   static std::string ReportFileName(int lot, int sensorType);
@@ -46,7 +49,6 @@ class CReportDlg : public plat::DialogBase {
   void ReadNextWord();
   void WriteDump();
   void WriteDumpLine(int first);
-  bool KeepEarlierReport();
   void End(int result);
 
   int m_result = -1;

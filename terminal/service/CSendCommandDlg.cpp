@@ -35,6 +35,11 @@ bool CSendCommandDlg::OnInitDialog() {
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
 
   if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
+    if (m_command == CMD_EE_WRITE && !CValueCodec::Fits16(m_value)) {
+      production::ShowRefusal(this, "s12", QString::number(m_value));
+      End(production::kFailed);
+      return true;
+    }
     production::EnsureLink();
     const uint16_t value =
         m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
@@ -59,6 +64,12 @@ void CSendCommandDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPA
     End(production::kFailed);
     return;
   }
+  // Only the answer to the command sent counts: a reply that a command queued before this
+  // dialog left for this window is no acknowledgement of it.
+  if (!IsAnswer(wParam, block)) {
+    std::free(block);
+    return;
+  }
   m_progressPos = m_progressHigh;
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
   if (m_keepReply == 1) {
@@ -67,6 +78,13 @@ void CSendCommandDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPA
     std::free(block);
   }
   End(production::kDone);
+}
+
+bool CSendCommandDlg::IsAnswer(plat::WPARAM wParam, const unsigned char* block) const {
+  if (block == nullptr || static_cast<int>(wParam) != m_command) return false;
+  // A word's reply carries 0xC1 plus the word: the word written, or for a read the word asked.
+  const int word = m_command == CMD_EE_WRITE ? m_wordNumber : m_value;
+  return block[0] == CMD_EE_WRITE + word;
 }
 
 void CSendCommandDlg::OnCommand(int id, int code) {

@@ -31,6 +31,8 @@ class CSendCommandDlg : public plat::DialogBase {
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
  private:
+  // Whether a reply answers the command this dialog sent (its header names the same word).
+  bool IsAnswer(plat::WPARAM wParam, const unsigned char* block) const;
   void End(int result);
 
   int m_result = -1;

@@ -1,6 +1,11 @@
 #include "CSendKtyDlg.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
+
+#include <QStringList>
+#include <optional>
 
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -16,9 +21,18 @@
 namespace {
 
 constexpr const char* kSection = "INVIA_TAR_KTY";
+constexpr long long kTooLarge = 1LL << 40;
 
-int ReadDefault(const char* key) {
-  return production::LeadingInt(plat::GetPrivateProfileString("VALORI_DEFAULT", key, "", 200, g_configFile));
+// A default as a whole number; false when the key is missing or holds no number.
+bool ReadDefault(const char* key, long long& value) {
+  const std::string text = plat::GetPrivateProfileString("VALORI_DEFAULT", key, "", 200, g_configFile);
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str()) return false;
+  // A huge number stays beyond every word, and its tenths cannot overflow.
+  value = (errno == ERANGE || v > kTooLarge || v < -kTooLarge) ? (v < 0 ? -kTooLarge : kTooLarge) : v;
+  return true;
 }
 
 }  // namespace
@@ -42,22 +56,63 @@ bool CSendKtyDlg::OnInitDialog() {
   Progress(IDC_KTY_PROGRESS).SetRange(m_progressLow, m_progressHigh);
   Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos);
 
-  m_tempHigh = ReadDefault("KTY_DEFAULT_TEMP_HIGH");
-  m_tempLow = ReadDefault("KTY_DEFAULT_TEMP_LOW");
-  m_countHigh = ReadDefault("KTY_DEFAULT_CONT_HIGH");
-  m_countLow = ReadDefault("KTY_DEFAULT_CONT_LOW");
-
+  if (!LoadDefaults()) {
+    End(production::kFailed);
+    return true;
+  }
   production::EnsureLink();
-  // Temperatures travel in tenths of a degree.
-  WriteWord(EE_CAL_22, m_tempLow * 10);
+  WriteWord(EE_CAL_22);
   return true;
 }
 
-void CSendKtyDlg::WriteWord(int word, int value) {
+bool CSendKtyDlg::LoadDefaults() {
+  struct Default {
+    const char* key;
+    long long* value;
+  };
+  const Default defaults[] = {{"KTY_DEFAULT_TEMP_LOW", &m_tempLow},
+                              {"KTY_DEFAULT_TEMP_HIGH", &m_tempHigh},
+                              {"KTY_DEFAULT_CONT_LOW", &m_countLow},
+                              {"KTY_DEFAULT_CONT_HIGH", &m_countHigh}};
+  QStringList missing;
+  for (const Default& d : defaults)
+    if (!ReadDefault(d.key, *d.value)) missing << QLatin1String(d.key);
+  if (!missing.isEmpty()) {
+    production::ShowRefusal(this, "s6", missing.join(QStringLiteral(", ")));
+    return false;
+  }
+  // Temperatures travel in tenths of a degree; counts as they are, never below 0.
+  const auto temp = [](long long degrees) { return g_valueCodec.TryEncode16(degrees * 10); };
+  const auto count = [](long long n) { return n < 0 ? std::nullopt : g_valueCodec.TryEncode16(n); };
+  const struct {
+    const char* key;
+    std::optional<uint16_t> coded;
+    uint16_t* into;
+  } checked[] = {{"KTY_DEFAULT_TEMP_LOW", temp(m_tempLow), &m_coded22},
+                 {"KTY_DEFAULT_TEMP_HIGH", temp(m_tempHigh), &m_coded24},
+                 {"KTY_DEFAULT_CONT_LOW", count(m_countLow), &m_coded14},
+                 {"KTY_DEFAULT_CONT_HIGH", count(m_countHigh), &m_coded16}};
+  for (const auto& c : checked) {
+    if (!c.coded) {
+      production::ShowRefusal(this, "s7", QLatin1String(c.key));
+      return false;
+    }
+    *c.into = *c.coded;
+  }
+  return true;
+}
+
+void CSendKtyDlg::WriteWord(int word) {
   m_chainStep = word;
+  uint16_t coded = 0;
+  switch (word) {
+    case EE_CAL_22: coded = m_coded22; break;
+    case EE_CAL_24: coded = m_coded24; break;
+    case EE_CAL_14: coded = m_coded14; break;
+    default: coded = m_coded16; break;
+  }
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)),
-                           static_cast<uint8_t>(word));
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, static_cast<uint8_t>(word));
   g_serialLink.InsOFF();
 }
 
@@ -75,15 +130,15 @@ void CSendKtyDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM 
   switch (m_chainStep) {
     case EE_CAL_22:
       Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos = 1);
-      WriteWord(EE_CAL_24, m_tempHigh * 10);
+      WriteWord(EE_CAL_24);
       break;
     case EE_CAL_24:
       Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos = 2);
-      WriteWord(EE_CAL_14, m_countLow);
+      WriteWord(EE_CAL_14);
       break;
     case EE_CAL_14:
       Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos = 3);
-      WriteWord(EE_CAL_16, m_countHigh);
+      WriteWord(EE_CAL_16);
       break;
     case EE_CAL_16:
       Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos = m_progressHigh);

@@ -2,7 +2,9 @@
 // Writes the default calibration of the KTY channel from ZYL.INI (VALORI_DEFAULT) into words 22,
 // 24, 14 and 16 of a resistive board, one write after each acknowledgement (dialog 164). Ends with
 // 0 when the four words were acknowledged, -1 when the link failed or the window was closed while
-// writing, -2 after "Annulla" or Esc.
+// writing, -2 after "Annulla" or Esc. A default that is missing or does not fit its word (a
+// temperature in tenths, a count from 0 to 14000) writes nothing: the dialog names the keys to
+// set and ends with -1.
 #include <QFont>
 
 #include "ui/DialogBase.h"
@@ -23,7 +25,10 @@ class CSendKtyDlg : public plat::DialogBase {
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
  private:
-  void WriteWord(int word, int value);
+  // Reads and checks the four defaults; false (after saying what is wrong) when one is missing
+  // or does not fit its word.
+  bool LoadDefaults();
+  void WriteWord(int word);
   void End(int result);
 
   int m_result = -1;
@@ -32,9 +37,11 @@ class CSendKtyDlg : public plat::DialogBase {
   int m_progressHigh = 3;
   int m_progressPos = 0;
   int m_chainStep = -1;
-  int m_tempHigh = 0;
-  int m_tempLow = 0;
-  int m_countHigh = 0;
-  int m_countLow = 0;
+  long long m_tempHigh = 0;
+  long long m_tempLow = 0;
+  long long m_countHigh = 0;
+  long long m_countLow = 0;
+  // The coded words 22, 24, 14 and 16, checked before the first write.
+  uint16_t m_coded22 = 0, m_coded24 = 0, m_coded14 = 0, m_coded16 = 0;
   bool m_ended = false;
 };

@@ -5,6 +5,7 @@
 
 #include "CCommandButton.h"
 #include "CLabelControl.h"
+#include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
@@ -248,6 +249,7 @@ void CSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM
       ShowCount(IDC_CH2_COUNT, block);
       SetTimer(TIMER_POLL, kPollMs);
     } else if (wParam == CMD_EE_WRITE) {
+      m_batch.Acknowledge();
       if (m_writeCounter < kWordsWritten - 1) {
         ++m_writeCounter;
       } else {
@@ -263,14 +265,21 @@ void CSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM
 void CSettingsDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
-  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
-                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  // A write cut short goes out again whole on Retry, with the values the user typed.
+  m_batch.MarkCut();
+  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
+  if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
-    // A write cut short is not repeated: the user sees the gauge back at rest and writes again.
     m_writeCounter = 0;
     m_gauge.SetValue(0);
+    if (m_batch.Cut()) {
+      g_serialLink.InsON();
+      m_batch.Send(Handle());
+      g_serialLink.InsOFF();
+    } else {
+      EnableWindow(IDC_WRITE, true);
+    }
     SetTimer(TIMER_POLL, kPollMs);
-    EnableWindow(IDC_WRITE, true);
     return;
   }
   KillTimer(TIMER_POLL);
@@ -294,22 +303,38 @@ void CSettingsDlg::OnWrite() {
     EnableWindow(IDC_WRITE, true);
     return;
   }
-  m_writeCounter = 0;
-  m_gauge.SetValue(0);
+  // Each value must mean something in its word: thresholds a word holds, an index of its list,
+  // a lot and a serial number from 0 to 14000. One out of range and nothing is written.
   struct Word {
     uint8_t number;
-    int32_t value;
+    long long value;
+    long long low, high;
+    const char* label;
   };
   const Word words[] = {
-      {EE_THRESHOLD_MIN, m_minThreshold}, {EE_THRESHOLD_MAX, m_maxThreshold}, {EE_ACTION, m_actionIndex},
-      {EE_SENSOR_TYPE, m_sensorIndex},    {EE_OUTPUT_TYPE, m_outputIndex},    {EE_LOT, static_cast<int32_t>(m_lot)},
-      {EE_SERIAL, static_cast<int32_t>(m_serial)},
+      {EE_THRESHOLD_MIN, m_minThreshold, CValueCodec::kMin16, CValueCodec::kMax16, "S2"},
+      {EE_THRESHOLD_MAX, m_maxThreshold, CValueCodec::kMin16, CValueCodec::kMax16, "S1"},
+      {EE_ACTION, m_actionIndex, 0, 1, "S3"},
+      {EE_SENSOR_TYPE, m_sensorIndex, 0, 2, "S4"},
+      {EE_OUTPUT_TYPE, m_outputIndex, 0, 4, "S5"},
+      {EE_LOT, m_lot, 0, CValueCodec::kMax16, "S7"},
+      {EE_SERIAL, m_serial, 0, CValueCodec::kMax16, "S6"},
   };
-  g_serialLink.InsON();
+  CWriteBatch batch;
   for (const Word& w : words) {
-    const uint16_t coded = g_valueCodec.Encode16(static_cast<int16_t>(w.value));
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, w.number);
+    if (w.value < w.low || w.value > w.high || !batch.Add(w.number, w.value)) {
+      QString label = LanguageText("IMPOSTAZIONI", w.label, "", kTextSize).trimmed();
+      if (label.endsWith(QLatin1Char(':'))) label.chop(1);
+      calib::ShowWriteRefusal(*this, "s12", label);
+      EnableWindow(IDC_WRITE, true);
+      return;
+    }
   }
+  m_writeCounter = 0;
+  m_gauge.SetValue(0);
+  m_batch = batch;
+  g_serialLink.InsON();
+  m_batch.Send(Handle());
   g_serialLink.InsOFF();
 }
 

@@ -8,6 +8,7 @@
 #include "CCalorix.h"
 #include "CColorComboBox.h"
 #include "CRedmark.h"
+#include "CWriteBatch.h"
 #include "ui/DialogBase.h"
 
 class CSettingsDlg : public plat::DialogBase {
@@ -77,6 +78,8 @@ class CSettingsDlg : public plat::DialogBase {
   CColorComboBox m_output;
 
   int32_t m_writeCounter = 0;
+  // The seven words of the last write; kept whole for Retry when a link failure cuts it.
+  CWriteBatch m_batch;
   int32_t m_actionIndex = -1;
   int32_t m_sensorIndex = -1;
   int32_t m_outputIndex = -1;

@@ -137,8 +137,8 @@ void CShowSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LP
 
 void CShowSettingsDlg::OnAccept() {
   if (m_chainStep >= 0) return;
-  if (production::ReadLanguageInt(kCycleSection, "s301") == 0) {
-    // No board finished since the cycle start wrote this preset into the board at hand.
+  if (m_presetWritten) {
+    // The cycle start of this same run has just written this preset into the board at hand.
     End(production::kDone);
     return;
   }
@@ -151,6 +151,14 @@ void CShowSettingsDlg::OnAccept() {
   values.lot = m_lot;
   values.emergencyAction = m_emergencyAction;
   m_chain.Set(values);
+  // The presets come from the language file as they were typed there: each is checked against
+  // its word before the first write, and a single bad one sends nothing.
+  const int bad = m_chain.FirstOutOfRange();
+  if (bad >= 0) {
+    production::ShowRefusal(this, "s8", m_chain.Describe(bad, m_sensorType == 1));
+    End(production::kFailed);
+    return;
+  }
   EnableWindow(IDC_SHOW_ACCEPT, false);
   WriteWord(m_chain.FirstWord());
 }
@@ -158,8 +166,7 @@ void CShowSettingsDlg::OnAccept() {
 void CShowSettingsDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_chain.ValueOf(word))),
-                           word);
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
   g_serialLink.InsOFF();
 }
 

@@ -17,6 +17,10 @@ class CShowSettingsDlg : public plat::DialogBase {
   ~CShowSettingsDlg() override;
 
   int BoardKind() const { return m_boardKind; }
+  // Set by the production cycle when its cycle start has just written the preset into the board
+  // at hand; otherwise "Accetta" always writes it (a board that replaces one of the lot which
+  // never got its serial number has not been written in this lot).
+  bool m_presetWritten = false;
 
  protected:
   bool OnInitDialog() override;

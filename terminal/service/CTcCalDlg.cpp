@@ -1,6 +1,7 @@
 #include "CTcCalDlg.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
@@ -84,6 +85,8 @@ bool CTcCalDlg::OnInitDialog() {
   m_writeRunning = 0;
   m_writeStep = 0;
   m_cursorSaved = false;
+  m_channel1Read = m_channel2Read = false;
+  m_batch.Clear();
   m_lamp.Attach(GetControl(IDC_LAMP));
   SetTexts();
   m_gain = m_refCount = m_count100 = m_pointB = m_pointA = -1;
@@ -170,10 +173,12 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
   const ReplyFrame frame = ReplyFrame::FromBytes(block);
   switch (command) {
     case CMD_READ_CH1:
+      m_channel1Read = true;
       m_channel1 = frame.Raw();
       calib::SetFormsCaption(*this, IDC_PT_CURRENT, QString::number(m_channel1), false);
       break;
     case CMD_READ_CH2:
+      m_channel2Read = true;
       m_channel2 = static_cast<int16_t>(frame.Raw() - m_zero);
       calib::SetFormsCaption(*this, IDC_TC_CURRENT, QString::number(m_channel2), false);
       break;
@@ -185,7 +190,7 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
       break;
     case CMD_EE_WRITE:
       ++m_writeStep;
-      if (m_writeStep < kWriteWords) {
+      if (!m_batch.Acknowledge()) {
         Progress(IDC_PROGRESS).SetPos(m_writeStep);
         break;
       }
@@ -271,15 +276,20 @@ void CTcCalDlg::OnLinkFailed() {
   m_lamp.SetValue(calib::kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  // A guided write cut short is queued again by the next gain reply.
-  if (m_writeRunning == 1) {
-    m_writeRunning = 0;
-    m_writePending = 1;
-  }
-  const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(),
-                                plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+  // A write cut short goes out again whole on Retry, with the counts and the gain it was given.
+  m_batch.MarkCut();
+  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
   if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
+    if (m_batch.Cut()) {
+      if (!m_cursorSaved) {
+        BeginWaitCursor();
+        m_cursorSaved = true;
+      }
+      g_serialLink.InsON();
+      m_batch.Send(Handle());
+      g_serialLink.InsOFF();
+    }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
     return;
@@ -294,6 +304,7 @@ void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
   if (dispid != plat::DISPID_CLICK) return;
   switch (id) {
     case IDC_MEMO_LOW_TC:
+      if (!CanCapture(id)) break;
       if (m_guided == 1) {
         calib::SetFormsEnabled(*this, IDC_MEMO_LOW_TC, false);
         calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_TC, true);
@@ -302,6 +313,7 @@ void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
       Capture(id);
       break;
     case IDC_MEMO_HIGH_TC:
+      if (!CanCapture(id)) break;
       if (m_guided == 1) {
         calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_TC, false);
         calib::SetFormsEnabled(*this, IDC_MEMO_LOW_PT, true);
@@ -310,6 +322,7 @@ void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
       Capture(id);
       break;
     case IDC_MEMO_LOW_PT:
+      if (!CanCapture(id)) break;
       if (m_guided == 1) {
         calib::SetFormsEnabled(*this, IDC_MEMO_LOW_PT, false);
         calib::SetFormsEnabled(*this, IDC_MEMO_HIGH_PT, true);
@@ -318,6 +331,7 @@ void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
       Capture(id);
       break;
     case IDC_MEMO_HIGH_PT:
+      if (!CanCapture(id)) break;
       Capture(id);
       if (m_guided == 1) OnGuidedLastCapture();
       break;
@@ -333,6 +347,16 @@ void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
     default:
       break;
   }
+}
+
+bool CTcCalDlg::CanCapture(int id) {
+  const bool thermocouple = id == IDC_MEMO_LOW_TC || id == IDC_MEMO_HIGH_TC;
+  const bool read = thermocouple ? m_channel2Read : m_channel1Read;
+  const int32_t count = thermocouple ? m_channel2 : m_channel1;
+  // A count below 0 (a zero reading above the channel's count) or beyond a word is no point.
+  if (read && count >= 0 && CValueCodec::Fits16(count)) return true;
+  calib::ShowWriteRefusal(*this, "s10");
+  return false;
 }
 
 void CTcCalDlg::Capture(int id) {
@@ -384,45 +408,51 @@ void CTcCalDlg::OnGuidedLastCapture() {
 }
 
 bool CTcCalDlg::Write() {
+  if (m_batch.Running()) return true;  // one write at a time
   m_writeStep = 0;
   const bool thermocouple = m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J;
   if (m_refCount == -1 || m_count100 == -1 || m_pointB == -1 || m_pointA == -1 || !thermocouple) {
     ShowMissingCount();
     return false;
   }
-  // No gain computed (or one a word cannot hold): the device keeps its own.
-  if (m_gain == -1 || !calib::FitsWord(m_gain)) {
+  // No gain computed, or one the board cannot use (0 would zero the thermocouple line): the
+  // device keeps its own.
+  if (m_gain == -1) {
     ShowGainRefused();
+    return false;
+  }
+  if (m_gain <= 0 || !CValueCodec::Fits16(m_gain)) {
+    calib::ShowWriteRefusal(*this, "s11");
     return false;
   }
   // A reference temperature that does not read as a number writes nothing.
   if (!UpdateData(true)) return false;
-  const long tenths = calib::TruncScaled(m_refTemp, 10.0);
+  CWriteBatch batch;
+  for (const auto& [word, count] : {std::pair{EE_CAL_04, m_count100}, std::pair{EE_CAL_10, m_refCount},
+                                    std::pair{EE_CAL_14, m_pointB}, std::pair{EE_CAL_12, m_pointA}}) {
+    if (count < 0 || !batch.Add(word, count)) {
+      calib::ShowWriteRefusal(*this, "s10");
+      return false;
+    }
+  }
+  batch.Add(EE_TC_GAIN, m_gain);
   const double ohms = Pt100CelsiusToOhm(m_refTemp, 1);
-  const long hundredths = static_cast<long>(RoundHalfAway(ohms * 100.0));
-  if (!calib::FitsWord(tenths) || ohms <= 0 || !calib::FitsWord(hundredths)) {
-    MessageBox(LanguageText("ERRORI", "S14", "ERRORE STRINGHE", kTextSize),
-               LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
+  const bool reference = batch.Add(EE_CAL_16, calib::TruncScaled(m_refTemp, 10.0)) && ohms > 0 &&
+                         batch.Add(EE_CAL_18, calib::TruncScaled(RoundHalfAway(ohms * 100.0), 1.0));
+  if (!reference) {
+    calib::ShowWriteRefusal(*this, "s1");
     return false;
   }
+  batch.Add(EE_SENSOR_TYPE_COPY, m_sensorType);
   if (!m_cursorSaved) {
     BeginWaitCursor();
     m_cursorSaved = true;
   }
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  auto write = [this](uint8_t word, long value) {
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)), word);
-  };
+  m_batch = batch;
   g_serialLink.InsON();
-  write(EE_CAL_04, m_count100);
-  write(EE_CAL_10, m_refCount);
-  write(EE_CAL_14, m_pointB);
-  write(EE_CAL_12, m_pointA);
-  write(EE_TC_GAIN, m_gain);
-  write(EE_CAL_16, tenths);
-  write(EE_CAL_18, hundredths);
-  write(EE_SENSOR_TYPE_COPY, m_sensorType);
+  m_batch.Send(Handle());
   g_serialLink.InsOFF();
   SendPollBatch();
   return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "CRedmark.h"
+#include "CWriteBatch.h"
 #include "ui/DialogBase.h"
 
 class CTcCalDlg : public plat::DialogBase {
@@ -94,6 +95,9 @@ class CTcCalDlg : public plat::DialogBase {
   void OnGuidedLastCapture();
   // Queues the eight words; false when the write is refused (its box has been shown).
   bool Write();
+  // Takes the current count of the capture button's channel; false (after saying why) when no
+  // count was read yet or it does not fit a word.
+  bool CanCapture(int id);
   void OnExit();
   void Close();
   void RestoreCursor();
@@ -112,6 +116,10 @@ class CTcCalDlg : public plat::DialogBase {
   int32_t m_channel1 = 0;
   bool m_cursorSaved = false;
   int32_t m_writeStep = 0;
+  // A channel has replied in this run: before that there is no count to capture.
+  bool m_channel1Read = false, m_channel2Read = false;
+  // The eight words of the last write; kept whole for Retry when a link failure cuts it.
+  CWriteBatch m_batch;
   int32_t m_zero = 0;
   double m_refTemp = 0;
   int32_t m_result = -1;

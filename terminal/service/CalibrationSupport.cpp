@@ -7,6 +7,7 @@
 #include "CFormsControl.h"
 #include "CLabelControl.h"
 #include "CRedmark.h"
+#include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "TarvionGlobals.h"
 #include "protocol/CommandCodes.h"
@@ -78,11 +79,28 @@ bool ParseCount(const QString& text, long& count) {
 
 long TruncScaled(double v, double scale) {
   const double scaled = v * scale;
+  // Far beyond any word: kept far beyond it, never converted with undefined behaviour.
+  constexpr double kHuge = 1e15;
+  if (std::isnan(scaled)) return static_cast<long>(kHuge);
+  if (scaled >= kHuge) return static_cast<long>(kHuge);
+  if (scaled <= -kHuge) return -static_cast<long>(kHuge);
   const double nudge = 1e-7 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
   return static_cast<long>(std::trunc(scaled + (scaled >= 0 ? nudge : -nudge)));
 }
 
 bool EnsureLink() { return OpenServiceLink(); }
+
+void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg) {
+  QString text = LanguageText("CONTROLLO_SCRITTURA", key, "", 400);
+  if (text.contains(QLatin1String("%1"))) text = text.arg(arg);
+  dialog.MessageBox(text, LanguageText("ERRORI", "S9", "", 200), plat::MB_ICONEXCLAMATION);
+}
+
+int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut) {
+  QString text = LanguageText("ERRORI", "s13", "", 200);
+  if (batchCut) text += QLatin1Char('\n') + LanguageText("CONTROLLO_SCRITTURA", "s5", "", 400);
+  return dialog.MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+}
 
 uint8_t WordOfReply(const unsigned char* block) {
   return static_cast<uint8_t>(block[0] - CMD_EE_WRITE);

@@ -45,8 +45,16 @@ bool ParseCount(const QString& text, long& count);
 constexpr bool FitsWord(long v) { return v >= -2383 && v <= 14000; }
 
 // v x scale truncated toward zero, as the device stores tenths or hundredths. Decimal input
-// such as 2.3 is not exactly representable; the truncation must not turn 23 into 22.
+// such as 2.3 is not exactly representable; the truncation must not turn 23 into 22. A result
+// that is not finite or beyond +-1e15 comes back as +-1e15, which no word holds.
 long TruncScaled(double v, double scale);
+
+// A refusal of a write, said in the user's language (section CONTROLLO_SCRITTURA), with `arg` in
+// place of %1; nothing has been sent.
+void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg = QString());
+// The link-failure question of a dialog that writes in batches: ERRORI s13, and when a batch was
+// cut, the words that the board may hold only in part. Returns the answer (Retry or Cancel).
+int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut);
 
 // Makes sure the library link is open before a dialog's first command.
 bool EnsureLink();

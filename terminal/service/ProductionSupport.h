@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -33,12 +35,17 @@ int ReadLanguageInt(const char* section, const char* key);
 // written (the old content stays).
 bool WriteLanguageInt(const char* section, const char* key, int value);
 bool WriteLanguageString(const char* section, const char* key, const std::string& value);
+// Writes every key/value into section of the language file as one change: either all of them
+// are in the file afterwards or none is (the old content stays).
+bool WriteLanguageInts(const char* section, const std::vector<std::pair<const char*, int>>& values);
 
 // ARIAL of height 22, normal weight: the font of every production dialog's texts.
 QFont DialogFont();
 
 // ERRORI/key in a box with the program's title and a stop icon.
 void ShowError(QWidget* parent, const char* key, size_t size = 200);
+// A refused write (section CONTROLLO_SCRITTURA), with `arg` in place of %1, in the same box.
+void ShowRefusal(QWidget* parent, const char* key, const QString& arg = QString());
 
 // Makes sure the library link is open before a dialog's first command (the live display closes
 // it when it ends). False when it could not be opened; the first command then fails at once.

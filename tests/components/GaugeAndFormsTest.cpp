@@ -70,7 +70,7 @@ TEST_F(FormsTest, LabelTakesCaptionSystemColoursAndTheLcdFace) {
   QFont lcd("LcdD");
   lcd.setPointSize(18);
   label.SetFont(lcd);
-  EXPECT_TRUE(QFontInfo(w->font()).family().startsWith("DSEG7")) << QFontInfo(w->font()).family().toStdString();
+  EXPECT_TRUE(QFontInfo(w->font()).family().startsWith("DSEG")) << QFontInfo(w->font()).family().toStdString();
   EXPECT_EQ(w->font().pointSize(), 18);
   label.SetFontName("Courier New");
   const QFontMetrics metrics(w->font());

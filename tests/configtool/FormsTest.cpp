@@ -1,10 +1,14 @@
 // The look of the main form, the about form, the splash and the confirmation form.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "ConfigToolFixture.h"
 #include "Form2.h"
@@ -12,6 +16,8 @@
 #include "forms/FormTimer.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
+#include "ui/MessageBox.h"
+#include "ui/QtTranslations.h"
 
 namespace {
 
@@ -38,6 +44,43 @@ TEST_F(FormsTest, MainFormAfterAReadLooksRight) {
   EXPECT_EQ(f.windowTitle(), QStringLiteral("KELVAST(T)"));
   EXPECT_EQ(f.Label_TE->text(), QStringLiteral("23,4°"));
   Save(f, "kelvastt-main.png");
+}
+
+// The communication question's Yes and No speak the form's language: the stored one at start-up,
+// then each language chosen with its button.
+TEST_F(FormsTest, QuestionButtonsSpeakTheFormsLanguage) {
+  AttachDevice(1);
+  WriteIni(Ini(3, "porta_com=COM1"));
+  Form1& f = LoadForm();
+  plat::SetMessageBoxHook({});
+  struct Case {
+    int language;  // 0: as started
+    const char* name;
+    const char* yes;
+    const char* no;
+  };
+  for (const Case& c : {Case{0, "TED", "Ja", "Nein"}, Case{1, "ITA", "Sì", "No"}, Case{2, "ING", "Yes", "No"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.language != 0) f.Option_Click(c.language);
+    QStringList buttons;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      poll.stop();
+      Save(*box, (QStringLiteral("kelvastt-box-") + c.name + ".png").toUtf8().constData());
+      for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
+      box->button(QMessageBox::No)->click();
+    });
+    poll.start(10);
+    const QString question = Module1::MSG_ERR_COMM + QChar(10) + QChar(13) + Module1::MSG_RIPROVA;
+    EXPECT_EQ(plat::MessageBox(&f, question, QStringLiteral("Kelvast"), plat::MB_YESNO | plat::MB_ICONSTOP), plat::IDNO);
+    buttons.sort();
+    QStringList expected{QString::fromUtf8(c.yes), QString::fromUtf8(c.no)};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+  }
+  plat::QtTranslations::Use(QStringLiteral("en"));
 }
 
 TEST_F(FormsTest, InfoShowsOneAboutFormThatLeavesTheMainFormAlone) {

@@ -45,12 +45,13 @@ TEST_F(DirectExchangeTest, WriteByteTriesAgainUntilTheDeviceAnswers) {
   EXPECT_EQ(line.Device().Byte(SADDR_ACTION), 1);
 }
 
-TEST_F(DirectExchangeTest, WriteWordSendsHighAndLowAndCountsTheLowReply) {
-  // Answers the device drops, and the requests a successful write then takes.
+TEST_F(DirectExchangeTest, WriteWordSendsHighAndLowAndNeedsBothReplies) {
+  // Answers the device drops, and the requests a successful write then takes: a high byte
+  // without a reply is sent again before its low byte goes out.
   const struct {
     int dropped;
     int requests;
-  } cases[] = {{0, 2}, {1, 2}, {2, 4}, {3, 4}};
+  } cases[] = {{0, 2}, {1, 3}, {2, 4}, {3, 5}};
   uint16_t value = 300;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dropped);
@@ -75,7 +76,8 @@ TEST_F(DirectExchangeTest, SilentDeviceFailsAfterFiveTries) {
       {"status", [&] { return DirectStatusExchange(link); }, 5},
       {"read", [&] { return DirectReadExchange(link, SADDR_SERIAL); }, 5},
       {"write byte", [&] { return DirectWriteByte(link, SADDR_HOLD, 1); }, 5},
-      {"write word", [&] { return DirectWriteWord(link, SADDR_THRESHOLD_MIN, 7); }, 10},
+      // No low byte goes out while its high byte has no reply.
+      {"write word", [&] { return DirectWriteWord(link, SADDR_THRESHOLD_MIN, 7); }, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

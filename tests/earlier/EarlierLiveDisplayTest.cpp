@@ -84,6 +84,35 @@ TEST_F(EarlierLiveDisplayTest, OpensWithTheOptionWordThenReadsAndPollsAsOverTheL
   }
 }
 
+TEST_F(EarlierLiveDisplayTest, AnUnknownEmergencyGroupShowsNoEntryAndIsWrittenBackUnchanged) {
+  struct Case {
+    uint16_t stored;  // word 52 as the board holds it (14 bits)
+    int hold;         // hold-status list as the user leaves it
+    uint16_t written;
+  };
+  // An erased word, and a group no list entry stands for; the hold code follows the list.
+  for (const Case& c : {Case{0x3FFF, 1, 0x3F01}, Case{5 * 256 + 22, 0, 5 * 256 + 22}}) {
+    SCOPED_TRACE(c.stored);
+    sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+    device.SetWord(52, c.stored);
+    OpenLinkAsAtStartUp();
+    CTempViewDlg dlg;
+    RunDialog(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
+      EXPECT_EQ(Selection(dlg, IDC_TV_EMERGENCY), -1);
+      dlg.Combo(IDC_TV_HOLD).SetCurSel(c.hold);
+      const size_t start = Requests().Count();
+      Click(dlg, IDC_TV_WRITE);
+      ASSERT_TRUE(WaitFor([&] { return Requests().Find({0xC1 + 52}, start) >= 0; }));
+      ASSERT_TRUE(WaitFor([&] { return dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled(); }));
+      Click(dlg, IDC_TV_EXIT);
+    });
+    EXPECT_EQ(device.Word(52), c.written);
+    EXPECT_TRUE(m_boxes.empty());
+    g_serialLink.DisattivaComunicazione();
+  }
+}
+
 TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
   struct Case {
     int answer;

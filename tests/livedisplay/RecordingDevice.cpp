@@ -1,10 +1,28 @@
 #include "RecordingDevice.h"
 
 #include <algorithm>
+#include <utility>
 
 void RecordingDevice::Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) {
+  size_t heard = size;
+  bool reset = false;
+  {
+    std::lock_guard lock(m_mutex);
+    reset = std::exchange(m_resetInner, false);
+    if (m_silent) heard = 0;
+    // A memory write starts with its command byte (0xC1 + word); no other byte of a frame is
+    // that high.
+    for (size_t i = 0; i < heard && m_silenceAt >= 0; ++i) {
+      if (data[i] <= 0xC0) continue;
+      if (m_silenceAt-- == 0) {
+        m_silent = true;
+        heard = i;
+      }
+    }
+  }
+  if (reset) m_inner->ResetInput();
   const size_t before = answers.size();
-  m_inner->Feed(data, size, answers);
+  if (heard > 0) m_inner->Feed(data, heard, answers);
   std::lock_guard lock(m_mutex);
   for (size_t i = before; i < answers.size(); ++i) {
     m_frames.push_back(answers[i].echo);
@@ -34,4 +52,16 @@ long RecordingDevice::Find(const Frame& prefix, size_t from) const {
     if (f.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), f.begin())) return long(i);
   }
   return -1;
+}
+
+void RecordingDevice::SilenceFromWrite(int n) {
+  std::lock_guard lock(m_mutex);
+  m_silenceAt = n;
+}
+
+void RecordingDevice::Speak() {
+  std::lock_guard lock(m_mutex);
+  m_silenceAt = -1;
+  m_silent = false;
+  m_resetInner = true;
 }

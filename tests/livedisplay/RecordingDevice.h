@@ -25,9 +25,17 @@ class RecordingDevice : public sim::SimDevice {
   // Index of the first frame at or after `from` that starts with `prefix`, or -1.
   long Find(const Frame& prefix, size_t from = 0) const;
 
+  // A cut line: from the memory write numbered `n` (0 = the next one) on, the device hears
+  // nothing and answers nothing, until Speak().
+  void SilenceFromWrite(int n);
+  void Speak();
+
  private:
   std::shared_ptr<sim::SimDevice> m_inner;
   mutable std::mutex m_mutex;
   std::vector<Frame> m_frames;
   std::vector<Clock::time_point> m_times;
+  int m_silenceAt = -1;  // writes still to pass before the line goes silent; -1: never
+  bool m_silent = false;
+  bool m_resetInner = false;
 };

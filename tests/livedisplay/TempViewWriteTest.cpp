@@ -46,7 +46,8 @@ class TempViewWriteTest : public LiveDisplayTest {
     LiveDisplayTest::SetUp();
     for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"s9", "CHECK"}, {"s10", "BAD ACTION"}, {"s11", "BAD SENSOR"},
-             {"s12", "RANGE %.*f TO %.*f"}, {"s33", "MAX NOT ABOVE MIN"}})
+             {"s12", "RANGE %.*f TO %.*f"}, {"s33", "MAX NOT ABOVE MIN"}, {"s221", "TOO LARGE"},
+             {"s222", "NO CALIBRATION"}, {"s224", "OUT OF 0..65535"}, {"s225", "NOT ALL WRITTEN"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
   }
   void SetPreset(const char* key, const char* value) {
@@ -223,36 +224,93 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CheckCase{"TypeKFullRange", FAMILY_TC_K, "0", "1200", 0, nullptr},
                     CheckCase{"TypeKAboveRange", FAMILY_TC_K, "0", "1200.5", -30, "RANGE 0.0 TO 1200.0"},
                     CheckCase{"TypeJAboveRange", FAMILY_TC_J, "100", "851", -30, "RANGE 0.0 TO 850.0"},
+                    // A resistive sensor reads -60 to 310 degC: 900 would be stored as a count no
+                    // reading reaches.
+                    CheckCase{"ResistiveAboveRange", FAMILY_RESISTIVE, "20", "900", -30, "RANGE -60.0 TO 310.0"},
+                    CheckCase{"ResistiveBelowRange", FAMILY_RESISTIVE, "-61", "20", -30, "RANGE -60.0 TO 310.0"},
                     CheckCase{"MinEqualsMax", FAMILY_RESISTIVE, "50", "50", -1001, "MAX NOT ABOVE MIN"},
                     CheckCase{"MinAboveMax", FAMILY_TC_K, "300", "200", -1001, "MAX NOT ABOVE MIN"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// ---- values the board cannot hold ---------------------------------------------------------------
+
+struct CalibrationCase {
+  const char* name;
+  int family;
+  std::vector<std::pair<uint8_t, uint16_t>> memory;  // words changed before the dialog opens
+  const char* min;
+  const char* max;
+  const char* box;
+};
+
+void PrintTo(const CalibrationCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationRefusal : public TempViewWriteTest, public testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(CalibrationRefusal, AWordThatCannotBeWorkedOutOrHeldRefusesTheWholeWrite) {
+  const CalibrationCase& c = GetParam();
+  sim::SimKelvastD& device = StartKelvastD(c.family, c.family == FAMILY_RESISTIVE ? 21.5 : 300.0);
+  for (auto [word, value] : c.memory) device.SetWord(word, value);
+  const MemoryImage before = device.Memory();
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    dlg.SetDlgItemText(IDC_TV_MIN, c.min);
+    dlg.SetDlgItemText(IDC_TV_MAX, c.max);
+    m_start = Requests().Count();
+    Click(dlg, IDC_TV_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    // Nothing is sent and the polling goes on.
+    const size_t refused = Requests().Count();
+    EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= refused + 12; }));
+    EXPECT_TRUE(dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled());
+  });
+  EXPECT_TRUE(WrittenWords(Requests(), 0).empty());
+  EXPECT_EQ(device.Memory(), before);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, c.box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, CalibrationRefusal,
+    testing::Values(
+        // Words 10 and 12 equal: line A has no span, so no threshold has a count.
+        CalibrationCase{"ResistiveLineWithoutSpan", FAMILY_RESISTIVE, {{EE_CAL_12, 3000}}, "20", "100",
+                        "NO CALIBRATION"},
+        // 0.001 ohm a count: 100 degC lies some 38000 counts above the first point.
+        CalibrationCase{"CountBeyondTheWord", FAMILY_RESISTIVE, {{EE_CAL_20, 2759}}, "20", "100", "TOO LARGE"},
+        // Gain points with no span (the gain would be 0) or running backwards (it would wrap).
+        CalibrationCase{"GainWithoutSpan", FAMILY_TC_K, {{EE_CAL_14, 2000}}, "100", "400", "NO CALIBRATION"},
+        CalibrationCase{"GainRunningBackwards", FAMILY_TC_K, {{EE_CAL_14, 1000}}, "100", "400", "NO CALIBRATION"}),
+    [](const testing::TestParamInfo<CalibrationCase>& info) { return std::string(info.param.name); });
+
 // ---- a failed write -----------------------------------------------------------------------------
 
-TEST_F(TempViewWriteTest, RetryAfterAFailedWriteSendsTheRestOfTheWrite) {
+TEST_F(TempViewWriteTest, RetryAfterAFailedWriteSendsTheWholeWriteAgain) {
   sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
   const MemoryImage before = device.Memory();
+  size_t failedAt = 0;
   m_answer = [&](const plat::MessageBoxCall&) {
-    Port().SetFaults({});
+    failedAt = Requests().Count();
+    Requests().Speak();
     return plat::IDRETRY;
   };
   CTempViewDlg dlg;
   RunDialog(dlg, [&] {
     WaitForReading(dlg);
     dlg.SetDlgItemText(IDC_TV_MAX, "95.0");
-    m_start = Requests().Count();
+    dlg.Combo(IDC_TV_ACTION).SetCurSel(1);
+    // MAX gets through, then the line is cut.
+    Requests().SilenceFromWrite(1);
     Click(dlg, IDC_TV_WRITE);
-    // The device falls silent once the write has begun.
-    ASSERT_TRUE(WaitFor([&] { return !WrittenWords(Requests(), m_start).empty(); }));
-    sim::SimFaults silent;
-    silent.silent = true;
-    Port().SetFaults(silent);
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
     ASSERT_TRUE(WaitFor([&] { return Value(device, EE_FLAGS) == 22 && dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled(); }));
   });
   ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
+  EXPECT_EQ(WrittenWords(Requests(), failedAt), (std::vector<int>{EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}));
   EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), CalibrationLine::LineA(before).Count(Pt100CelsiusToOhm(95.0, 1)));
-  EXPECT_EQ(Value(device, EE_ACTION), 0);
+  EXPECT_EQ(Value(device, EE_ACTION), 1);
 }
 
 // ---- the direct link ------------------------------------------------------------------------------
@@ -290,6 +348,79 @@ INSTANTIATE_TEST_SUITE_P(Languages, DirectWrite, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "Italian" : "English");
                          });
+
+struct DirectRangeCase {
+  const char* name;
+  const char* min;
+  const char* max;
+};
+
+void PrintTo(const DirectRangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DirectRange : public TempViewWriteTest, public testing::WithParamInterface<DirectRangeCase> {};
+
+TEST_P(DirectRange, AThresholdTheDeviceCannotHoldSendsNothing) {
+  const DirectRangeCase& c = GetParam();
+  sim::SimKelvastT& device = StartKelvastT(true, 21.5);
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }, 20000));
+    dlg.SetDlgItemText(IDC_TV_MIN, c.min);
+    dlg.SetDlgItemText(IDC_TV_MAX, c.max);
+    dlg.Combo(IDC_TV_HOLD).SetCurSel(1);
+    m_start = Requests().Count();
+    Click(dlg, IDC_TV_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(theApp.m_linkState, LINK_DIRECT_ACTIVE);
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "OUT OF 0..65535");
+  EXPECT_EQ(Requests().Find({0x53, SCMD_WRITE}, m_start), -1);
+  EXPECT_EQ(device.Byte(SADDR_HOLD), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, DirectRange,
+                         testing::Values(DirectRangeCase{"Huge", "10", "1e30"}, DirectRangeCase{"Negative", "-1", "100"},
+                                         DirectRangeCase{"AboveSixteenBits", "10", "65536"}),
+                         [](const testing::TestParamInfo<DirectRangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TempViewWriteTest, DirectWriteStopsAtItsFailureAndRetrySendsItWhole) {
+  sim::SimKelvastT& device = StartKelvastT(true, 21.5);
+  m_answer = [&](const plat::MessageBoxCall&) {
+    Port().SetFaults({});
+    return plat::IDRETRY;
+  };
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }, 20000));
+    dlg.SetDlgItemText(IDC_TV_MIN, "40");
+    dlg.SetDlgItemText(IDC_TV_MAX, "120");
+    dlg.Combo(IDC_TV_ACTION).SetCurSel(1);
+    dlg.Combo(IDC_TV_EMERGENCY).SetCurSel(1);
+    dlg.Combo(IDC_TV_HOLD).SetCurSel(1);
+    m_start = Requests().Count();
+    // The device stays silent through every try of the first byte.
+    sim::SimFaults lost;
+    lost.dropFirst = Port().Requests() + 5;
+    Port().SetFaults(lost);
+    Click(dlg, IDC_TV_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MIN) == "40" && device.Word(SADDR_THRESHOLD_MIN) == 40; }));
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
+  // The addresses written, in order: nothing after the failed byte until Retry, then all of it.
+  std::vector<int> addresses;
+  for (size_t i = m_start; i < Requests().Count(); ++i) {
+    const RecordingDevice::Frame f = Requests().FrameAt(i);
+    if (f.size() >= 4 && f[0] == 0x53 && f[1] == SCMD_WRITE) addresses.push_back(f[2] << 8 | f[3]);
+  }
+  EXPECT_EQ(addresses, (std::vector<int>{3, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(device.Byte(SADDR_ACTION), 0);
+  EXPECT_EQ(device.Byte(SADDR_EMERGENCY), 1);
+  EXPECT_EQ(device.Byte(SADDR_HOLD), 1);
+  EXPECT_EQ(device.Word(SADDR_THRESHOLD_MAX), 120);
+}
 
 // ---- production mode ------------------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 // The offset dialog against a simulated Kelvast(D), offscreen: the offset reaches word 48 and the
-// thresholds keep their displayed values, a refused entry writes nothing, a silent device gives
-// the Retry/Cancel box.
+// thresholds keep their displayed values, nothing is written before the calibration is read or
+// from a refused entry, a write cut in the middle is sent again whole, a silent device gives the
+// Retry/Cancel box.
 #include <QPushButton>
 #include <QTest>
+#include <vector>
 
 #include "COffsetDlg.h"
 #include "LiveDisplayFixture.h"
@@ -19,6 +21,23 @@ int16_t Value(const sim::SimKelvastD& device, uint8_t word) {
   return g_valueCodec.Decode16(static_cast<uint16_t>((w / 128) << 8 | (w % 128)));
 }
 
+// The words written since request `from`, in order.
+std::vector<int> WrittenWords(const RecordingDevice& requests, size_t from = 0) {
+  std::vector<int> words;
+  for (size_t i = from; i < requests.Count(); ++i) {
+    const RecordingDevice::Frame f = requests.FrameAt(i);
+    if (!f.empty() && f[0] > 0xC0) words.push_back(f[0] - 0xC1);
+  }
+  return words;
+}
+
+// The count a resistive threshold of `count` takes when the display offset grows by `shift`,
+// worked out here from the line and the Pt100 curve (not rounded).
+double MovedCount(const CalibrationLine& lineA, int16_t count, double shift) {
+  const double t = Pt100OhmToCelsius(lineA.Value(count), 6);
+  return (Pt100CelsiusToOhm(t - shift, 6) - lineA.Value(0)) / lineA.Slope();
+}
+
 }  // namespace
 
 class OffsetDlgTest : public LiveDisplayTest {
@@ -26,8 +45,9 @@ class OffsetDlgTest : public LiveDisplayTest {
   void SetUp() override {
     LiveDisplayTest::SetUp();
     for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"s9", "CHECK"}, {"s13", "NO ANSWER"}, {"s16", "ERROR"}, {"s36", "OFFSET TOO LARGE"},
-             {"s37", "NO ENTRY"}})
+             {"s9", "CHECK"}, {"s12", "RANGE %.*f TO %.*f"}, {"s13", "NO ANSWER"}, {"s16", "ERROR"},
+             {"s36", "OFFSET TOO LARGE"}, {"s37", "NO ENTRY"}, {"s223", "NO READING"},
+             {"s225", "NOT ALL WRITTEN"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
   }
   static void Press(COffsetDlg& dlg, int id) {
@@ -45,14 +65,22 @@ class OffsetDlgTest : public LiveDisplayTest {
     }));
     return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble();
   }
+  // Waits for the end of a write started by IMPOSTA or RESET: `words` more writes acknowledged,
+  // the buttons back.
+  void WaitForWrite(COffsetDlg& dlg, size_t words) {
+    ASSERT_TRUE(WaitFor([&] {
+      return WrittenWords(Requests()).size() >= words && Enabled(dlg, COffsetDlg::IDC_RESET) &&
+             Enabled(dlg, COffsetDlg::IDC_SET);
+    }));
+  }
 };
 
-TEST_F(OffsetDlgTest, SetWritesTheOffsetToWord48AndKeepsTheThresholdsWhereTheyShow) {
+TEST_F(OffsetDlgTest, SetMovesTheThresholdsByTheOffsetAndResetMovesThemBack) {
   sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
   OpenLinkAsAtStartUp();
   const MemoryImage before = device.Memory();
   const CalibrationLine lineA = CalibrationLine::LineA(before);
-  const double maxShown = Pt100OhmToCelsius(lineA.Value(Value(device, EE_THRESHOLD_MAX)), 1);
+  const int16_t max0 = Value(device, EE_THRESHOLD_MAX), min0 = Value(device, EE_THRESHOLD_MIN);
   COffsetDlg dlg;
   RunDialog(dlg, [&] {
     const double shown = WaitForReading(dlg);
@@ -62,38 +90,177 @@ TEST_F(OffsetDlgTest, SetWritesTheOffsetToWord48AndKeepsTheThresholdsWhereTheySh
     // Read back from word 48: 2 degrees within one count of line A.
     ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 1.5; }));
     EXPECT_NEAR(dlg.DisplayOffset(), 2.0, 0.4);
+    EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(Pt100CelsiusToOhm(2.0, 1)));
+    // Each threshold moved by the offset the board now holds, so that it shows as before.
+    const double shift = dlg.DisplayOffset();
+    EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
+    EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);
     // The polling goes on and shows the reading with the new offset.
     ASSERT_TRUE(WaitFor([&] {
       return std::abs(Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble() - (shown + dlg.DisplayOffset())) < 0.15;
     }));
-    EXPECT_TRUE(Enabled(dlg, COffsetDlg::IDC_SET));
+    WaitForWrite(dlg, 3);
     SaveScreenshot(dlg, "offset-dialog.png");
+
+    // RESET takes the offset away again: the thresholds come back to where they were.
+    Press(dlg, COffsetDlg::IDC_RESET);
+    ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() < 0.5; }));
+    WaitForWrite(dlg, 6);
   });
   EXPECT_TRUE(m_boxes.empty());
-  EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(Pt100CelsiusToOhm(2.0, 1)));
-  // MAX moved by the offset, so that with the offset added it reads as before.
-  const double maxNow = Pt100OhmToCelsius(lineA.Value(Value(device, EE_THRESHOLD_MAX)), 1);
-  EXPECT_NEAR(maxNow + 2.0, maxShown, 0.4);
+  EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), max0, 1.0);
+  EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), min0, 1.0);
 }
 
-TEST_F(OffsetDlgTest, AnOffsetOfFiftyDegreesWritesNothingAndPollingGoesOn) {
-  sim::SimKelvastD& device = StartKelvastD(FAMILY_TC_K, 200.0);
+struct UnchangedCase {
+  const char* name;
+  int family;
+  double degrees;
+  uint16_t max, min;  // threshold counts, between whole degrees
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetUnchanged : public OffsetDlgTest, public testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(OffsetUnchanged, TenResetsLeaveTheThresholdsExactlyWhereTheyWere) {
+  const UnchangedCase& c = GetParam();
+  sim::SimKelvastD& device = StartKelvastD(c.family, c.degrees);
+  device.SetWord(EE_THRESHOLD_MAX, c.max);
+  device.SetWord(EE_THRESHOLD_MIN, c.min);
+  OpenLinkAsAtStartUp();
+  const uint16_t max0 = device.Word(EE_THRESHOLD_MAX), min0 = device.Word(EE_THRESHOLD_MIN);
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    for (size_t press = 1; press <= 10; ++press) {
+      Press(dlg, COffsetDlg::IDC_RESET);
+      WaitForWrite(dlg, 3 * press);
+    }
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(WrittenWords(Requests()).size(), 30u);
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MAX), max0);
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MIN), min0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, OffsetUnchanged,
+                         testing::Values(UnchangedCase{"Resistive", FAMILY_RESISTIVE, 21.5, 2500, 1200},
+                                         UnchangedCase{"TypeK", FAMILY_TC_K, 200.0, 5555, 3333}),
+                         [](const testing::TestParamInfo<UnchangedCase>& info) { return std::string(info.param.name); });
+
+// RESET pressed before the board's calibration has been read: at once (sensor type not known) and
+// while the calibration words are still coming.
+class OffsetNotReady : public OffsetDlgTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OffsetNotReady, ResetBeforeTheCalibrationIsReadWritesNothingAndPollingGoesOn) {
+  const bool afterType = GetParam();
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  // Slow answers keep the calibration words coming for a while.
+  sim::SimFaults slow;
+  slow.answerDelayMs = 25;
+  Port().SetFaults(slow);
   OpenLinkAsAtStartUp();
   const MemoryImage before = device.Memory();
   COffsetDlg dlg;
   RunDialog(dlg, [&] {
+    if (afterType) {
+      ASSERT_TRUE(WaitFor([&] { return dlg.SensorType() == FAMILY_RESISTIVE; }));
+    }
+    EXPECT_FALSE(dlg.ReadyToWrite());
+    EXPECT_FALSE(Enabled(dlg, COffsetDlg::IDC_RESET));
+    EXPECT_FALSE(Enabled(dlg, COffsetDlg::IDC_SET));
+    dlg.OnReset();
+    // The device then answers as usual and the dialog shows it.
+    WaitForReading(dlg);
+    const size_t seen = Requests().Count();
+    EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= seen + 12; }));
+    EXPECT_TRUE(Enabled(dlg, COffsetDlg::IDC_RESET));
+  });
+  EXPECT_TRUE(WrittenWords(Requests()).empty());
+  EXPECT_EQ(device.Memory(), before);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OffsetNotReady, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WhileCalibrationComes" : "AtOnce");
+                         });
+
+TEST_F(OffsetDlgTest, AWriteCutInTheMiddleIsSentAgainWholeOnRetry) {
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  OpenLinkAsAtStartUp();
+  const CalibrationLine lineA = CalibrationLine::LineA(device.Memory());
+  const int16_t max0 = Value(device, EE_THRESHOLD_MAX), min0 = Value(device, EE_THRESHOLD_MIN);
+  size_t failedAt = 0;
+  m_answer = [&](const plat::MessageBoxCall&) {
+    failedAt = Requests().Count();
+    Requests().Speak();
+    return plat::IDRETRY;
+  };
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
     const double shown = WaitForReading(dlg);
-    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 50, 'f', 0));
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 3.0, 'f', 1));
+    // Word 48 gets through, then the line is cut.
+    Requests().SilenceFromWrite(1);
     Press(dlg, COffsetDlg::IDC_SET);
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
-    EXPECT_EQ(m_boxes[0].text, "OFFSET TOO LARGE");
+    WaitForWrite(dlg, 4);
+    ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 2.5; }));
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
+  // Retry sent the whole write again, with the values asked for.
+  EXPECT_EQ(WrittenWords(Requests(), failedAt), (std::vector<int>{EE_DISPLAY_OFFSET, EE_THRESHOLD_MAX, EE_THRESHOLD_MIN}));
+  EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(Pt100CelsiusToOhm(3.0, 1)));
+  const double shift = dlg.DisplayOffset();
+  EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
+  EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);
+}
+
+struct RefusedCase {
+  const char* name;
+  double degrees;  // the board's temperature
+  double wanted;   // entry: this much above the reading (or, with no reading, this value)
+  const char* box;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetRefused : public OffsetDlgTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(OffsetRefused, SetWritesNothingSaysWhyAndPollingGoesOn) {
+  const RefusedCase& c = GetParam();
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_TC_K, c.degrees);
+  OpenLinkAsAtStartUp();
+  const MemoryImage before = device.Memory();
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    // A whole polling batch after the calibration has been read.
+    ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
+    const size_t ready = Requests().Count();
+    ASSERT_TRUE(WaitFor([&] { return Requests().Count() >= ready + 6; }));
+    bool number = false;
+    const double shown = Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble(&number);
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number((number ? shown : 0) + c.wanted, 'f', 0));
+    Press(dlg, COffsetDlg::IDC_SET);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
     // On a thermocouple board the refused write's reply closed the batch: polling must go on.
     const size_t after = Requests().Count();
     EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= after + 12; }));
     EXPECT_TRUE(Enabled(dlg, COffsetDlg::IDC_SET));
   });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, c.box);
   EXPECT_EQ(device.Memory(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, OffsetRefused,
+                         testing::Values(RefusedCase{"FiftyDegrees", 200.0, 50, "OFFSET TOO LARGE"},
+                                         // Above the type-K range: the display shows no reading.
+                                         RefusedCase{"NoReading", 1300.0, 20, "NO READING"}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OffsetDlgTest, ASilentDeviceGivesRetryCancelAndCancelEnds) {
   StartKelvastD(FAMILY_RESISTIVE, 21.5);

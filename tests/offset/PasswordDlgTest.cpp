@@ -1,7 +1,9 @@
 // The password dialog in front of the offset dialog, offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -150,5 +152,63 @@ TEST(OffsetTexts, EveryLanguageFileCarriesThem) {
       EXPECT_FALSE(plat::GetPrivateProfileString("PASSWORD", key, "", 200, file).empty()) << key;
     for (const char* key : {"s1", "s3", "s4", "s5", "s6", "s7"})
       EXPECT_FALSE(plat::GetPrivateProfileString("IMPOSTA_OFFSET", key, "", 100, file).empty()) << key;
+  }
+}
+
+// The refusals and failures of device writes have texts of their own in every language, each a
+// translation rather than a copy of the English one.
+TEST(OffsetTexts, WriteRefusalsHaveTheirOwnTextInEveryLanguage) {
+  const auto text = [](const char* language, const char* key) {
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    return plat::GetPrivateProfileString("ERRORI", key, "", 200, file);
+  };
+  for (const char* key : {"s221", "s222", "s223", "s224", "s225"}) {
+    SCOPED_TRACE(key);
+    for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+      SCOPED_TRACE(language);
+      EXPECT_FALSE(text(language, key).empty());
+      EXPECT_NE(text(language, key), text(language, "s36"));
+      if (std::string(language) != "ING") {
+        EXPECT_NE(text(language, key), text("ING", key));
+      }
+    }
+  }
+}
+
+// The boxes that carry those texts show them whole, in every language (screenshots are kept).
+TEST(OffsetTexts, WriteRefusalBoxesShowTheirWholeText) {
+  const QString dir = qEnvironmentVariable("KELVAST_SCREENSHOT_DIR", KELVAST_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    const auto text = [&](const char* key) {
+      return QString::fromStdString(plat::GetPrivateProfileString("ERRORI", key, "", 200, file));
+    };
+    // The longest refusal and the failure box of a write cut in the middle.
+    const struct {
+      const char* name;
+      QString text;
+      unsigned style;
+    } boxes[] = {{"refusal", text("s222"), plat::MB_ICONEXCLAMATION},
+                 {"incomplete", text("s13") + "\n" + text("s225"), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP}};
+    for (const auto& box : boxes) {
+      SCOPED_TRACE(std::string(language) + " " + box.name);
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+          if (label->text() != box.text) continue;
+          seen = true;
+          // Every line of the text has room: nothing is cut at the bottom or the side.
+          EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+          EXPECT_LE(label->geometry().right(), shown->width());
+        }
+        EXPECT_TRUE(shown->grab().save(dir + "/write-" + box.name + "-" + language + ".png"));
+        shown->close();
+      });
+      plat::MessageBox(nullptr, box.text, text("s9"), box.style);
+      EXPECT_TRUE(seen);
+    }
   }
 }

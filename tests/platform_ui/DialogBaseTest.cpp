@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -200,6 +202,44 @@ TEST_F(DialogBaseTest, BuildsTemplateControlsAndLoadsMembers) {
   dlg.GetDlgItem(1001)->setFocus();
   QDir().mkpath(KELVAST_SCREENSHOT_DIR);
   EXPECT_TRUE(dlg.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/platform_ui_dialog.png"));
+  dlg.DestroyWindow();
+}
+
+// A progress control at rest is drawn as a bar, not as an empty entry field: its track is not the
+// white of the edits beside it.
+TEST_F(DialogBaseTest, IdleProgressBarDoesNotLookLikeAnEntryField) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.Progress(1050).SetPos(0);
+  dlg.show();
+  const QImage shot = dlg.grab().toImage();
+  QWidget* bar = dlg.GetDlgItem(1050);
+  QWidget* edit = dlg.GetDlgItem(1001);
+  // Sample the inside of each, away from frame and text.
+  const QColor track = shot.pixelColor(bar->geometry().center() + QPoint(bar->width() / 4, 0));
+  const QColor field = shot.pixelColor(edit->geometry().topLeft() + QPoint(edit->width() - 6, edit->height() / 2));
+  EXPECT_NE(track, field);
+  EXPECT_LT(track.lightness(), field.lightness() - 20);
+  dlg.DestroyWindow();
+}
+
+// A combo box given a larger font holds its letters whole: it grows to the font's height, and an
+// entry wider than the field is drawn narrower instead of cut off.
+TEST_F(DialogBaseTest, ComboBoxFitsTheLettersOfItsFont) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  auto* combo = qobject_cast<QComboBox*>(dlg.GetDlgItem(1010));
+  combo->addItem("INVERSA");
+  combo->setCurrentIndex(combo->count() - 1);
+  const QFont large = FontForFace("LcdD", 30);
+  dlg.SetDlgItemFont(1011, large);
+  EXPECT_GE(dlg.GetDlgItem(1011)->height(), QFontMetrics(large).height() + 4);
+  dlg.SetDlgItemFont(1010, FontForFace("LcdD", 16));
+  QStyleOptionComboBox option;
+  option.initFrom(combo);
+  option.currentText = combo->currentText();
+  const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+  EXPECT_LE(QFontMetrics(combo->font()).horizontalAdvance("INVERSA"), field.width());
   dlg.DestroyWindow();
 }
 

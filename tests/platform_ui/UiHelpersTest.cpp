@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QPainter>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QMessageBox>
@@ -9,11 +11,13 @@
 #include <QTimer>
 
 #include "UiTestSupport.h"
+#include "ui/BusyCursor.h"
 #include "ui/ComboBox.h"
 #include "ui/DialogUnits.h"
 #include "ui/FontForFace.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressCtrl.h"
+#include "ui/QtTranslations.h"
 #include "ui/Resources.h"
 
 using namespace plat;
@@ -78,9 +82,9 @@ TEST(MessageBoxTest, RealBoxMapsButtonsAndEscape) {
 }
 
 TEST(FontForFaceTest, FacesResolveToThisMachinesFamilies) {
-  EXPECT_TRUE(FamilyForFace("LcdD").startsWith("DSEG7"));
+  EXPECT_TRUE(FamilyForFace("LcdD").startsWith("DSEG"));
   const QFont lcd = FontForFace("LcdD", 24);
-  EXPECT_TRUE(QFontInfo(lcd).family().startsWith("DSEG7")) << QFontInfo(lcd).family().toStdString();
+  EXPECT_TRUE(QFontInfo(lcd).family().startsWith("DSEG")) << QFontInfo(lcd).family().toStdString();
   EXPECT_NEAR(QFontMetrics(lcd).height(), 24, 2);
   EXPECT_EQ(FontForFace("Arial", -12).pixelSize(), 12);
   for (const char* sans : {"MS Sans Serif", "Verdana", "Tahoma", "Arial"}) {
@@ -90,6 +94,54 @@ TEST(FontForFaceTest, FacesResolveToThisMachinesFamilies) {
   const QFont ocr = FontForFace("OCR A Extended", 14);
   EXPECT_TRUE(QFontInfo(ocr).fixedPitch());
   EXPECT_TRUE(ocr.bold());
+}
+
+// The LCD face draws capitals as capitals: full height like the digits (a seven-segment face draws
+// I, O and N as small "ı", "o", "n": the start-up name read "tArU ion UErS") and X as two crossing
+// strokes, not as an H. A blank between words is as wide as a digit, at window and point sizes.
+TEST(FontForFaceTest, LcdFaceDrawsCapitalsAndBlanksAsADisplayDoes) {
+  for (const QFont& lcd : {FontForFace("LcdD", 24), FontForFacePoints("LcdD", 14)}) {
+    // The lit rectangle of one character, and the lit width of its middle row.
+    struct Ink {
+      QRect box;
+      int middleWidth = 0;
+    };
+    auto ink = [&lcd](QChar c) {
+      QImage image(80, 80, QImage::Format_Grayscale8);
+      image.fill(0);
+      {
+        QPainter painter(&image);
+        painter.setFont(lcd);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, 80, 80), Qt::AlignCenter, QString(c));
+      }
+      Ink result;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (qGray(image.pixel(x, y)) > 128) result.box |= QRect(x, y, 1, 1);
+        }
+      }
+      const int middle = result.box.center().y();
+      int left = -1, right = -1;
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, middle)) <= 128) continue;
+        if (left < 0) left = x;
+        right = x;
+      }
+      result.middleWidth = left < 0 ? 0 : right - left + 1;
+      return result;
+    };
+    const int digitHeight = ink('8').box.height();
+    for (QChar capital : QStringLiteral("ION")) {
+      EXPECT_GE(ink(capital).box.height(), 0.75 * digitHeight) << capital.toLatin1();
+    }
+    const Ink x = ink('X');
+    EXPECT_LT(x.middleWidth, 0.6 * x.box.width());
+
+    const QFontMetricsF metrics(lcd);
+    const qreal blank = metrics.horizontalAdvance("8 8") - metrics.horizontalAdvance("88");
+    EXPECT_GE(blank, 0.9 * metrics.horizontalAdvance("8"));
+  }
 }
 
 TEST(DialogUnitsTest, MapsQuartersAndEighthsOfTheBaseUnits) {
@@ -148,6 +200,47 @@ TEST(ProgressCtrlTest, PositionStaysInRangeAndStepWraps) {
   EXPECT_EQ(progress.GetPos(), 1);  // 6 is past the end: starts over
   progress.OffsetPos(-5);
   EXPECT_EQ(progress.GetPos(), 0);
+}
+
+// The busy cursor over a wait: what was waiting to be drawn is drawn first, the cursor is busy
+// while the object lives and back to normal after.
+TEST(BusyCursorTest, DrawsWhatWaitsAndShowsBusyWhileItLives) {
+  struct Counting : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  } window;
+  window.resize(120, 80);
+  window.show();
+  ASSERT_TRUE(ui_test::WaitFor([&] { return window.paints > 0; }));
+  const int before = window.paints;
+  window.update();
+  {
+    BusyCursor busy;
+    EXPECT_GT(window.paints, before);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Qt's standard buttons speak the language asked for; a language this machine has no texts for
+// leaves them English rather than in the language before.
+TEST(QtTranslationsTest, StandardButtonsFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    bool ok;
+    const char* yes;
+    const char* no;
+  } cases[] = {{"it", true, "Sì", "No"}, {"de", true, "Ja", "Nein"}, {"xx", false, "Yes", "No"},
+               {"fr", true, "Oui", "Non"}, {"en", true, "Yes", "No"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QtTranslations::Use(c.language), c.ok) << c.language;
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), QString::fromUtf8(c.yes)) << c.language;
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), QString::fromUtf8(c.no)) << c.language;
+  }
+  EXPECT_EQ(QtTranslations::Current(), "en");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "components/ModuleLoader.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "ui/FontForFace.h"
@@ -81,8 +82,18 @@ void CalibrationTest::WriteConfig(const std::string& text) const {
   std::ofstream(g_configFile, std::ios::binary | std::ios::trunc) << text;
 }
 
+CutBoard& CalibrationTest::StartCutBoard(int family) {
+  auto board = std::make_shared<CutBoard>(family);
+  StartBoard(board);
+  return *board;
+}
+
 sim::SimKelvastD& CalibrationTest::StartBoard(int family) {
-  m_board = std::make_shared<sim::SimKelvastD>(family);
+  return StartBoard(std::make_shared<sim::SimKelvastD>(family));
+}
+
+sim::SimKelvastD& CalibrationTest::StartBoard(std::shared_ptr<sim::SimKelvastD> board) {
+  m_board = std::move(board);
   m_port = std::make_unique<sim::SimPort>(m_board);
   EXPECT_TRUE(m_port->Start());
   EXPECT_TRUE(m_port->LinkAt(m_portsDir + "/COM1"));

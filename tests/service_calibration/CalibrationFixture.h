@@ -7,9 +7,11 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "CutBoard.h"
 #include "simulator/SimKelvastD.h"
 #include "simulator/SimPort.h"
 #include "ui/DialogBase.h"
@@ -26,6 +28,8 @@ class CalibrationTest : public testing::Test {
   void WriteConfig(const std::string& text) const;
   // Starts a board of the family on COM1 and opens the link on it.
   sim::SimKelvastD& StartBoard(int family);
+  CutBoard& StartCutBoard(int family);
+  sim::SimKelvastD& StartBoard(std::shared_ptr<sim::SimKelvastD> board);
 
   // Runs the dialog modally; script runs inside the run, and a dialog still open afterwards is
   // ended with kLeftOpen.

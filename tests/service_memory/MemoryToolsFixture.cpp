@@ -22,7 +22,7 @@ void MemoryToolsFixture::SetUp() {
   g_baudRate = 9600;
   g_lcdFont = plat::FontForFace("LcdD", 24);
 
-  m_device = std::make_shared<sim::SimKelvastD>();
+  m_device = std::make_shared<CutBoard>();
   m_port = std::make_unique<sim::SimPort>(m_device);
   ASSERT_TRUE(m_port->Start());
   ASSERT_TRUE(m_port->LinkAt(PathOf("ports") + "/COM1"));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "CutBoard.h"
 #include "TerminalFixture.h"
 #include "ui/DialogBase.h"
 
@@ -16,6 +17,8 @@ class MemoryToolsFixture : public TerminalFixture {
   void TearDown() override;
 
   sim::SimKelvastD& Device() { return *m_device; }
+  // The same device, to cut a write batch short.
+  CutBoard& Cuttable() { return *m_device; }
   sim::SimPort& Port() { return *m_port; }
   void Silence(bool silent);
 
@@ -31,6 +34,6 @@ class MemoryToolsFixture : public TerminalFixture {
   static QString Hex4(unsigned v);
 
  private:
-  std::shared_ptr<sim::SimKelvastD> m_device;
+  std::shared_ptr<CutBoard> m_device;
   std::unique_ptr<sim::SimPort> m_port;
 };

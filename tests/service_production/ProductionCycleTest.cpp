@@ -249,6 +249,29 @@ TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAd
   EXPECT_EQ(Lot("s301"), "3");
 }
 
+// The first board of lot 46 failed its calibration, so the counter is still 0; the next board
+// at hand has never been written in this lot and gets the whole preset when the lot goes on.
+TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset) {
+  AttachBoard(FAMILY_RESISTIVE);
+  Board().SetWord(EE_LOT, 12);
+  Board().SetWord(EE_OUTPUT_TYPE, 0);
+  Board().SetWord(EE_EMERGENCY_ACTION, 0);
+  const std::pair<const char*, const char*> lot[] = {{"s100", "1"}, {"s101", "300"}, {"s102", "900"}, {"s103", "1"},
+                                                      {"s104", "1"},  {"s300", "46"},  {"s301", "0"},   {"s302", "0"}};
+  for (const auto& [key, value] : lot) SetLot(key, value);
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.calibrationResult = -2;  // this board fails too: only the preset matters here
+  cycle.Run();
+  const std::pair<uint8_t, uint16_t> expected[] = {{0, 300}, {2, 900}, {8, 1}, {58, 0}, {56, 1}, {60, 46}, {54, 1}};
+  for (const auto& [word, value] : expected) EXPECT_EQ(Board().Word(word), value) << "word " << int(word);
+}
+
 // Ways out before anything is written: "Uscita" after "Si", Esc at the lot question, and a board
 // of another kind than the lot's.
 TEST_F(ProductionCycleTest, LeavingEarlyOrAWrongBoardWritesNothing) {

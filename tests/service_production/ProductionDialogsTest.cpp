@@ -22,11 +22,12 @@ using ProductionDialogsTest = ProductionFixture;
 TEST_F(ProductionDialogsTest, KtyDefaultsAndOneCommandReachTheBoard) {
   AttachBoard(FAMILY_RESISTIVE);
   WriteConfig(
-      "[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=-25\nKTY_DEFAULT_TEMP_HIGH=100\nKTY_DEFAULT_CONT_HIGH=3400\n");
+      "[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=-25\nKTY_DEFAULT_TEMP_HIGH=100\nKTY_DEFAULT_CONT_LOW=1200\n"
+      "KTY_DEFAULT_CONT_HIGH=3400\n");
   CSendKtyDlg kty;
   ASSERT_EQ(kty.DoModal(), 0);
-  // -25 degrees in tenths travels as 14000 + 250; a missing count is written as 0.
-  const std::pair<uint8_t, uint16_t> words[] = {{22, 14250}, {24, 1000}, {14, 0}, {16, 3400}};
+  // -25 degrees in tenths travels as 14000 + 250.
+  const std::pair<uint8_t, uint16_t> words[] = {{22, 14250}, {24, 1000}, {14, 1200}, {16, 3400}};
   for (const auto& [word, value] : words) EXPECT_EQ(Board().Word(word), value) << "word " << int(word);
 
   CSendCommandDlg send;

@@ -1,6 +1,10 @@
 // The calibration report: the record's exact layout, the file per lot and sensor type, the first
 // board of a lot, the checksum written back, and its check.
 #include <QFile>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <regex>
 
 #include "CReadEepromDlg.h"
@@ -13,8 +17,9 @@ namespace {
 
 class ReportTest : public ProductionFixture {
  protected:
-  int RunReport(int lot, int serial, int sensorType) {
+  int RunReport(int lot, int serial, int sensorType, CReportWriter* writer = nullptr) {
     CReportDlg report;
+    if (writer != nullptr) report.m_writer = writer;
     report.m_lotNumber = lot;
     report.m_serialNumber = serial;
     report.m_sensorType = sensorType;
@@ -112,6 +117,48 @@ TEST_F(ReportTest, FailuresEndWithMinusOneAndLeaveNoPartialRecord) {
   EXPECT_EQ(RunReport(5, 3, 0), -1);
   EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Impossibile aprire il file di report."}));
   EXPECT_EQ(Port().Requests(), requests);
+}
+
+// A disk that fills up after 80 bytes of the record.
+class FullDiskWriter : public CReportWriter {
+ protected:
+  ssize_t WriteSome(int fd, const char* data, size_t size) override {
+    if (m_written >= 80) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min<size_t>(size, 80 - m_written));
+    if (n > 0) m_written += static_cast<size_t>(n);
+    return n;
+  }
+
+ private:
+  size_t m_written = 0;
+};
+
+// No failure leaves the lot's file shorter than before or holding part of a record: not the
+// device going away while the first board of a lot is read, not a full disk on an append.
+TEST_F(ReportTest, FailedRecordLeavesTheFileAsItWas) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ASSERT_EQ(RunReport(5, 2, 0), 0);
+  const std::string earlier = Report("RT00500.TXT");
+  ASSERT_FALSE(earlier.empty());
+
+  ShortenLinkTimeouts();
+  sim::SimFaults faults;
+  faults.disconnectAfter = 10;
+  Port().SetFaults(faults);
+  EXPECT_EQ(RunReport(5, 1, 0), -1);
+  EXPECT_EQ(Report("RT00500.TXT"), earlier);
+
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  FullDiskWriter full;
+  EXPECT_EQ(RunReport(5, 3, 0, &full), -1);
+  EXPECT_EQ(Report("RT00500.TXT"), earlier);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text.toStdString(),
+            "Impossibile scrivere la registrazione di taratura; il file di report conserva il contenuto precedente.");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The about box and the language dialog, run modally as the frame's commands run them.
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSet>
 #include <QMouseEvent>
 #include <QtTest/QTest>
@@ -21,6 +23,7 @@
 #include "profile/PrivateProfile.h"
 #include "protocol/CommandCodes.h"
 #include "ui/FontForFace.h"
+#include "ui/MessageBox.h"
 #include "ui/WindowHandle.h"
 
 namespace {
@@ -253,6 +256,46 @@ TEST_F(DialogsTest, LanguageDialogFlagsCurrentLanguageAndUnwritableConfiguration
   EXPECT_EQ(m_boxes[0].caption, "Errore");
   EXPECT_EQ(g_languageIndex, 4);
   EXPECT_EQ(g_languageFile, PathOf("Tarvion.SPA"));
+}
+
+// After each change of language the standard buttons of a real box speak the new language, under
+// the language file's own text.
+TEST_F(DialogsTest, MessageBoxButtonsSpeakTheChosenLanguage) {
+  struct Case {
+    int language;
+    const char* retry;
+    const char* cancel;
+  };
+  UseLanguage(1);
+  CTarvionApp::UseLanguageForStandardTexts();
+  plat::SetMessageBoxHook({});
+  // Each language differs from the one before, so each choice is a change.
+  for (const Case& c : {Case{0, "Riprova", "Annulla"}, Case{2, "Réessayer", "Annuler"},
+                        Case{3, "Wiederholen", "Abbrechen"}, Case{4, "Reintentar", "Cancelar"},
+                        Case{1, "Retry", "Cancel"}}) {
+    SCOPED_TRACE(c.language);
+    WhenModal<CLanguageDlg> choose([&](CLanguageDlg* dialog) { dialog->ChooseLanguage(c.language); });
+    CLanguageDlg languageDialog;
+    ASSERT_EQ(languageDialog.DoModal(), 1);
+
+    QString text;
+    QStringList buttons;
+    WhenModal<QMessageBox> read([&](QMessageBox* box) {
+      EXPECT_TRUE(box->grab().save(ScreenshotPath(QString("terminal-box-%1.png").arg(kLanguages[c.language].code))));
+      text = box->text();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
+      box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(plat::MessageBox(nullptr, LanguageText("ERRORI", "s13", ""), QString(),
+                               plat::MB_RETRYCANCEL | plat::MB_ICONHAND),
+              plat::IDCANCEL);
+    EXPECT_EQ(text, LanguageText("ERRORI", "s13", ""));
+    EXPECT_FALSE(text.isEmpty());
+    buttons.sort();
+    QStringList expected{QString::fromUtf8(c.retry), QString::fromUtf8(c.cancel)};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+  }
 }
 
 TEST_F(DialogsTest, DialogScreenshots) {

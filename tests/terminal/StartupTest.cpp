@@ -26,6 +26,7 @@
 #include "serial/CommTypes.h"
 #include "serial/SerialFaults.h"
 #include "serial/SerialPort.h"
+#include "ui/QtTranslations.h"
 
 namespace {
 
@@ -187,15 +188,18 @@ TEST_F(StartupTest, LanguageCodeGivesIndexOnlyWhenExactAndTheFileAsWritten) {
     int index;
     const char* file;       // relative to the folder; "" for none
     const char* fileTitle;  // the first drop-down's title
+    const char* standard;   // the language of the message boxes' standard buttons
   };
-  for (const Case& c : {Case{"TED", 3, "Tarvion.TED", "&Datei"}, Case{"ted", 0, "Tarvion.ted", "&Datei"},
-                        Case{"ITA", 0, "Tarvion.ITA", "&File"}, Case{"../Tarvion.TED", 0, "", "()----()"}}) {
+  for (const Case& c : {Case{"TED", 3, "Tarvion.TED", "&Datei", "de"}, Case{"ted", 0, "Tarvion.ted", "&Datei", "de"},
+                        Case{"ITA", 0, "Tarvion.ITA", "&File", "it"},
+                        Case{"../Tarvion.TED", 0, "", "()----()", "it"}}) {
     SCOPED_TRACE(c.lingua);
     WriteConfig(std::string("[CONFIGURAZIONE]\nlingua=") + c.lingua + "\nporta_com=COM1\n");
     ASSERT_TRUE(Start());
     EXPECT_EQ(g_languageIndex, c.index);
     EXPECT_EQ(g_languageFile, *c.file ? PathOf(c.file) : std::string());
     EXPECT_EQ(Frame()->GetMenuString({0}), c.fileTitle);
+    EXPECT_EQ(plat::QtTranslations::Current(), c.standard);
     m_app->DestroyMainWnd();
     g_serialLink.DisattivaComunicazione();
   }

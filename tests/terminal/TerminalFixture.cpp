@@ -14,6 +14,7 @@
 #include "serial/SerialFaults.h"
 #include "sync/TimeScale.h"
 #include "ui/Resources.h"
+#include "ui/QtTranslations.h"
 
 void TerminalFixture::SetUpTestSuite() {
   // The program registers its control files at each start without waiting for the tool; the
@@ -47,6 +48,7 @@ void TerminalFixture::TearDown() {
   g_serialLink.EliminaMessaggiPendenti();
   plat::SetSerialFaults(nullptr);
   plat::SetMessageBoxHook({});
+  plat::QtTranslations::Use(QStringLiteral("en"));
   plat::TimeScale::Set(0);
   m_devices.clear();
   plat::SetCurrentDirectory(m_previousDir);

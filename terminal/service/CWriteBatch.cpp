@@ -1,0 +1,54 @@
+#include "CWriteBatch.h"
+
+#include "LinkGlobals.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
+
+void CWriteBatch::Clear() {
+  m_writes.clear();
+  m_refused = m_running = m_cut = false;
+  m_acknowledged = 0;
+}
+
+bool CWriteBatch::Add(uint8_t word, long long value) {
+  const auto coded = g_valueCodec.TryEncode16(value);
+  if (!coded) {
+    m_refused = true;
+    return false;
+  }
+  m_writes.push_back({word, *coded});
+  return true;
+}
+
+bool CWriteBatch::AddPair(uint8_t highWord, uint8_t lowWord, long long value) {
+  const auto coded = g_valueCodec.TryEncode32(value);
+  if (!coded) {
+    m_refused = true;
+    return false;
+  }
+  m_writes.push_back({highWord, static_cast<uint16_t>(*coded >> 16)});
+  m_writes.push_back({lowWord, static_cast<uint16_t>(*coded & 0xFFFF)});
+  return true;
+}
+
+bool CWriteBatch::Send(const plat::MessageTargetPtr& window) {
+  if (m_refused || m_writes.empty()) return false;
+  m_running = true;
+  m_cut = false;
+  m_acknowledged = 0;
+  for (const Write& w : m_writes) g_deviceLink.SendCommand(CMD_EE_WRITE, window, w.coded, w.word);
+  return true;
+}
+
+bool CWriteBatch::Acknowledge() {
+  if (!m_running) return false;
+  if (++m_acknowledged < static_cast<int>(m_writes.size())) return false;
+  m_running = false;
+  return true;
+}
+
+void CWriteBatch::MarkCut() {
+  if (!m_running) return;
+  m_running = false;
+  m_cut = true;
+}

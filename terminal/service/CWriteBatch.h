@@ -1,0 +1,47 @@
+#pragma once
+// Writes that belong together (the points of a calibration, a correction, the settings' words):
+// every value is checked against what its word can hold before anything is sent, the whole batch
+// is queued at once, and its acknowledgements are counted. A batch cut by a link failure keeps
+// its coded words, so Retry sends exactly what the user asked for again, whole.
+#include <cstdint>
+#include <vector>
+
+#include "ui/WindowHandle.h"
+
+class CWriteBatch {
+ public:
+  struct Write {
+    uint8_t word;
+    uint16_t coded;
+  };
+
+  // Forgets everything: no writes, not running, not cut.
+  void Clear();
+  // Adds the write of a 16-bit value. False, and the batch is refused, when the word cannot hold
+  // value (nothing is ever cut or wrapped on its way to the board).
+  bool Add(uint8_t word, long long value);
+  // Adds a 32-bit value over two words, the upper half to highWord. False as above.
+  bool AddPair(uint8_t highWord, uint8_t lowWord, long long value);
+  // True when a value given to Add or AddPair did not fit: such a batch is never sent.
+  bool Refused() const { return m_refused; }
+  bool Empty() const { return m_writes.empty(); }
+  const std::vector<Write>& Writes() const { return m_writes; }
+
+  // Queues every write to `window` (the caller brackets the batch). Starts the acknowledgement
+  // count afresh and clears the cut mark. False, with nothing sent, for a refused or empty batch.
+  bool Send(const plat::MessageTargetPtr& window);
+  // Counts one acknowledgement. True when it completes the batch.
+  bool Acknowledge();
+  bool Running() const { return m_running; }
+  int Acknowledged() const { return m_acknowledged; }
+  // The link failed while the batch was on its way: the board may hold part of it.
+  void MarkCut();
+  bool Cut() const { return m_cut; }
+
+ private:
+  std::vector<Write> m_writes;
+  bool m_refused = false;
+  bool m_running = false;
+  bool m_cut = false;
+  int m_acknowledged = 0;
+};

@@ -1,0 +1,275 @@
+// What the calibration dialog lets reach a board: points off the sensor's curve, corrections that
+// do not fit, and batches cut by a link failure are never half-written or reported as done.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "CCalibrationDlg.h"
+#include "CKtyCalDlg.h"
+#include "CTcCalDlg.h"
+#include "CalibrationFixture.h"
+#include "CalibrationSupport.h"
+#include "ProductionSupport.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/TemperatureConversions.h"
+#include "ui/MessageBox.h"
+
+namespace {
+using D = CCalibrationDlg;
+
+void SetEdit(D& dlg, int id, const QString& text) { qobject_cast<QLineEdit*>(dlg.GetDlgItem(id))->setText(text); }
+}  // namespace
+
+class CalibrationWriteTest : public CalibrationTest {
+ protected:
+  // A production step whose preset high point is `high`: the step must refuse it, write nothing,
+  // keep CALIBRA as the next step and never end as done.
+  void ExpectRefusedProductionStep(int family, int step, const char* lowKey, const char* highKey, const char* high) {
+    StartBoard(family);
+    plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", lowKey, "0", g_languageFile);
+    plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", highKey, high, g_languageFile);
+    const MemoryImage before = m_board->Memory();
+    CCalibrationDlg dlg;
+    dlg.m_mode = 1;
+    dlg.m_step = step;
+    const int result = Run(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return Enabled(dlg, D::IDC_MEMO_LOW) && !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+      Click(dlg, D::IDC_MEMO_LOW);
+      Click(dlg, D::IDC_MEMO_HIGH);
+      Click(dlg, D::IDC_CALIBRATE);
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s1"));
+      EXPECT_TRUE(Enabled(dlg, D::IDC_CALIBRATE));
+      EXPECT_FALSE(Enabled(dlg, D::IDC_CORRECT));
+      Click(dlg, D::IDC_CORRECT);
+      EXPECT_FALSE(WaitFor([&] { return !dlg.isVisible(); }, 1500));
+    });
+    EXPECT_EQ(result, kLeftOpen);
+    EXPECT_EQ(m_board->Memory(), before);
+  }
+};
+
+// Type J ends at 1200 degC: 1300 degC has no microvolt value.
+TEST_F(CalibrationWriteTest, ProductionStepRefusesAThermocouplePointOffTheCurve) {
+  ExpectRefusedProductionStep(FAMILY_TC_J, 2, "s200", "s201", "1300");
+}
+
+// 700 degC is some 345 ohm: more than the word of a resistive point holds.
+TEST_F(CalibrationWriteTest, ProductionStepRefusesAResistivePointNoWordHolds) {
+  ExpectRefusedProductionStep(FAMILY_RESISTIVE, 1, "s100", "s101", "700");
+}
+
+// MEMO before the first channel reply has no count to take: it says so and takes nothing.
+TEST_F(CalibrationWriteTest, MemoBeforeTheFirstChannelReplyTakesNoCount) {
+  StartBoard(FAMILY_RESISTIVE);
+  CCalibrationDlg dlg;
+  Run(dlg, [&] {
+    Click(dlg, D::IDC_MEMO_LOW);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+    EXPECT_TRUE(Caption(dlg, D::IDC_LOW_COUNT).isEmpty());
+  });
+}
+
+// The board answers the first write of a batch and then falls silent; Retry sends the whole batch
+// again with the operator's values, for the points and for the correction.
+TEST_F(CalibrationWriteTest, CutWriteThenRetryLeavesTheWholeBatchOnTheBoard) {
+  CutBoard& board = StartCutBoard(FAMILY_RESISTIVE);
+  g_extendedMode = 1;
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  const int kty = Signed(EE_CAL_24) - Signed(EE_CAL_22);
+  CCalibrationDlg dlg;
+  const int result = Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_CURRENT).isEmpty() && !Caption(dlg, D::IDC_INTERNAL).isEmpty(); }));
+    Click(dlg, D::IDC_MEMO_LOW);
+    const int low = Caption(dlg, D::IDC_LOW_COUNT).toInt();
+    board.SetTemperature(150.0);
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT).toInt() != low; }));
+    Click(dlg, D::IDC_MEMO_HIGH);
+    const int high = Caption(dlg, D::IDC_HIGH_COUNT).toInt();
+    SetEdit(dlg, D::IDC_QUANTITY_LOW, "104");
+    SetEdit(dlg, D::IDC_QUANTITY_HIGH, "157.3");
+    board.CutAfterWrites(1);
+    Click(dlg, D::IDC_CALIBRATE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
+    EXPECT_TRUE(m_boxes[0].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_10) == low && Signed(EE_CAL_12) == high && Signed(EE_CAL_18) == 2400 &&
+             Signed(EE_CAL_20) == 7730 && dlg.GetDlgItemText(D::IDC_QUANTITY_HIGH) == "157.3";
+    }, 15000));
+    // The polling starts again only once the reload after the write is through.
+    const QString current = Caption(dlg, D::IDC_CURRENT);
+    board.SetTemperature(100.0);
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT) != current; }));
+
+    const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
+    const int before22 = Signed(EE_CAL_22);
+    SetEdit(dlg, D::IDC_REFERENCE, QString::number(internal + 10.0, 'f', 1));
+    board.CutAfterWrites(1);
+    Click(dlg, D::IDC_CORRECT);
+    ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == 2; }, 15000));
+    // Both words moved by the same 10 degrees: the low one too, not only the first of the pair.
+    ASSERT_TRUE(WaitFor([&] { return Signed(EE_CAL_22) != before22; }, 15000));
+    EXPECT_NEAR(Signed(EE_CAL_22) - before22, 100, 1) << m_boxes.back().text.toStdString();
+    EXPECT_NEAR(Signed(EE_CAL_24) - Signed(EE_CAL_22), kty, 1);
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
+
+// A correction whose shift needs more than 16 bits is refused, not wrapped into a small one.
+TEST_F(CalibrationWriteTest, ThermocoupleCorrectionThatDoesNotFitIsRefused) {
+  StartBoard(FAMILY_TC_K);
+  g_extendedMode = 1;
+  const MemoryImage before = m_board->Memory();
+  CCalibrationDlg dlg;
+  const int result = Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_INTERNAL).isEmpty() && Caption(dlg, D::IDC_INTERNAL) != "---"; }));
+    const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
+    const auto span = static_cast<uint16_t>(Signed(EE_CAL_10) - Signed(EE_CAL_04));
+    const double k = (Pt100OhmToCelsius(Signed(EE_CAL_18) / 100.0, 2) - Pt100OhmToCelsius(100, 2)) / span;
+    // 65536 + 115 counts: cut to 16 bits this would be a plausible shift of 115.
+    SetEdit(dlg, D::IDC_REFERENCE, QString::number(internal + 65651.5 * k, 'f', 4));
+    Click(dlg, D::IDC_CORRECT);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s4"));
+    EXPECT_FALSE(WaitFor([&] { return m_board->Memory() != before; }, 1000));
+  });
+  EXPECT_EQ(result, kLeftOpen);
+}
+
+// KTY: a count label that only a cast would make fit (65535 as -1) is refused; a write cut after
+// two words goes out again whole on Retry.
+TEST_F(CalibrationWriteTest, KtyRefusesCountsNoWordHoldsAndRetriesACutWriteWhole) {
+  CutBoard& board = StartCutBoard(FAMILY_RESISTIVE);
+  WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=80\n"
+              "KTY_DEFAULT_CONT_LOW=65535\nKTY_DEFAULT_CONT_HIGH=3400\n");
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  const MemoryImage before = board.Memory();
+  CKtyCalDlg dlg;
+  Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, CKtyCalDlg::IDC_CURRENT).isEmpty(); }));
+    Click(dlg, CKtyCalDlg::IDC_DEFAULT);
+    Click(dlg, CKtyCalDlg::IDC_WRITE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+    EXPECT_FALSE(WaitFor([&] { return board.Memory() != before; }, 1000));
+
+    WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=80\n"
+                "KTY_DEFAULT_CONT_LOW=1200\nKTY_DEFAULT_CONT_HIGH=3400\n");
+    Click(dlg, CKtyCalDlg::IDC_DEFAULT);
+    board.CutAfterWrites(2);
+    Click(dlg, CKtyCalDlg::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == 2; }, 15000));
+    EXPECT_TRUE(m_boxes[1].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_22) == 200 && Signed(EE_CAL_24) == 800 && Signed(EE_CAL_14) == 1200 && Signed(EE_CAL_16) == 3400;
+    }, 15000));
+    Click(dlg, CKtyCalDlg::IDC_EXIT);
+  });
+}
+
+// Thermocouple: no capture of a count never read or below zero, no gain of 0, and a write cut
+// after two words goes out again whole on Retry.
+TEST_F(CalibrationWriteTest, ThermocoupleChecksCapturesAndGainAndRetriesACutWriteWhole) {
+  using T = CTcCalDlg;
+  CutBoard& board = StartCutBoard(FAMILY_TC_K);
+  m_answer = [&](const plat::MessageBoxCall&) {
+    board.Resume();
+    return plat::IDRETRY;
+  };
+  {
+    // The same count on both reference points gives a gain of 0.
+    board.SetWord(EE_CAL_04, board.Word(EE_CAL_10));
+    const MemoryImage before = board.Memory();
+    CTcCalDlg dlg;
+    Run(dlg, [&] {
+      Click(dlg, T::IDC_MEMO_LOW_TC);  // before the first channel reply
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+      ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, T::IDC_TC_CURRENT).isEmpty() && !Caption(dlg, T::IDC_GAIN).isEmpty(); }));
+      Click(dlg, T::IDC_COMPUTE);
+      EXPECT_EQ(Caption(dlg, T::IDC_NEW_GAIN), "0");
+      Click(dlg, T::IDC_WRITE);
+      ASSERT_EQ(m_boxes.size(), 2u);
+      EXPECT_EQ(m_boxes[1].text, Lang("CONTROLLO_SCRITTURA", "s11"));
+      // Below the zero reading the thermocouple count is negative: no point.
+      board.SetTemperature(-100.0);
+      ASSERT_TRUE(WaitFor([&] { return Caption(dlg, T::IDC_TC_CURRENT).toInt() < 0; }));
+      Click(dlg, T::IDC_MEMO_HIGH_TC);
+      ASSERT_EQ(m_boxes.size(), 3u);
+      EXPECT_EQ(m_boxes[2].text, Lang("CONTROLLO_SCRITTURA", "s10"));
+      Click(dlg, T::IDC_EXIT);
+    });
+    EXPECT_EQ(board.Memory(), before);
+  }
+  m_boxes.clear();
+  board.SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_TC_K));
+  board.SetTemperature(21.5);
+  CTcCalDlg dlg;
+  Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, T::IDC_GAIN).isEmpty(); }));
+    Click(dlg, T::IDC_COMPUTE);
+    const int gain = Caption(dlg, T::IDC_NEW_GAIN).toInt();
+    ASSERT_GT(gain, 0);
+    qobject_cast<QLineEdit*>(dlg.GetDlgItem(T::IDC_REF_TEMP))->setText("30.0");
+    board.CutAfterWrites(2);
+    Click(dlg, T::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
+    EXPECT_TRUE(m_boxes[0].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_16) == 300 && Signed(EE_CAL_18) == static_cast<int>(RoundHalfAway(Pt100CelsiusToOhm(30.0, 1) * 100.0)) && Signed(EE_TC_GAIN) == gain;
+    }, 15000));
+    Click(dlg, T::IDC_EXIT);
+  });
+}
+
+// The refusal texts in all five languages, as the real box shows them: the whole text on screen,
+// nothing cut, the box no wider than a small screen.
+TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
+  plat::SetMessageBoxHook({});
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    SCOPED_TRACE(language);
+    const QString file = QString::fromStdString(g_programDir) + "/Tarvion." + language;
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QString(KELVAST_TERMINAL_RESOURCES) + "/Tarvion." + language, file));
+    g_languageFile = file.toStdString();
+    for (int key = 1; key <= 12; ++key)
+      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", ("s" + std::to_string(key)).c_str()).isEmpty()) << key;
+    // Shows a box by `show`, takes its picture and checks that its text is shown whole.
+    auto check = [&](const QString& name, const std::function<void()>& show) {
+      QString shown;
+      bool fits = false;
+      QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = box->text();
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+          if (label->text() != shown) continue;
+          fits = label->height() >= label->heightForWidth(label->width()) && box->width() <= 1024;
+        }
+        SaveScreenshot(*box, QString("%1_%2.png").arg(name, language));
+        box->reject();
+      });
+      show();
+      EXPECT_TRUE(fits) << name.toStdString();
+      return shown;
+    };
+    CCalibrationDlg dlg;
+    EXPECT_EQ(check("write_refusal", [&] { calib::AskRetryAfterFailure(dlg, true); }),
+              Lang("ERRORI", "s13") + "\n" + Lang("CONTROLLO_SCRITTURA", "s5"));
+    const QString keys = "KTY_DEFAULT_TEMP_LOW, KTY_DEFAULT_TEMP_HIGH, KTY_DEFAULT_CONT_LOW, KTY_DEFAULT_CONT_HIGH";
+    EXPECT_TRUE(check("kty_defaults_missing", [&] { production::ShowRefusal(nullptr, "s6", keys); }).contains(keys));
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "simulator/SimKelvastD.h"
+
+// A board that answers the first N writes it is given and then goes deaf (no echo, no reply)
+// until Resume: a write batch cut by a link failure.
+class CutBoard : public sim::SimKelvastD {
+ public:
+  using sim::SimKelvastD::SimKelvastD;
+  void CutAfterWrites(int n);
+  void Resume();
+  void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override;
+
+ private:
+  std::mutex m_cutMutex;
+  int m_writesLeft = -1;
+  bool m_deaf = false;
+};
