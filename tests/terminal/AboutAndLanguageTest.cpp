@@ -16,6 +16,7 @@
 #include "CTarvionApp.h"
 #include "LanguageText.h"
 #include "LinkMessages.h"
+#include "PictureChecks.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
@@ -302,8 +303,12 @@ TEST_F(DialogsTest, DialogScreenshots) {
   UseLanguage(3);
   g_lcdFont = plat::FontForFace("LcdD", 24);
   theApp.m_firmwareRelease = 23;
+  ASSERT_TRUE(QFile::copy(QString(KELVAST_BIN_DIR) + "/bitmap140.png", QString::fromStdString(PathOf("bitmap140.png"))));
   WhenModal<CAboutDlg> about([](CAboutDlg* dialog) {
-    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-about.png")));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath("terminal-about.png")));
+    EXPECT_GT(DistinctColours(shot, dialog->GetDlgItem(CAboutDlg::IDC_PICTURE)->geometry()), 8);
+    EXPECT_FALSE(Caption(dialog, CAboutDlg::IDC_VERSION).isEmpty());
     dialog->EndDialog(0);
   });
   CAboutDlg aboutDialog;
@@ -311,7 +316,17 @@ TEST_F(DialogsTest, DialogScreenshots) {
 
   WhenModal<CLanguageDlg> language([](CLanguageDlg* dialog) {
     EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->LoadedFrames() == kFlagFrameCount; }, 5000));
-    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-language.png")));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath("terminal-language.png")));
+    // Five drawn flags, five buttons with their names.
+    for (int flag : {CLanguageDlg::IDC_FLAG_ITA, CLanguageDlg::IDC_FLAG_ING, CLanguageDlg::IDC_FLAG_FRA,
+                     CLanguageDlg::IDC_FLAG_TED, CLanguageDlg::IDC_FLAG_SPA}) {
+      EXPECT_GT(DistinctColours(shot, dialog->GetDlgItem(flag)->geometry()), 2) << flag;
+    }
+    for (int button : {CLanguageDlg::IDC_ITALIAN, CLanguageDlg::IDC_ENGLISH, CLanguageDlg::IDC_FRENCH,
+                       CLanguageDlg::IDC_GERMAN, CLanguageDlg::IDC_SPANISH}) {
+      EXPECT_FALSE(ButtonText(dialog, button).isEmpty()) << button;
+    }
     dialog->EndDialog(0);
   });
   CLanguageDlg languageDialog;
