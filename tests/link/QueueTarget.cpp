@@ -6,7 +6,10 @@
 bool QueueTarget::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam, Dropper drop) {
   std::lock_guard lk(m_mutex);
   if (m_closed) {
-    if (drop) drop(lParam);
+    if (drop && lParam) {
+      drop(lParam);
+      ++m_dropped;
+    }
     return false;
   }
   PostedReply reply{msg, wParam, lParam != 0, {}};
@@ -32,4 +35,9 @@ bool QueueTarget::WaitFor(size_t n, std::chrono::milliseconds timeout) {
 std::vector<PostedReply> QueueTarget::Replies() {
   std::lock_guard lk(m_mutex);
   return m_replies;
+}
+
+size_t QueueTarget::Dropped() {
+  std::lock_guard lk(m_mutex);
+  return m_dropped;
 }

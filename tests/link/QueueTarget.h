@@ -23,10 +23,13 @@ class QueueTarget : public plat::MessageTarget {
   void Close();
   bool WaitFor(size_t n, std::chrono::milliseconds timeout);
   std::vector<PostedReply> Replies();
+  // Posts refused after Close whose block went back to the sender's dropper.
+  size_t Dropped();
 
  private:
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<PostedReply> m_replies;
   bool m_closed = false;
+  size_t m_dropped = 0;
 };

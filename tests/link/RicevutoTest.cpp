@@ -145,12 +145,22 @@ TEST_F(RicevutoTest, RepliesForAWindowThatIsGoneAreFreed) {
   Deliver({Cat({kEcho58, kReply58})});
   FinalCall();
   EXPECT_TRUE(target->Replies().empty());
+  EXPECT_EQ(target->Dropped(), 1u) << "the refused reply's block went back to the link";
 
   auto shortLived = std::make_shared<QueueTarget>();
   ASSERT_TRUE(link.SendCommand(0xC0, shortLived, 58, 0));
   shortLived.reset();  // destroyed: the link frees the block itself
   Deliver({Cat({kEcho58, kReply58})});
   FinalCall();
+  // That the block is freed shows only under the leak checker (the address-sanitizer run); here:
+  // the orphaned reply reaches nobody else, and the next window gets its own reply alone.
+  auto next = std::make_shared<QueueTarget>();
+  ASSERT_TRUE(link.SendCommand(0xC0, next, 58, 0));
+  Deliver({Cat({kEcho58, kReply58})});
+  FinalCall();
+  ASSERT_TRUE(next->WaitFor(1, 1s));
+  ASSERT_EQ(next->Replies().size(), 1u);
+  EXPECT_EQ(next->Replies()[0].wParam, 0xC0u);
 }
 
 TEST(DeviceLinkClosedTest, ACommandOnAClosedLinkFailsAtOnceOncePerExchange) {

@@ -12,6 +12,7 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "LiveDisplayFixture.h"
+#include "PictureChecks.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
@@ -481,6 +482,11 @@ TEST_P(LiveDisplayLook, DemoDeviceInTheShippedLanguage) {
     EXPECT_EQ(Caption(dlg, IDC_TV_SENSOR), Lang("VIS_TEMP", "S6"));
     EXPECT_EQ(Caption(dlg, IDC_TV_EXIT), Lang("VIS_TEMP", "S13"));
     SaveScreenshot(dlg, QString::fromStdString("livedisplay-" + language + ".png"));
+    // The picture: lit green segments in the LCD field, a drawn gauge.
+    const QImage shot = dlg.grab().toImage();
+    const QRect lcd = dlg.GetDlgItem(IDC_TV_VALUE)->geometry();
+    EXPECT_GT(PixelsNear(shot, lcd, QColor(0, 198, 0), 120), 20) << "no lit segments";
+    EXPECT_GT(DistinctColours(shot, dlg.GetDlgItem(IDC_TV_GAUGE)->geometry()), 8) << "no gauge";
   });
 }
 

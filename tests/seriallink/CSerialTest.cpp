@@ -235,6 +235,8 @@ TEST_F(SerialLinkTest, BytesReceivedWhilePausedAreDeliveredAfterInsOFF) {
   link.InsOFF();
   ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
   EXPECT_EQ(CallRecorder::Received(), "R000");
+  // The reply was waiting before the send, so the message can end before the peer has read it.
+  ASSERT_TRUE(peer1.WaitForMessages(1, kWait));
   EXPECT_EQ(peer1.Messages(), std::vector<std::string>{"M000"});
 }
 

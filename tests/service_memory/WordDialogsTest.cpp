@@ -1,5 +1,6 @@
 // The single-word dialog and the word read box against the simulated device.
 #include <QLineEdit>
+#include <QPointer>
 #include <QtTest/QTest>
 
 #include "CReadWordDlg.h"
@@ -12,6 +13,26 @@
 namespace {
 
 class WordDialogsTest : public MemoryToolsFixture {};
+
+// Calls `seen` when a dialog of type T is shown, before any reply can reach it: a box that the
+// device answers at once may be gone before a polling timer would find it.
+template <typename T>
+class ShowSpy : public QObject {
+ public:
+  explicit ShowSpy(std::function<void(T*)> seen) : m_seen(std::move(seen)) {
+    qApp->installEventFilter(this);
+  }
+  ~ShowSpy() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<T*>(object)) m_seen(dialog);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(T*)> m_seen;
+};
 
 TEST_F(WordDialogsTest, ReadWordBoxEndsWithTheWordOr239) {
   struct Case {
@@ -26,8 +47,8 @@ TEST_F(WordDialogsTest, ReadWordBoxEndsWithTheWordOr239) {
     Device().SetWord(EE_SENSOR_TYPE, static_cast<uint16_t>(c.family));
     Silence(c.silent);
     QString text;
+    ShowSpy<CReadWordDlg> shown([&](CReadWordDlg* d) { text = d->GetDlgItemText(CReadWordDlg::IDC_TEXT); });
     WhenModal<CReadWordDlg> keys([&](CReadWordDlg* d) {
-      text = d->GetDlgItemText(CReadWordDlg::IDC_TEXT);
       // Enter and Esc cannot end the box with a number that reads as a sensor type.
       QTest::keyClick(d, Qt::Key_Escape);
       QTest::keyClick(d, Qt::Key_Return);

@@ -16,6 +16,7 @@
 #include "CTarvionApp.h"
 #include "LanguageText.h"
 #include "LinkMessages.h"
+#include "PictureChecks.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
@@ -106,6 +107,23 @@ TEST_F(DialogsTest, AboutEndsWithItsResultsAndShowsAnIdentifyReply) {
   EXPECT_EQ(firmware, "Release FW: 23");
 }
 
+TEST_F(DialogsTest, AboutSaysWhenTheDeviceDoesNotAnswer) {
+  UseLanguage(0);
+  theApp.m_firmwareRelease = 99;
+  QString firmware;
+  WhenModal<CAboutDlg> failure([&](CAboutDlg* about) {
+    plat::PostMessage(about->Handle(), WM_LINK_REPLY, LINK_REPLY_FAILED, 0, {});
+    about->PumpWaitingMessages();
+    firmware = Caption(about, CAboutDlg::IDC_FIRMWARE);
+    QTest::keyClick(about, Qt::Key_Escape);
+  });
+  CAboutDlg about;
+  EXPECT_EQ(about.DoModal(), -2);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
+  EXPECT_EQ(firmware, "Release FW: nessuna risposta");
+}
+
 TEST_F(DialogsTest, AboutShowsItsPictureAndEnterLeavesItOpen) {
   UseLanguage(0);
   theApp.m_firmwareRelease = 99;
@@ -158,6 +176,55 @@ TEST_F(DialogsTest, LanguageDialogWritesTheChoiceAndTheFrameRenamesItsMenus) {
   EXPECT_EQ(ReadFile("ZYL.INI"), "[CONFIGURAZIONE]\r\nlingua=TED\r\nporta_com=COM2\r\n");
   EXPECT_EQ(frame.GetMenuString({0}), "&Datei");
   EXPECT_EQ(frame.GetMenuStringByCommand(ID_CHANGE_LANGUAGE), "Sprache &wechseln");
+}
+
+TEST_F(DialogsTest, EveryFlagAndEveryButtonChoosesItsLanguage) {
+  struct Case {
+    int control;
+    bool flag;
+    int index;
+    const char* file;
+    const char* caption;  // the button's, in the Italian dialog
+  };
+  const Case cases[] = {
+      {CLanguageDlg::IDC_FLAG_ING, true, 1, "ING", nullptr}, {CLanguageDlg::IDC_FLAG_FRA, true, 2, "FRA", nullptr},
+      {CLanguageDlg::IDC_FLAG_TED, true, 3, "TED", nullptr}, {CLanguageDlg::IDC_FLAG_SPA, true, 4, "SPA", nullptr},
+      {CLanguageDlg::IDC_ENGLISH, false, 1, "ING", "INGLESE"}, {CLanguageDlg::IDC_FRENCH, false, 2, "FRA", "FRANCESE"},
+      {CLanguageDlg::IDC_GERMAN, false, 3, "TED", "TEDESCO"}, {CLanguageDlg::IDC_SPANISH, false, 4, "SPA", "SPAGNOLO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.flag ? " flag" : " button"));
+    WriteConfig("[CONFIGURAZIONE]\r\nlingua=ITA\r\n");
+    UseLanguage(0);
+    QString caption;
+    WhenModal<CLanguageDlg> choose([&](CLanguageDlg* dialog) {
+      if (c.caption) caption = ButtonText(dialog, c.control);
+      QWidget* control = dialog->GetDlgItem(c.control);
+      QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    });
+    CLanguageDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), 1);
+    if (c.caption) {
+      EXPECT_EQ(caption, c.caption);
+    }
+    EXPECT_EQ(g_languageIndex, c.index);
+    EXPECT_EQ(g_languageFile, PathOf(std::string("Tarvion.") + c.file));
+    EXPECT_EQ(ReadFile("ZYL.INI"), std::string("[CONFIGURAZIONE]\r\nlingua=") + c.file + "\r\n");
+  }
+  // Italian, by its flag and by its button, from another language.
+  for (int control : {CLanguageDlg::IDC_FLAG_ITA, CLanguageDlg::IDC_ITALIAN}) {
+    WriteConfig("[CONFIGURAZIONE]\r\nlingua=TED\r\n");
+    UseLanguage(3);
+    WhenModal<CLanguageDlg> choose([&](CLanguageDlg* dialog) {
+      QWidget* widget = dialog->GetDlgItem(control);
+      QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    });
+    CLanguageDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), 1) << control;
+    EXPECT_EQ(g_languageIndex, 0) << control;
+    EXPECT_EQ(ReadFile("ZYL.INI"), "[CONFIGURAZIONE]\r\nlingua=ITA\r\n") << control;
+  }
+  EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(DialogsTest, LanguageDialogFlagsCurrentLanguageAndUnwritableConfiguration) {
@@ -236,8 +303,12 @@ TEST_F(DialogsTest, DialogScreenshots) {
   UseLanguage(3);
   g_lcdFont = plat::FontForFace("LcdD", 24);
   theApp.m_firmwareRelease = 23;
+  ASSERT_TRUE(QFile::copy(QString(KELVAST_BIN_DIR) + "/bitmap140.png", QString::fromStdString(PathOf("bitmap140.png"))));
   WhenModal<CAboutDlg> about([](CAboutDlg* dialog) {
-    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-about.png")));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath("terminal-about.png")));
+    EXPECT_GT(DistinctColours(shot, dialog->GetDlgItem(CAboutDlg::IDC_PICTURE)->geometry()), 8);
+    EXPECT_FALSE(Caption(dialog, CAboutDlg::IDC_VERSION).isEmpty());
     dialog->EndDialog(0);
   });
   CAboutDlg aboutDialog;
@@ -245,7 +316,17 @@ TEST_F(DialogsTest, DialogScreenshots) {
 
   WhenModal<CLanguageDlg> language([](CLanguageDlg* dialog) {
     EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->LoadedFrames() == kFlagFrameCount; }, 5000));
-    EXPECT_TRUE(dialog->grab().save(ScreenshotPath("terminal-language.png")));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_TRUE(shot.save(ScreenshotPath("terminal-language.png")));
+    // Five drawn flags, five buttons with their names.
+    for (int flag : {CLanguageDlg::IDC_FLAG_ITA, CLanguageDlg::IDC_FLAG_ING, CLanguageDlg::IDC_FLAG_FRA,
+                     CLanguageDlg::IDC_FLAG_TED, CLanguageDlg::IDC_FLAG_SPA}) {
+      EXPECT_GT(DistinctColours(shot, dialog->GetDlgItem(flag)->geometry()), 2) << flag;
+    }
+    for (int button : {CLanguageDlg::IDC_ITALIAN, CLanguageDlg::IDC_ENGLISH, CLanguageDlg::IDC_FRENCH,
+                       CLanguageDlg::IDC_GERMAN, CLanguageDlg::IDC_SPANISH}) {
+      EXPECT_FALSE(ButtonText(dialog, button).isEmpty()) << button;
+    }
     dialog->EndDialog(0);
   });
   CLanguageDlg languageDialog;
