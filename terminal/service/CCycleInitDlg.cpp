@@ -69,7 +69,7 @@ void CCycleInitDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARA
   }
   if (wParam == LINK_REPLY_FAILED) {
     std::free(block);
-    production::ShowError(this, "s13");
+    production::ShowLinkFailure(this, m_chainStep >= 0);
     End(production::kFailed);
     return;
   }

@@ -122,7 +122,7 @@ void CSendKtyDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM 
   std::free(block);
   if (m_ended) return;
   if (wParam == LINK_REPLY_FAILED) {
-    production::ShowError(this, "s13");
+    production::ShowLinkFailure(this, m_chainStep >= 0);
     End(production::kFailed);
     return;
   }

@@ -95,7 +95,7 @@ void CShowSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LP
   }
   if (wParam == LINK_REPLY_FAILED) {
     std::free(block);
-    production::ShowError(this, "s13");
+    production::ShowLinkFailure(this, m_chainStep >= 0);
     End(production::kFailed);
     return;
   }

@@ -65,6 +65,12 @@ void ShowError(QWidget* parent, const char* key, size_t size) {
   plat::MessageBox(parent, LanguageText(kErrorSection, key, "", size), QString(), plat::MB_OK | plat::MB_ICONHAND);
 }
 
+void ShowLinkFailure(QWidget* parent, bool cut) {
+  QString text = LanguageText(kErrorSection, "s13", "", 200);
+  if (cut) text += QLatin1Char('\n') + LanguageText("CONTROLLO_SCRITTURA", "s13", "", 400);
+  plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
+}
+
 void ShowRefusal(QWidget* parent, const char* key, const QString& arg) {
   QString text = LanguageText("CONTROLLO_SCRITTURA", key, "", 400);
   if (text.contains(QLatin1String("%1"))) text = text.arg(arg);

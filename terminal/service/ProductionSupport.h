@@ -44,6 +44,9 @@ QFont DialogFont();
 
 // ERRORI/key in a box with the program's title and a stop icon.
 void ShowError(QWidget* parent, const char* key, size_t size = 200);
+// The device stopped answering. When a write of a chain was under way (`cut`), the box says too
+// that the board may now hold only part of the chain's values.
+void ShowLinkFailure(QWidget* parent, bool cut);
 // A refused write (section CONTROLLO_SCRITTURA), with `arg` in place of %1, in the same box.
 void ShowRefusal(QWidget* parent, const char* key, const QString& arg = QString());
 
