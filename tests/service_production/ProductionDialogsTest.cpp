@@ -64,9 +64,15 @@ TEST_F(ProductionDialogsTest, SilentBoardEndsEachDialogWithMinusOne) {
   CCycleInitDlg init;
   EXPECT_EQ(init.DoModal(), -1);
   ASSERT_EQ(m_boxes.size(), 3u);
-  for (const auto& box : m_boxes) {
-    EXPECT_EQ(box.text, "Il dispositivo non risponde. Controllare il collegamento.");
-    EXPECT_EQ(box.style, plat::MB_OK | plat::MB_ICONHAND);
+  // The KTY sender's first write went out unanswered: the board may hold it, and the box says so.
+  const std::vector<QString> texts = {
+      "Il dispositivo non risponde. Controllare il collegamento.\nLa scrittura è stata interrotta: la scheda "
+      "può contenere solo una parte dei nuovi valori. Ricollegare la scheda e ripetere questo passo.",
+      "Il dispositivo non risponde. Controllare il collegamento.",
+      "Il dispositivo non risponde. Controllare il collegamento."};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(m_boxes[i].text, texts[i]) << i;
+    EXPECT_EQ(m_boxes[i].style, plat::MB_OK | plat::MB_ICONHAND);
   }
 }
 
