@@ -243,7 +243,7 @@ TEST_F(SimPortTest, DelaysChunkGapsAndDroppedRequests) {
 }
 
 TEST_F(SimPortTest, LineTimeHoldsEachByteForItsTimeOnTheLine) {
-  CommandFrame read58 = CommandFrame::Read(EE_SENSOR_TYPE);
+  CommandFrame read58 = *CommandFrame::Read(EE_SENSOR_TYPE);
   sim::SimPort& port = Attach(std::make_shared<sim::SimKelvastD>(), 1);
   ProgramPort program;
   ASSERT_TRUE(program.Open("COM1", 9600));
