@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "serial/CommTypes.h"
 #include "serial/SerialErrors.h"
 #include "serial/SerialPort.h"
 #include "sync/Event.h"
@@ -26,22 +29,69 @@ constexpr auto kFaultBackoff = std::chrono::milliseconds(50);
 void NameThread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
 }  // namespace
 
-CSerial::CSerial()
-    : m_ovWrite(std::make_unique<plat::SerialOverlapped>()),
-      m_ovRead(std::make_unique<plat::SerialOverlapped>()),
-      m_closeEvent(std::make_unique<plat::Event>(true, false)) {
-  m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
-  m_timeouts.ReadTotalTimeoutMultiplier = 0;
-  m_timeouts.ReadTotalTimeoutConstant = 1000;
-  m_timeouts.WriteTotalTimeoutMultiplier = 9600;  // recomputed from the baud rate at activation
-  m_timeouts.WriteTotalTimeoutConstant = 0;
+struct CSerial::Impl {
+  // Guards the send list and every flag below; m_changed is notified on every change.
+  mutable std::mutex m_listLock;
+  std::condition_variable m_changed;
+  bool m_pausa = false;
+  std::unique_ptr<plat::SerialPort> m_hCom;
+  unsigned int m_port = 1;
+  unsigned long m_baud = 9600;
+  int m_parity = 0;
+  unsigned char m_bits = 8;
+  std::unique_ptr<plat::SerialOverlapped> m_ovWrite = std::make_unique<plat::SerialOverlapped>();
+  std::unique_ptr<plat::SerialOverlapped> m_ovRead = std::make_unique<plat::SerialOverlapped>();
+  std::unique_ptr<plat::Event> m_ovWriteEvent;
+  std::unique_ptr<plat::Event> m_ovReadEvent;
+  int m_currentIndex = -1;
+  int m_count = 0;
+  SPEDIZIONE* m_head = nullptr;
+  bool m_noReplyYet = true;
+  bool m_writerBetweenSends = true;
+  cb m_terminalCallback = nullptr;
+  bool m_terminalMode = false;
+  bool m_writerIdle = false;
+  bool m_readerWaiting = false;  // also while the reader holds back for a pause or a removal
+  bool m_deliveryEnabled = true;
+  uint32_t m_inQueueSize = 4096;
+  uint32_t m_outQueueSize = 1024;
+  plat::CommTimeouts m_timeouts;
+
+  // Per activation.
+  bool m_running = false;
+  bool m_hungUp = false;  // the port reported a hang-up and has received nothing since
+  bool m_replyArrived = false;
+  bool m_writerRunning = false;
+  bool m_readerRunning = false;
+  bool m_delivering = false;       // the reader is inside a callback
+  bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
+  bool m_awaitingFinish = false;   // the reader waits for the message whose reply completed
+  bool m_sendStarting = false;     // the writer is inside the call that opens a send
+  // The reply state of the current message, handed to its callback; used by one thread at a
+  // time (the reader delivering a chunk, or the writer opening a send), never by both.
+  int m_replyState = STATO_INIZIO;
+  uint64_t m_stateSerial = 0;      // the message m_replyState belongs to
+  uint64_t m_messageSerial = 0;    // counts messages retired or removed
+  uint32_t m_eventMask = 0;        // filled by the reader's event wait
+  // Set while closing: ends the threads' port waits.
+  std::unique_ptr<plat::Event> m_closeEvent = std::make_unique<plat::Event>(true, false);
+  std::thread m_writer;
+  std::thread m_reader;
+};
+
+CSerial::CSerial() : d(std::make_unique<Impl>()) {
+  d->m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
+  d->m_timeouts.ReadTotalTimeoutMultiplier = 0;
+  d->m_timeouts.ReadTotalTimeoutConstant = 1000;
+  d->m_timeouts.WriteTotalTimeoutMultiplier = 9600;  // recomputed from the baud rate at activation
+  d->m_timeouts.WriteTotalTimeoutConstant = 0;
 }
 
 CSerial::~CSerial() {
   if (IsActive()) DisattivaComunicazione();
   StopThreads();
-  m_hCom.reset();
-  std::lock_guard lk(m_listLock);
+  d->m_hCom.reset();
+  std::lock_guard lk(d->m_listLock);
   FreeChain();
 }
 
@@ -102,75 +152,76 @@ int CSerial::AttivaComunicazione(unsigned char bits, int mode, cb callback) {
 }
 
 int CSerial::AttivaComunicazione(int mode, cb callback) {
-  if (IsActive() || m_writer.joinable() || m_reader.joinable()) return SER_ERR_APERTURA;
-  m_hCom.reset();  // a port left open by a failed close
+  if (IsActive() || d->m_writer.joinable() || d->m_reader.joinable()) return SER_ERR_APERTURA;
+  d->m_hCom.reset();  // a port left open by a failed close
 
   char name[32];
-  std::snprintf(name, sizeof name, "COM%u", m_port);
+  std::snprintf(name, sizeof name, "COM%u", d->m_port);
   std::unique_ptr<plat::SerialPort> port;
   if (plat::SerialPort::Open(name, true, port) != plat::ERROR_SUCCESS || !port)
     return SER_ERR_APERTURA;
 
-  m_ovWriteEvent = std::make_unique<plat::Event>(true, false);
-  m_ovReadEvent = std::make_unique<plat::Event>(true, false);
-  m_ovWrite->hEvent = m_ovWriteEvent.get();
-  m_ovRead->hEvent = m_ovReadEvent.get();
+  d->m_ovWriteEvent = std::make_unique<plat::Event>(true, false);
+  d->m_ovReadEvent = std::make_unique<plat::Event>(true, false);
+  d->m_ovWrite->hEvent = d->m_ovWriteEvent.get();
+  d->m_ovRead->hEvent = d->m_ovReadEvent.get();
 
   port->SetCommMask(plat::EV_RXCHAR);
-  port->SetupComm(m_inQueueSize, m_outQueueSize);
+  port->SetupComm(d->m_inQueueSize, d->m_outQueueSize);
   port->PurgeComm(kPurgeAll);
-  m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
-  m_timeouts.ReadTotalTimeoutMultiplier = 0;
-  m_timeouts.ReadTotalTimeoutConstant = 1000;
-  m_timeouts.WriteTotalTimeoutMultiplier = m_baud ? static_cast<uint32_t>(19200 / m_baud) : 0;
-  m_timeouts.WriteTotalTimeoutConstant = 0;
-  port->SetCommTimeouts(m_timeouts);
+  d->m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
+  d->m_timeouts.ReadTotalTimeoutMultiplier = 0;
+  d->m_timeouts.ReadTotalTimeoutConstant = 1000;
+  d->m_timeouts.WriteTotalTimeoutMultiplier =
+      d->m_baud ? static_cast<uint32_t>(19200 / d->m_baud) : 0;
+  d->m_timeouts.WriteTotalTimeoutConstant = 0;
+  port->SetCommTimeouts(d->m_timeouts);
 
-  m_hCom = std::move(port);
+  d->m_hCom = std::move(port);
   if (SettaComunicazione() != SER_OK) {
-    m_hCom.reset();
+    d->m_hCom.reset();
     return SER_ERR_IMPOSTAZIONI;
   }
 
   {
-    std::lock_guard lk(m_listLock);
+    std::lock_guard lk(d->m_listLock);
     if (mode == MODO_TERMINALE) {
-      m_terminalCallback = callback;
-      m_terminalMode = true;
+      d->m_terminalCallback = callback;
+      d->m_terminalMode = true;
     } else {
-      m_terminalMode = false;
+      d->m_terminalMode = false;
     }
-    m_running = true;
-    m_hungUp = false;
-    m_replyArrived = false;
-    m_noReplyYet = true;
-    m_writerBetweenSends = true;
-    m_writerIdle = false;
-    m_readerWaiting = false;
-    m_delivering = false;
-    m_writerFinishing = false;
-    m_awaitingFinish = false;
-    m_sendStarting = false;
-    m_replyState = STATO_INIZIO;
-    m_stateSerial = m_messageSerial;
-    m_writerRunning = true;
-    m_readerRunning = true;
+    d->m_running = true;
+    d->m_hungUp = false;
+    d->m_replyArrived = false;
+    d->m_noReplyYet = true;
+    d->m_writerBetweenSends = true;
+    d->m_writerIdle = false;
+    d->m_readerWaiting = false;
+    d->m_delivering = false;
+    d->m_writerFinishing = false;
+    d->m_awaitingFinish = false;
+    d->m_sendStarting = false;
+    d->m_replyState = STATO_INIZIO;
+    d->m_stateSerial = d->m_messageSerial;
+    d->m_writerRunning = true;
+    d->m_readerRunning = true;
   }
-  m_closeEvent->Reset();
-  m_writer = std::thread(&CSerial::ThreadInvio, this);
-  m_reader = std::thread(&CSerial::ThreadRicezione, this);
-  NameThread(m_writer, "lintrax-tx");
-  NameThread(m_reader, "lintrax-rx");
+  d->m_closeEvent->Reset();
+  d->m_writer = std::thread(&CSerial::ThreadInvio, this);
+  d->m_reader = std::thread(&CSerial::ThreadRicezione, this);
+  NameThread(d->m_writer, "lintrax-tx");
+  NameThread(d->m_reader, "lintrax-rx");
   return SER_OK;
 }
 
 int CSerial::SettaComunicazione() {
-  if (!m_hCom) return SER_ERR_IMPOSTAZIONI;
+  if (!d->m_hCom) return SER_ERR_IMPOSTAZIONI;
   plat::Dcb dcb;
-  if (m_hCom->GetCommState(dcb) != plat::ERROR_SUCCESS) return SER_ERR_IMPOSTAZIONI;
-  dcb.BaudRate = static_cast<uint32_t>(m_baud);
-  dcb.ByteSize = m_bits;
-  dcb.Parity = static_cast<uint8_t>(m_parity & 0xFF);
+  if (d->m_hCom->GetCommState(dcb) != plat::ERROR_SUCCESS) return SER_ERR_IMPOSTAZIONI;
+  dcb.BaudRate = static_cast<uint32_t>(d->m_baud);
+  dcb.ByteSize = d->m_bits;
+  dcb.Parity = static_cast<uint8_t>(d->m_parity & 0xFF);
   dcb.fBinary = true;
   dcb.fParity = true;
   dcb.fOutxCtsFlow = false;
@@ -185,79 +236,79 @@ int CSerial::SettaComunicazione() {
   dcb.XoffLim = 100;
   dcb.XonChar = 0x11;
   dcb.XoffChar = 0x13;
-  if (m_hCom->SetCommState(dcb) != plat::ERROR_SUCCESS) return SER_ERR_IMPOSTAZIONI;
+  if (d->m_hCom->SetCommState(dcb) != plat::ERROR_SUCCESS) return SER_ERR_IMPOSTAZIONI;
   return SER_OK;
 }
 
 void CSerial::ResettaInfo() {
-  m_baud = 38400;
-  m_parity = 0;
-  m_bits = 8;
-  m_port = 1;
+  d->m_baud = 38400;
+  d->m_parity = 0;
+  d->m_bits = 8;
+  d->m_port = 1;
   if (!IsActive()) {
     StopThreads();
-    m_hCom.reset();
+    d->m_hCom.reset();
   }
-  m_inQueueSize = 4096;
-  m_outQueueSize = 1024;
-  m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
-  m_timeouts.ReadTotalTimeoutMultiplier = 0;
-  m_timeouts.ReadTotalTimeoutConstant = 1000;
-  m_timeouts.WriteTotalTimeoutConstant = 0;
+  d->m_inQueueSize = 4096;
+  d->m_outQueueSize = 1024;
+  d->m_timeouts.ReadIntervalTimeout = plat::MAXDWORD;
+  d->m_timeouts.ReadTotalTimeoutMultiplier = 0;
+  d->m_timeouts.ReadTotalTimeoutConstant = 1000;
+  d->m_timeouts.WriteTotalTimeoutConstant = 0;
 }
 
 void CSerial::StopThreads() {
   {
-    std::lock_guard lk(m_listLock);
-    m_running = false;
+    std::lock_guard lk(d->m_listLock);
+    d->m_running = false;
   }
-  m_changed.notify_all();
-  m_closeEvent->Set();
-  if (m_writer.joinable()) m_writer.join();
-  if (m_reader.joinable()) m_reader.join();
+  d->m_changed.notify_all();
+  d->m_closeEvent->Set();
+  if (d->m_writer.joinable()) d->m_writer.join();
+  if (d->m_reader.joinable()) d->m_reader.join();
 }
 
 int CSerial::DisattivaComunicazione() {
-  if (!m_hCom) {
+  if (!d->m_hCom) {
     StopThreads();
     return SER_ERR_MASCHERA;
   }
   {
-    std::lock_guard lk(m_listLock);
-    m_running = false;
+    std::lock_guard lk(d->m_listLock);
+    d->m_running = false;
   }
-  m_changed.notify_all();
+  d->m_changed.notify_all();
   // Clearing the mask ends the reader's event wait; the close event ends every other port wait.
-  const uint32_t maskError = m_hCom->SetCommMask(0);
+  const uint32_t maskError = d->m_hCom->SetCommMask(0);
   StopThreads();
   if (maskError != plat::ERROR_SUCCESS) return SER_ERR_MASCHERA;
-  if (m_hCom->PurgeComm(kPurgeAll) != plat::ERROR_SUCCESS) return SER_ERR_PURGE;
-  if (m_hCom->EscapeCommFunction(plat::CLRDTR) != plat::ERROR_SUCCESS) return SER_ERR_DTR;
-  if (m_hCom->Close() != plat::ERROR_SUCCESS) return SER_ERR_CHIUSURA;
-  m_hCom.reset();
+  if (d->m_hCom->PurgeComm(kPurgeAll) != plat::ERROR_SUCCESS) return SER_ERR_PURGE;
+  if (d->m_hCom->EscapeCommFunction(plat::CLRDTR) != plat::ERROR_SUCCESS) return SER_ERR_DTR;
+  if (d->m_hCom->Close() != plat::ERROR_SUCCESS) return SER_ERR_CHIUSURA;
+  d->m_hCom.reset();
   return SER_OK;
 }
 
-void CSerial::SettaBaud(unsigned long baud) { m_baud = baud; }
-void CSerial::SettaPorta(unsigned int port) { m_port = port; }
-void CSerial::SettaParity(int parity) { m_parity = parity; }
-void CSerial::SettaBitPerByte(unsigned char bits) { m_bits = bits; }
+void CSerial::SettaBaud(unsigned long baud) { d->m_baud = baud; }
+void CSerial::SettaPorta(unsigned int port) { d->m_port = port; }
+void CSerial::SettaParity(int parity) { d->m_parity = parity; }
+void CSerial::SettaBitPerByte(unsigned char bits) { d->m_bits = bits; }
 
 unsigned long CSerial::RecuperaVersione() { return kVersion; }
 
-plat::SerialPort* CSerial::retHandleCommDevice() { return m_hCom.get(); }
+plat::SerialPort* CSerial::retHandleCommDevice() { return d->m_hCom.get(); }
 
 bool CSerial::IsActive() const {
-  std::lock_guard lk(m_listLock);
-  return m_running;
+  std::lock_guard lk(d->m_listLock);
+  return d->m_running;
 }
 
 bool CSerial::HasHungUp() const {
-  std::lock_guard lk(m_listLock);
-  return m_running && m_hungUp;
+  std::lock_guard lk(d->m_listLock);
+  return d->m_running && d->m_hungUp;
 }
 
-// ---- the send list (m_listLock held by the caller) ---------------------------------------------
+// ---- the send list (the list lock held by the caller) ------------------------------------------
 
 namespace {
 void FillNode(SPEDIZIONE* node, const char* data, unsigned int len, unsigned long timeout,
@@ -274,18 +325,18 @@ void FillNode(SPEDIZIONE* node, const char* data, unsigned int len, unsigned lon
 
 int CSerial::InserisciInLista(char* data, unsigned int len, unsigned long timeout,
                               unsigned int executions, cb callback) {
-  if (!m_head) {
-    m_head = new SPEDIZIONE();
-    FillNode(m_head, data, len, timeout, executions, callback);
-    m_head->next = nullptr;
-    m_currentIndex = 0;
-    m_count = 1;
+  if (!d->m_head) {
+    d->m_head = new SPEDIZIONE();
+    FillNode(d->m_head, data, len, timeout, executions, callback);
+    d->m_head->next = nullptr;
+    d->m_currentIndex = 0;
+    d->m_count = 1;
     return SER_OK;
   }
   // A retired node up to the current one takes the message in place.
   SPEDIZIONE* before = nullptr;
-  SPEDIZIONE* node = m_head;
-  for (int i = 0; i < m_currentIndex && node; ++i) {
+  SPEDIZIONE* node = d->m_head;
+  for (int i = 0; i < d->m_currentIndex && node; ++i) {
     if (!node->pending) {
       FillNode(node, data, len, timeout, executions, callback);
       return SER_OK;
@@ -305,41 +356,41 @@ int CSerial::InserisciInLista(char* data, unsigned int len, unsigned long timeou
   if (before)
     before->next = fresh;
   else
-    m_head = fresh;
-  ++m_currentIndex;
-  ++m_count;
+    d->m_head = fresh;
+  ++d->m_currentIndex;
+  ++d->m_count;
   return SER_OK;
 }
 
 SPEDIZIONE* CSerial::NodeAt(int index) const {
   if (index < 0) return nullptr;
-  SPEDIZIONE* node = m_head;
+  SPEDIZIONE* node = d->m_head;
   for (int i = 0; node && i < index; ++i) node = node->next;
   return node;
 }
 
 void CSerial::FreeChain() {
-  if (m_head) SvuotaLista(m_head);
-  m_head = nullptr;
-  m_currentIndex = -1;
-  m_count = 0;
+  if (d->m_head) SvuotaLista(d->m_head);
+  d->m_head = nullptr;
+  d->m_currentIndex = -1;
+  d->m_count = 0;
 }
 
 SPEDIZIONE* CSerial::CurrentPending() {
-  if (!m_head || m_count <= 0) return nullptr;
-  if (m_currentIndex < 0 || m_currentIndex >= m_count) m_currentIndex = 0;
-  const int start = m_currentIndex;
-  SPEDIZIONE* node = NodeAt(m_currentIndex);
+  if (!d->m_head || d->m_count <= 0) return nullptr;
+  if (d->m_currentIndex < 0 || d->m_currentIndex >= d->m_count) d->m_currentIndex = 0;
+  const int start = d->m_currentIndex;
+  SPEDIZIONE* node = NodeAt(d->m_currentIndex);
   for (;;) {
     if (node && node->pending) return node;
     if (node && node->next) {
       node = node->next;
-      ++m_currentIndex;
+      ++d->m_currentIndex;
     } else {
-      node = m_head;
-      m_currentIndex = 0;
+      node = d->m_head;
+      d->m_currentIndex = 0;
     }
-    if (m_currentIndex == start) break;
+    if (d->m_currentIndex == start) break;
   }
   FreeChain();
   return nullptr;
@@ -366,11 +417,11 @@ int CSerial::RiduciEsecuzioni() {
 }
 
 int CSerial::EliminaElemento() {
-  SPEDIZIONE* node = NodeAt(m_currentIndex);
+  SPEDIZIONE* node = NodeAt(d->m_currentIndex);
   if (!node) return SER_ELEMENTO_ASSENTE;
   node->pending = 0;
-  m_currentIndex = (m_currentIndex + 1 >= m_count) ? 0 : m_currentIndex + 1;
-  for (SPEDIZIONE* n = m_head; n; n = n->next)
+  d->m_currentIndex = (d->m_currentIndex + 1 >= d->m_count) ? 0 : d->m_currentIndex + 1;
+  for (SPEDIZIONE* n = d->m_head; n; n = n->next)
     if (n->pending) return SER_OK;
   FreeChain();
   return SER_LISTA_VUOTA;
@@ -380,7 +431,7 @@ void CSerial::SvuotaLista(SPEDIZIONE* node) {
   while (node) {
     SPEDIZIONE* next = node->next;
     delete node;
-    --m_count;
+    --d->m_count;
     node = next;
   }
 }
@@ -391,57 +442,57 @@ int CSerial::InviaMessaggio(char* data, unsigned int len, unsigned long timeout,
                             unsigned int executions, cb callback) {
   if (len > SPEDIZIONE_MAX_DATI || (len && !data)) return 0;
   {
-    std::lock_guard lk(m_listLock);
+    std::lock_guard lk(d->m_listLock);
     InserisciInLista(data, len, timeout, executions, callback);
   }
-  m_changed.notify_all();
+  d->m_changed.notify_all();
   return SER_OK;
 }
 
 int CSerial::InviaTerminale(char* data, unsigned int len) {
   if (len > SPEDIZIONE_MAX_DATI || (len && !data)) return 0;
   {
-    std::lock_guard lk(m_listLock);
-    if (!m_terminalMode) return SER_NO_TERMINALE;
-    InserisciInLista(data, len, kTerminalTimeoutMs, 1, m_terminalCallback);
+    std::lock_guard lk(d->m_listLock);
+    if (!d->m_terminalMode) return SER_NO_TERMINALE;
+    InserisciInLista(data, len, kTerminalTimeoutMs, 1, d->m_terminalCallback);
   }
-  m_changed.notify_all();
+  d->m_changed.notify_all();
   return SER_OK;
 }
 
 void CSerial::InsON() {
-  std::unique_lock lk(m_listLock);
-  m_pausa = true;
-  m_changed.notify_all();
-  m_changed.wait(lk, [&] { return m_writerBetweenSends || !m_writerRunning; });
+  std::unique_lock lk(d->m_listLock);
+  d->m_pausa = true;
+  d->m_changed.notify_all();
+  d->m_changed.wait(lk, [&] { return d->m_writerBetweenSends || !d->m_writerRunning; });
 }
 
 void CSerial::InsOFF() {
   {
-    std::lock_guard lk(m_listLock);
-    m_pausa = false;
+    std::lock_guard lk(d->m_listLock);
+    d->m_pausa = false;
   }
-  m_changed.notify_all();
+  d->m_changed.notify_all();
 }
 
 int CSerial::EliminaMessaggiPendenti() {
-  std::unique_lock lk(m_listLock);
-  m_deliveryEnabled = false;
-  m_changed.notify_all();
+  std::unique_lock lk(d->m_listLock);
+  d->m_deliveryEnabled = false;
+  d->m_changed.notify_all();
   // The writer retires what it is sending without a final call; both threads then hold still. A
   // reader that waits for a message to be retired holds still too: with delivery off, a message
   // that was never sent is not taken up by the writer, so that wait ends only with the chain.
-  m_changed.wait(lk, [&] {
-    return (m_readerWaiting || m_awaitingFinish || !m_readerRunning) &&
-           (m_writerIdle || m_writerBetweenSends || !m_writerRunning);
+  d->m_changed.wait(lk, [&] {
+    return (d->m_readerWaiting || d->m_awaitingFinish || !d->m_readerRunning) &&
+           (d->m_writerIdle || d->m_writerBetweenSends || !d->m_writerRunning);
   });
   FreeChain();
-  ++m_messageSerial;
+  ++d->m_messageSerial;
   // The reply that completed belonged to a removed message: the reader goes back to its port.
-  m_awaitingFinish = false;
-  m_replyArrived = false;
-  m_deliveryEnabled = true;
-  m_changed.notify_all();
+  d->m_awaitingFinish = false;
+  d->m_replyArrived = false;
+  d->m_deliveryEnabled = true;
+  d->m_changed.notify_all();
   return 0;
 }
 
@@ -450,32 +501,32 @@ int CSerial::EliminaMessaggiPendenti() {
 uint32_t CSerial::CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent,
                                      uint32_t result, uint32_t* done) {
   if (result != plat::ERROR_IO_PENDING) return result;
-  const uint32_t which = plat::Event::WaitAny({ovEvent, m_closeEvent.get()}, plat::kInfinite);
-  if (which != plat::kWaitObject0) m_hCom->CancelIo();
-  return m_hCom->GetOverlappedResult(ov, done, true);
+  const uint32_t which = plat::Event::WaitAny({ovEvent, d->m_closeEvent.get()}, plat::kInfinite);
+  if (which != plat::kWaitObject0) d->m_hCom->CancelIo();
+  return d->m_hCom->GetOverlappedResult(ov, done, true);
 }
 
 void CSerial::NoteHangUp(uint32_t result) {
   // The port tells of a hang-up once, as a general failure of the wait, read or write that met it.
   if (result != plat::ERROR_GEN_FAILURE) return;
-  std::lock_guard lk(m_listLock);
-  m_hungUp = true;
+  std::lock_guard lk(d->m_listLock);
+  d->m_hungUp = true;
 }
 
 uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
   uint32_t done = 0;
-  m_ovWriteEvent->Reset();
-  uint32_t result = m_hCom->WriteFile(copy.data, copy.len, &done, m_ovWrite.get());
+  d->m_ovWriteEvent->Reset();
+  uint32_t result = d->m_hCom->WriteFile(copy.data, copy.len, &done, d->m_ovWrite.get());
   {
-    std::unique_lock lk(m_listLock);
-    m_changed.wait_for(lk, kSendPause, [&] { return !m_running; });
+    std::unique_lock lk(d->m_listLock);
+    d->m_changed.wait_for(lk, kSendPause, [&] { return !d->m_running; });
   }
-  result = CompleteOverlapped(m_ovWrite.get(), m_ovWriteEvent.get(), result, &done);
+  result = CompleteOverlapped(d->m_ovWrite.get(), d->m_ovWriteEvent.get(), result, &done);
   NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
     uint32_t errors = 0;
     plat::ComStat stat;
-    m_hCom->ClearCommError(&errors, &stat);
+    d->m_hCom->ClearCommError(&errors, &stat);
   }
   return result;
 }
@@ -484,34 +535,34 @@ bool CSerial::WaitForReceived() {
   // Bytes left in the driver while the reader held back need no new event.
   uint32_t errors = 0;
   plat::ComStat stat;
-  if (m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
+  if (d->m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
     return true;
-  m_eventMask = 0;
+  d->m_eventMask = 0;
   // Waited for on this thread: clearing the mask (closing) ends the wait, and no helper thread
   // has to hand each event over.
-  const uint32_t result = m_hCom->WaitCommEvent(&m_eventMask, nullptr);
+  const uint32_t result = d->m_hCom->WaitCommEvent(&d->m_eventMask, nullptr);
   NoteHangUp(result);
-  return result == plat::ERROR_SUCCESS && (m_eventMask & plat::EV_RXCHAR);
+  return result == plat::ERROR_SUCCESS && (d->m_eventMask & plat::EV_RXCHAR);
 }
 
 uint32_t CSerial::ReadChunk(char* buffer) {
   uint32_t errors = 0;
   plat::ComStat stat;
-  if (m_hCom->ClearCommError(&errors, &stat) != plat::ERROR_SUCCESS) return 0;
+  if (d->m_hCom->ClearCommError(&errors, &stat) != plat::ERROR_SUCCESS) return 0;
   const uint32_t want = std::min<uint32_t>(stat.cbInQue, kMaxChunk);
   if (want == 0) return 0;
   uint32_t done = 0;
-  m_ovReadEvent->Reset();
-  uint32_t result = m_hCom->ReadFile(buffer, want, &done, m_ovRead.get());
-  result = CompleteOverlapped(m_ovRead.get(), m_ovReadEvent.get(), result, &done);
+  d->m_ovReadEvent->Reset();
+  uint32_t result = d->m_hCom->ReadFile(buffer, want, &done, d->m_ovRead.get());
+  result = CompleteOverlapped(d->m_ovRead.get(), d->m_ovReadEvent.get(), result, &done);
   NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
-    m_hCom->ClearCommError(&errors, &stat);
+    d->m_hCom->ClearCommError(&errors, &stat);
     return 0;
   }
   if (done > 0) {
-    std::lock_guard lk(m_listLock);
-    m_hungUp = false;  // the line is back
+    std::lock_guard lk(d->m_listLock);
+    d->m_hungUp = false;  // the line is back
   }
   return std::min(done, want);
 }
@@ -521,142 +572,142 @@ uint32_t CSerial::ReadChunk(char* buffer) {
 void CSerial::NotifyPauseOrRemoval() {
   // Whether the writer stands between sends or idles matters only to a pause (InsON, and the
   // reader holding chunks back for it) and to a removal; no one else is woken for it.
-  if (m_pausa || !m_deliveryEnabled) m_changed.notify_all();
+  if (d->m_pausa || !d->m_deliveryEnabled) d->m_changed.notify_all();
 }
 
 void CSerial::ThreadInvio() {
-  std::unique_lock lk(m_listLock);
-  while (m_running) {
-    m_writerBetweenSends = true;
-    m_writerIdle = true;
+  std::unique_lock lk(d->m_listLock);
+  while (d->m_running) {
+    d->m_writerBetweenSends = true;
+    d->m_writerIdle = true;
     NotifyPauseOrRemoval();
-    m_changed.wait(lk, [&] { return (m_head && m_deliveryEnabled) || !m_running; });
-    m_writerIdle = false;
-    if (!m_running) break;
+    d->m_changed.wait(lk, [&] { return (d->m_head && d->m_deliveryEnabled) || !d->m_running; });
+    d->m_writerIdle = false;
+    if (!d->m_running) break;
     SendCurrentMessage(lk);
   }
-  m_writerBetweenSends = true;
-  m_writerIdle = true;
-  m_writerRunning = false;
-  m_changed.notify_all();
+  d->m_writerBetweenSends = true;
+  d->m_writerIdle = true;
+  d->m_writerRunning = false;
+  d->m_changed.notify_all();
 }
 
 void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   SPEDIZIONE copy{};
-  const uint64_t serial = m_messageSerial;
+  const uint64_t serial = d->m_messageSerial;
   int sends = 0;
   for (;;) {
-    m_writerBetweenSends = true;
+    d->m_writerBetweenSends = true;
     NotifyPauseOrRemoval();
     // A chunk being handed over as the pause ends is let through first: it may complete the reply.
-    m_changed.wait(lk, [&] { return (!m_pausa && !m_delivering) || !m_running; });
-    if (m_messageSerial != serial) return;  // removed while the writer stood still
-    if (m_replyArrived) {
+    d->m_changed.wait(lk, [&] { return (!d->m_pausa && !d->m_delivering) || !d->m_running; });
+    if (d->m_messageSerial != serial) return;  // removed while the writer stood still
+    if (d->m_replyArrived) {
       if (sends > 0) {
         // The reply to the last send came late, while the writer stood still: the message is
         // answered. Sending it again would void that reply through the start call and end the
         // message as answered with nothing collected.
-        m_writerBetweenSends = false;
-        m_changed.notify_all();
+        d->m_writerBetweenSends = false;
+        d->m_changed.notify_all();
         break;
       }
       // A reply completed before the message was ever sent: stray bytes, not its answer. The
       // start call voids it in the callback; the writer forgets it too and lets the reader go on.
-      m_replyArrived = false;
-      m_awaitingFinish = false;
-      m_changed.notify_all();
+      d->m_replyArrived = false;
+      d->m_awaitingFinish = false;
+      d->m_changed.notify_all();
     }
-    m_noReplyYet = true;
-    if (!m_running) {
+    d->m_noReplyYet = true;
+    if (!d->m_running) {
       if (sends == 0) return;  // not started: stays queued for the next activation
       break;
     }
     if (RecuperaElemento(&copy) != SER_OK) return;
-    m_writerBetweenSends = false;
+    d->m_writerBetweenSends = false;
     NotifyPauseOrRemoval();
 
-    if (m_deliveryEnabled && copy.callback) StartOfSend(lk, copy.callback);
+    if (d->m_deliveryEnabled && copy.callback) StartOfSend(lk, copy.callback);
     lk.unlock();
     WriteAndSettle(copy);
     lk.lock();
     ++sends;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(copy.timeout);
-    m_changed.wait_until(lk, deadline, [&] { return m_replyArrived || !m_running; });
+    d->m_changed.wait_until(lk, deadline, [&] { return d->m_replyArrived || !d->m_running; });
     // A chunk being handed over right now decides whether this send was answered.
-    m_changed.wait(lk, [&] { return !m_delivering; });
-    m_replyArrived = false;
-    if (m_noReplyYet) RiduciEsecuzioni();
-    if (!(copy.executions >= 2 && m_noReplyYet && m_deliveryEnabled && m_running)) break;
+    d->m_changed.wait(lk, [&] { return !d->m_delivering; });
+    d->m_replyArrived = false;
+    if (d->m_noReplyYet) RiduciEsecuzioni();
+    if (!(copy.executions >= 2 && d->m_noReplyYet && d->m_deliveryEnabled && d->m_running)) break;
   }
 
   // End of the message: the reader holds further chunks until it is retired.
-  m_writerFinishing = true;
-  const bool finalCall = !m_terminalMode && m_deliveryEnabled && copy.callback;
+  d->m_writerFinishing = true;
+  const bool finalCall = !d->m_terminalMode && d->m_deliveryEnabled && copy.callback;
   if (finalCall) {
     lk.unlock();
     int state = STATO_FINE_INVIO;
     copy.callback(&state, 0, nullptr);
     lk.lock();
   }
-  if (m_messageSerial == serial) {
+  if (d->m_messageSerial == serial) {
     EliminaElemento();
-    ++m_messageSerial;
+    ++d->m_messageSerial;
   }
-  m_writerFinishing = false;
-  m_replyArrived = false;
-  m_awaitingFinish = false;  // message finished
-  m_changed.notify_all();
+  d->m_writerFinishing = false;
+  d->m_replyArrived = false;
+  d->m_awaitingFinish = false;  // message finished
+  d->m_changed.notify_all();
 }
 
 void CSerial::StartOfSend(std::unique_lock<std::mutex>& lk, cb callback) {
   // Whatever an earlier send of this message collected is void: its answer is not the one the
   // coming write gets. Waits for a chunk being handed over, and holds the next one back.
-  m_changed.wait(lk, [&] { return !m_delivering; });
-  m_sendStarting = true;
-  m_replyState = STATO_INIZIO;
-  m_stateSerial = m_messageSerial;
+  d->m_changed.wait(lk, [&] { return !d->m_delivering; });
+  d->m_sendStarting = true;
+  d->m_replyState = STATO_INIZIO;
+  d->m_stateSerial = d->m_messageSerial;
   lk.unlock();
-  callback(&m_replyState, 0, nullptr);
+  callback(&d->m_replyState, 0, nullptr);
   lk.lock();
-  if (m_replyState == STATO_COMPLETO) m_replyState = STATO_INIZIO;  // nothing has come yet
-  m_sendStarting = false;
-  m_changed.notify_all();
+  if (d->m_replyState == STATO_COMPLETO) d->m_replyState = STATO_INIZIO;  // nothing has come yet
+  d->m_sendStarting = false;
+  d->m_changed.notify_all();
 }
 
 // ---- reader ------------------------------------------------------------------------------------
 
 void CSerial::ThreadRicezione() {
   char buffer[SPEDIZIONE_MAX_DATI];
-  std::unique_lock lk(m_listLock);
+  std::unique_lock lk(d->m_listLock);
   int emptyReads = 0;
-  while (m_running) {
+  while (d->m_running) {
     // Only a removal waits for the reader to wait (it turns delivery off first); waking the
     // writer for nothing at every chunk would cost more than the chunk itself.
-    m_readerWaiting = true;
-    if (!m_deliveryEnabled) m_changed.notify_all();
+    d->m_readerWaiting = true;
+    if (!d->m_deliveryEnabled) d->m_changed.notify_all();
     lk.unlock();
     const bool received = WaitForReceived();
     lk.lock();
-    if (!m_running) break;
-    if (!m_deliveryEnabled) {
+    if (!d->m_running) break;
+    if (!d->m_deliveryEnabled) {
       // The bytes stay in the driver until the removal is over.
-      m_changed.wait(lk, [&] { return m_deliveryEnabled || !m_running; });
+      d->m_changed.wait(lk, [&] { return d->m_deliveryEnabled || !d->m_running; });
       continue;
     }
     if (!received) {
-      m_changed.wait_for(lk, kFaultBackoff, [&] { return !m_running; });
+      d->m_changed.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
       continue;
     }
-    m_readerWaiting = false;
+    d->m_readerWaiting = false;
     lk.unlock();
     const uint32_t count = ReadChunk(buffer);
     lk.lock();
     if (count == 0) {
       // The event may tell of bytes that an earlier read already took; only a line that keeps
       // reporting input it never gives is given time to settle.
-      m_readerWaiting = true;
-      if (++emptyReads > 1) m_changed.wait_for(lk, kFaultBackoff, [&] { return !m_running; });
+      d->m_readerWaiting = true;
+      if (++emptyReads > 1) d->m_changed.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
       continue;
     }
     emptyReads = 0;
@@ -664,40 +715,41 @@ void CSerial::ThreadRicezione() {
     // Held back while paused, while the writer ends the current message or starts a send. A
     // pause holds chunks only once the writer stands between sends: until then the send under
     // way may still be answered, else a pause begun during a send would always cost its reply.
-    m_readerWaiting = true;
-    if (!m_deliveryEnabled) m_changed.notify_all();
-    m_changed.wait(lk, [&] {
-      return (!(m_pausa && m_writerBetweenSends) && !m_writerFinishing && !m_sendStarting) ||
-             !m_running;
+    d->m_readerWaiting = true;
+    if (!d->m_deliveryEnabled) d->m_changed.notify_all();
+    d->m_changed.wait(lk, [&] {
+      return (!(d->m_pausa && d->m_writerBetweenSends) && !d->m_writerFinishing &&
+              !d->m_sendStarting) ||
+             !d->m_running;
     });
-    if (!m_running) break;
-    m_readerWaiting = false;
-    if (!m_deliveryEnabled) continue;
+    if (!d->m_running) break;
+    d->m_readerWaiting = false;
+    if (!d->m_deliveryEnabled) continue;
 
-    if (m_stateSerial != m_messageSerial) {
+    if (d->m_stateSerial != d->m_messageSerial) {
       // A new message always starts from the beginning, whatever the last one left behind.
-      m_replyState = STATO_INIZIO;
-      m_stateSerial = m_messageSerial;
+      d->m_replyState = STATO_INIZIO;
+      d->m_stateSerial = d->m_messageSerial;
     }
     SPEDIZIONE current{};
     if (RecuperaElemento(&current) != SER_OK || !current.callback) continue;  // dropped
-    m_delivering = true;
+    d->m_delivering = true;
     lk.unlock();
-    current.callback(&m_replyState, static_cast<int>(count), buffer);
+    current.callback(&d->m_replyState, static_cast<int>(count), buffer);
     lk.lock();
-    m_delivering = false;
-    m_changed.notify_all();
-    if (m_replyState != STATO_COMPLETO) continue;
+    d->m_delivering = false;
+    d->m_changed.notify_all();
+    if (d->m_replyState != STATO_COMPLETO) continue;
 
-    m_replyState = STATO_INIZIO;
-    m_noReplyYet = false;
-    m_replyArrived = true;
-    m_awaitingFinish = true;
-    m_changed.notify_all();
-    m_changed.wait(lk, [&] { return !m_awaitingFinish || !m_running; });
+    d->m_replyState = STATO_INIZIO;
+    d->m_noReplyYet = false;
+    d->m_replyArrived = true;
+    d->m_awaitingFinish = true;
+    d->m_changed.notify_all();
+    d->m_changed.wait(lk, [&] { return !d->m_awaitingFinish || !d->m_running; });
   }
-  m_readerWaiting = true;
-  m_readerRunning = false;
-  m_delivering = false;
-  m_changed.notify_all();
+  d->m_readerWaiting = true;
+  d->m_readerRunning = false;
+  d->m_delivering = false;
+  d->m_changed.notify_all();
 }

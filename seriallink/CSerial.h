@@ -25,14 +25,11 @@
 //    link's threads and must return promptly; they must not call back into the link.
 //
 // Every wait blocks (condition variable, the port's event wait); nothing polls.
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "SerialDefs.h"
-#include "serial/CommTypes.h"
 
 namespace plat {
 class SerialPort;
@@ -133,50 +130,8 @@ class CSerial {
   void FreeChain();
   void StopThreads();
 
-  // Guards the send list and every flag below; m_changed is notified on every change.
-  mutable std::mutex m_listLock;
-  std::condition_variable m_changed;
-  bool m_pausa = false;
-  std::unique_ptr<plat::SerialPort> m_hCom;
-  unsigned int m_port = 1;
-  unsigned long m_baud = 9600;
-  int m_parity = 0;
-  unsigned char m_bits = 8;
-  std::unique_ptr<plat::SerialOverlapped> m_ovWrite;
-  std::unique_ptr<plat::SerialOverlapped> m_ovRead;
-  std::unique_ptr<plat::Event> m_ovWriteEvent;
-  std::unique_ptr<plat::Event> m_ovReadEvent;
-  int m_currentIndex = -1;
-  int m_count = 0;
-  SPEDIZIONE* m_head = nullptr;
-  bool m_noReplyYet = true;
-  bool m_writerBetweenSends = true;
-  cb m_terminalCallback = nullptr;
-  bool m_terminalMode = false;
-  bool m_writerIdle = false;
-  bool m_readerWaiting = false;  // also while the reader holds back for a pause or a removal
-  bool m_deliveryEnabled = true;
-  uint32_t m_inQueueSize = 4096;
-  uint32_t m_outQueueSize = 1024;
-  plat::CommTimeouts m_timeouts;
-
-  // Per activation.
-  bool m_running = false;
-  bool m_hungUp = false;  // the port reported a hang-up and has received nothing since
-  bool m_replyArrived = false;
-  bool m_writerRunning = false;
-  bool m_readerRunning = false;
-  bool m_delivering = false;       // the reader is inside a callback
-  bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
-  bool m_awaitingFinish = false;   // the reader waits for the message whose reply completed
-  bool m_sendStarting = false;     // the writer is inside the call that opens a send
-  // The reply state of the current message, handed to its callback; used by one thread at a
-  // time (the reader delivering a chunk, or the writer opening a send), never by both.
-  int m_replyState = STATO_INIZIO;
-  uint64_t m_stateSerial = 0;      // the message m_replyState belongs to
-  uint64_t m_messageSerial = 0;    // counts messages retired or removed
-  uint32_t m_eventMask = 0;        // filled by the reader's event wait
-  std::unique_ptr<plat::Event> m_closeEvent;  // set while closing: ends the threads' port waits
-  std::thread m_writer;
-  std::thread m_reader;
+  // The port, the send list, the settings and the threads' shared state: kept out of this header,
+  // so a program that links the library needs this header and SerialDefs.h only.
+  struct Impl;
+  std::unique_ptr<Impl> d;
 };
