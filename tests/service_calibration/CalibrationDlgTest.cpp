@@ -6,6 +6,7 @@
 
 #include "CCalibrationDlg.h"
 #include "CalibrationFixture.h"
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
@@ -113,6 +114,6 @@ TEST_F(CalibrationTest, CalibrationEndsOnAnUnknownTypeAFailureAndABadProductionS
     EXPECT_EQ(Run(dlg, [&] { WaitFor([&] { return !dlg.isVisible(); }, 15000); }), -1);
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_boxes[1].text, Lang("ERRORI", "s13"));
-    EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), calib::kLampRest);
+    EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), kLampRest);
   }
 }
