@@ -11,7 +11,6 @@
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/MemoryMap.h"
-#include "protocol/TemperatureConversions.h"
 
 namespace {
 using D = CCalibrationDlg;
@@ -29,8 +28,10 @@ TEST_F(CalibrationTest, CalibrationWritesResistivePointsAndCorrectsTheInternalTe
     EXPECT_EQ(Caption(dlg, D::IDC_SENSOR), "RTD");
     EXPECT_EQ(Caption(dlg, D::IDC_QUANTITY_HEADING), Lang("CALIBRAZIONE", "S8"));
     EXPECT_EQ(dlg.windowTitle(), Lang("CALIBRAZIONE", "s0"));
-    // The degree fields come from words 18 and 20.
-    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_LOW).toDouble(), Pt100OhmToCelsius(Signed(EE_CAL_18) / 100.0 + 80, 1));
+    // The degree fields come from words 18 and 20: 100.00 and 175.86 ohm, which the Pt100 curve
+    // puts at 0 and 200.01 degrees.
+    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_LOW).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_HIGH).toDouble(), 200.0);
     SaveScreenshot(dlg, "calibration_rtd.png");
 
     Click(dlg, D::IDC_MEMO_LOW);
