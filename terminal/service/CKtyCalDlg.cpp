@@ -20,7 +20,6 @@
 namespace {
 
 constexpr size_t kTextSize = 200;
-constexpr long kLampOpening = 0x005000;  // one step past the rest colour
 
 QString Text(const char* key) { return LanguageText("TARATURA", key, "", kTextSize); }
 
@@ -73,7 +72,7 @@ bool CKtyCalDlg::OnInitDialog() {
     SetDlgItemFont(IDC_HIGH_TEMP, *g_lcdFont);
   }
   SetTexts();
-  m_lamp.SetValue(kLampOpening);
+  m_lamp.SetValue(NextActivityColour(kLampRest));  // opens one step past the rest colour
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
