@@ -57,8 +57,8 @@ class Form1 : public QWidget {
   void Timer2_Timer();              // start-up lock-out of the read button
 
   // --- Transfer and byte helpers (byte strings: one byte per char) ----------------------------
-  // Sends a 7-byte frame and collects what comes back until mincar bytes arrived or maxtimeout
-  // seconds passed; then "Timeout" is appended. A closed port gives "Timeout" at once.
+  // Sends a 7-byte frame on the device's port (MSComm1) through Transfer; anything else is not
+  // sent and gives "Timeout".
   std::string TRASMETTI(const std::string& stra, double maxtimeout, size_t mincar);
   static char CeckSUM(const std::string& x);
   int16_t MONO_LEGGI(int indirizzoL);
@@ -74,6 +74,7 @@ class Form1 : public QWidget {
   // --- Calibration and further device commands -------------------------------------------------
   int16_t CALIB_AUTO(int16_t& x);
   int16_t MANDA(int b1, int b2, int b3, int b4, int b5, int b6, int b7);
+  // Sends bytes to the calibrator (MSComm2) through Transfer.
   std::string TRASMETTI2(const std::string& stra, double maxtimeout, size_t mincar);
   void FASE_FINALE(int16_t& point);
   void FASE_SENZA_CAL(int16_t& point);
@@ -83,8 +84,9 @@ class Form1 : public QWidget {
   int16_t BOOT_MODE(double& x);
   QString TEMPERATURA(int16_t& x);
 
-  // Builds a frame: 'S', the command, the four parameters and the checksum. Every byte must lie
-  // in 0 .. 255; otherwise the result is empty and must not be sent (TRASMETTI sends nothing).
+  // Builds a frame with the protocol library: 'S', the command, the four parameters and the
+  // checksum. Every byte must lie in 0 .. 255 and the command must be one the device knows;
+  // otherwise the result is empty and must not be sent (TRASMETTI sends nothing).
   static std::string Frame(int command, int p1, int p2, int p3, int p4);
 
   // --- Form variables ------------------------------------------------------------------------
@@ -168,6 +170,17 @@ class Form1 : public QWidget {
  private:
   void BuildControls();
   void ShowLamp(int element);
+  struct TransferResult {
+    std::string reply;   // every byte received, then "Timeout" when short of mincar
+    size_t received = 0;
+    bool timedOut = false;
+  };
+  // The one transfer of both ports: shows lamp element `lampElement`, empties both queues of
+  // `port`, sends `stra` and collects the answer until it holds mincar bytes, maxtimeout seconds
+  // (at most an hour) have passed or the port is closed. Nothing is sent on a closed port or for
+  // an empty text. Shows the idle lamp at its end.
+  TransferResult Transfer(plat::CommControl& port, int lampElement, const std::string& stra,
+                          double maxtimeout, size_t mincar);
   // Reply checks of the exchanges: the echo equals the frame and data arrived after it. A reply
   // cut short by the time-out counts as failed too.
   bool ReplyGood(const std::string& reply, const std::string& frame, size_t mincar) const;

@@ -28,6 +28,7 @@ const CalibrationPoint kPoints[3] = {
     {"Set 1000,0°C - fase 3/4", {1, 27, 39, 16, 0, 0, 55}, SCMD_CAL_POINT_2},
 };
 
+// The settling countdown may run up to a day.
 uint32_t SecondsToMs(double seconds) {
   if (!(seconds > 0)) return 0;
   return static_cast<uint32_t>(std::min(seconds, 86400.0) * 1000 + 0.5);
@@ -36,29 +37,7 @@ uint32_t SecondsToMs(double seconds) {
 }  // namespace
 
 std::string Form1::TRASMETTI2(const std::string& stra, double maxtimeout, size_t mincar) {
-  ShowLamp(3);
-  std::string reply;
-  const uint32_t limit = plat::TimeScale::Scale(SecondsToMs(maxtimeout));
-  bool timedOut = true;
-  if (MSComm2.PortOpen() && MSComm2.SetInBufferCount(0) == 0 && MSComm2.SetOutput(stra) == 0 &&
-      MSComm2.WaitOutputSent(1000)) {
-    const uint32_t start = plat::GetTickCount();
-    for (;;) {
-      const uint32_t elapsed = plat::TickElapsed(start, plat::GetTickCount());
-      if (elapsed > limit) break;
-      const std::string chunk = MSComm2.Input(limit - elapsed + 1);
-      if (chunk.empty()) continue;
-      reply += chunk;
-      ASPETTA(0.05);
-      if (reply.size() >= mincar) {
-        timedOut = false;
-        break;
-      }
-    }
-  }
-  if (timedOut) reply += "Timeout";
-  ShowLamp(0);
-  return reply;
+  return Transfer(MSComm2, 3, stra, maxtimeout, mincar).reply;
 }
 
 int16_t Form1::MANDA(int b1, int b2, int b3, int b4, int b5, int b6, int b7) {

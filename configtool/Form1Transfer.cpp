@@ -1,6 +1,7 @@
 // The transfer of one frame and the byte helpers.
 #include "Form1.h"
 #include "protocol/SCommands.h"
+#include "protocol/SFrame.h"
 #include "forms/FormTimer.h"
 #include "forms/NumberText.h"
 #include "sync/Tick.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr char kTimeout[] = "Timeout";
 
+// Waits and time-outs are capped at an hour: no transfer or pause holds the form longer.
 uint32_t SecondsToMs(double seconds) {
   if (!(seconds > 0)) return 0;
   if (seconds > 3600) seconds = 3600;
@@ -19,56 +21,56 @@ uint32_t SecondsToMs(double seconds) {
 }  // namespace
 
 std::string Form1::Frame(int command, int p1, int p2, int p3, int p4) {
-  std::string f;
-  f += 'S';
-  for (int v : {command, p1, p2, p3, p4}) {
-    if (v < 0 || v > 255) return std::string();  // a byte cannot carry it
-    f += static_cast<char>(static_cast<uint8_t>(v));
-  }
-  f += CeckSUM(f);
-  return f;
+  const std::optional<SFrame> frame = SFrame::Make(command, p1, p2, p3, p4);
+  if (!frame) return std::string();
+  return std::string(frame->bytes.begin(), frame->bytes.end());
 }
 
 char Form1::CeckSUM(const std::string& x) {
-  unsigned sum = 0;
-  for (unsigned char c : x) sum += c;
-  return static_cast<char>(static_cast<uint8_t>((256 - sum % 256) % 256));
+  // The check byte of the frame's first six bytes; a shorter text counts as followed by zeros.
+  uint8_t six[6] = {};
+  for (size_t i = 0; i < x.size() && i < 6; ++i) six[i] = static_cast<uint8_t>(x[i]);
+  return static_cast<char>(SFrame::Checksum(six));
+}
+
+Form1::TransferResult Form1::Transfer(plat::CommControl& port, int lampElement,
+                                      const std::string& stra, double maxtimeout, size_t mincar) {
+  ShowLamp(lampElement);
+  TransferResult result;
+  const uint32_t limit = plat::TimeScale::Scale(SecondsToMs(maxtimeout));
+  bool sent = !stra.empty() && port.PortOpen() && port.SetInBufferCount(0) == 0 &&
+              port.SetOutBufferCount(0) == 0 && port.SetOutput(stra) == 0;
+  // The bytes leave the port within a few milliseconds; the bound covers a stuck line.
+  if (sent) sent = port.WaitOutputSent(1000);
+  if (sent) {
+    const uint32_t start = plat::GetTickCount();
+    while (result.reply.size() < mincar) {
+      const uint32_t elapsed = plat::TickElapsed(start, plat::GetTickCount());
+      if (elapsed > limit) break;
+      const std::string chunk = port.Input(limit - elapsed + 1);
+      if (chunk.empty()) {
+        if (!port.PortOpen()) break;  // closed under the transfer: nothing more can come
+        continue;
+      }
+      result.reply += chunk;
+      ASPETTA(0.05);
+    }
+  }
+  result.received = result.reply.size();
+  // Anything short of mincar is a failed exchange, whether the time ran out or the port closed.
+  result.timedOut = !sent || result.received < mincar;
+  if (result.timedOut) result.reply += kTimeout;
+  ShowLamp(0);
+  return result;
 }
 
 std::string Form1::TRASMETTI(const std::string& stra, double maxtimeout, size_t mincar) {
-  ShowLamp(1);
-  std::string reply;
-  m_lastTimedOut = false;
-  m_lastReceived = 0;
-  const uint32_t limit = plat::TimeScale::Scale(SecondsToMs(maxtimeout));
-  bool sent = stra.size() == 7 && MSComm1.PortOpen() && MSComm1.SetInBufferCount(0) == 0 &&
-              MSComm1.SetOutBufferCount(0) == 0 && MSComm1.SetOutput(stra) == 0;
-  // The frame leaves the port within a few milliseconds at 19200 baud; the bound covers a
-  // stuck line.
-  if (sent) sent = MSComm1.WaitOutputSent(1000);
-  if (sent) {
-    const uint32_t start = plat::GetTickCount();
-    for (;;) {
-      const uint32_t elapsed = plat::TickElapsed(start, plat::GetTickCount());
-      if (elapsed > limit) {
-        m_lastTimedOut = true;
-        break;
-      }
-      const std::string chunk = MSComm1.Input(limit - elapsed + 1);
-      if (chunk.empty()) {
-        if (!MSComm1.PortOpen()) break;
-        continue;
-      }
-      reply += chunk;
-      ASPETTA(0.05);
-      if (reply.size() >= mincar) break;
-    }
-  }
-  m_lastReceived = reply.size();
-  if (!sent) m_lastTimedOut = true;
-  if (m_lastTimedOut) reply += kTimeout;
-  ShowLamp(0);
-  return reply;
+  // Only a whole frame goes to the device.
+  const TransferResult result =
+      Transfer(MSComm1, 1, stra.size() == 7 ? stra : std::string(), maxtimeout, mincar);
+  m_lastTimedOut = result.timedOut;
+  m_lastReceived = result.received;
+  return result.reply;
 }
 
 bool Form1::ReplyGood(const std::string& reply, const std::string& frame, size_t mincar) const {

@@ -15,7 +15,8 @@ void Put16(SimKelvastT::ByteMap& m, uint16_t address, uint16_t value) {
   m[(address + 1) & 0xFF] = static_cast<uint8_t>(value);
 }
 
-// Appends the byte that makes everything after the echo add up to 0 modulo 256.
+// Appends the byte that makes everything after the echo add up to 0 modulo 256, with the device's
+// own arithmetic like the frame check below.
 void Close(std::vector<uint8_t>& reply) {
   unsigned sum = 0;
   for (uint8_t b : reply) sum += b;

@@ -32,8 +32,8 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 
 // The integer value of the key's leading digits, an optional sign allowed ("12abc" gives 12,
 // "-7" gives -7, "abc" gives 0); a missing file, section or key, or an empty value, gives
-// defaultValue. A leading
-// "0x" is read as hexadecimal. Values beyond the 32-bit range wrap as the original did.
+// defaultValue. A leading "0x" is read as hexadecimal. The digits are taken modulo 2^32 and the
+// result read as a signed 32-bit number: "4294967295" gives -1, "4294967296" gives 0.
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
                          const std::string& file);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -93,7 +94,7 @@ bool CCalibrationDlg::OnInitDialog() {
   m_pointsWritten = false;
   m_internalValid = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
 
   for (int id : {IDC_DEGREES_LOW, IDC_DEGREES_HIGH, IDC_QUANTITY_LOW, IDC_QUANTITY_HIGH})
     if (g_lcdFont) SetDlgItemFont(id, *g_lcdFont);
@@ -204,7 +205,7 @@ void CCalibrationDlg::OnTimer(int id) {
 void CCalibrationDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
   if (message != WM_LINK_REPLY) return;
   auto* block = reinterpret_cast<unsigned char*>(lParam);
-  calib::StepLamp(m_lamp);
+  StepActivityLamp(m_lamp);
   if (wParam == LINK_REPLY_FAILED) {
     std::free(block);
     OnLinkFailed();
@@ -444,7 +445,7 @@ void CCalibrationDlg::OnChannel2(uint16_t n) {
 }
 
 void CCalibrationDlg::OnLinkFailed() {
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
@@ -719,7 +720,7 @@ void CCalibrationDlg::EndWith(int result) {
   m_result = result;
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   EndDialog(result);
 }
 

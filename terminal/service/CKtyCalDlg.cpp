@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr size_t kTextSize = 200;
-constexpr long kLampOpening = 0x005000;  // one step past the rest colour
 
 QString Text(const char* key) { return LanguageText("TARATURA", key, "", kTextSize); }
 
@@ -72,7 +72,7 @@ bool CKtyCalDlg::OnInitDialog() {
     SetDlgItemFont(IDC_HIGH_TEMP, *g_lcdFont);
   }
   SetTexts();
-  m_lamp.SetValue(kLampOpening);
+  m_lamp.SetValue(NextActivityColour(kLampRest));  // opens one step past the rest colour
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
@@ -132,7 +132,7 @@ void CKtyCalDlg::OnTimer(int id) {
 void CKtyCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
   if (message != WM_LINK_REPLY) return;
   auto* block = reinterpret_cast<unsigned char*>(lParam);
-  calib::StepLamp(m_lamp);
+  StepActivityLamp(m_lamp);
   if (wParam == LINK_REPLY_FAILED) {
     std::free(block);
     OnLinkFailed();
@@ -198,7 +198,7 @@ void CKtyCalDlg::OnLinkFailed() {
   RestoreCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A write cut short goes out again whole, with the values the user asked for.
@@ -299,7 +299,7 @@ void CKtyCalDlg::RestoreCursor() {
 // ---- leaving --------------------------------------------------------------------------------------
 
 void CKtyCalDlg::OnExit() {
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);

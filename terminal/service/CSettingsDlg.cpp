@@ -1,8 +1,8 @@
 #include "CSettingsDlg.h"
 
 #include <cstdlib>
-#include <iterator>
 
+#include "ActivityLamp.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"
 #include "CalibrationSupport.h"
@@ -21,8 +21,6 @@ namespace {
 constexpr int32_t kClick = -600;
 constexpr size_t kTextSize = 200;
 constexpr const char* kSection = "IMPOSTAZIONI";
-constexpr long kLampRest = 0x002800;
-constexpr long kLampShades[] = {0x002800, 0x005000, 0x00A000, 0x00FF00};
 constexpr uint32_t kLcdGreenOle = 0x00C600;  // RGB(0, 198, 0) as 0x00BBGGRR
 constexpr uint32_t kBlackOle = 0x000000;
 const QColor kLcdGreen(0, 198, 0);
@@ -214,15 +212,7 @@ void CSettingsDlg::OnTimer(int id) {
   SendPoll();
 }
 
-void CSettingsDlg::StepLamp() {
-  const long now = m_lamp.GetValue();
-  for (size_t i = 0; i < std::size(kLampShades); ++i) {
-    if (kLampShades[i] == now) {
-      m_lamp.SetValue(kLampShades[(i + 1) % std::size(kLampShades)]);
-      return;
-    }
-  }
-}
+void CSettingsDlg::StepLamp() { StepActivityLamp(m_lamp); }
 
 void CSettingsDlg::ShowCount(int id, const unsigned char* block) {
   const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -90,7 +91,7 @@ bool CTcCalDlg::OnInitDialog() {
   m_lamp.Attach(GetControl(IDC_LAMP));
   SetTexts();
   m_gain = m_refCount = m_count100 = m_pointB = m_pointA = -1;
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
   calib::EnsureLink();
@@ -159,7 +160,7 @@ void CTcCalDlg::OnTimer(int id) {
 void CTcCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
   if (message != WM_LINK_REPLY) return;
   auto* block = reinterpret_cast<unsigned char*>(lParam);
-  calib::StepLamp(m_lamp);
+  StepActivityLamp(m_lamp);
   if (wParam == LINK_REPLY_FAILED) {
     std::free(block);
     OnLinkFailed();
@@ -273,7 +274,7 @@ void CTcCalDlg::OnLinkFailed() {
   RestoreCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A write cut short goes out again whole on Retry, with the counts and the gain it was given.
@@ -464,12 +465,12 @@ void CTcCalDlg::Close() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   RestoreCursor();
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   EndDialog(m_result);
 }
 
 void CTcCalDlg::OnExit() {
-  m_lamp.SetValue(calib::kLampRest);
+  m_lamp.SetValue(kLampRest);
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);

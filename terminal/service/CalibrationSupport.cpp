@@ -1,7 +1,6 @@
 #include "CalibrationSupport.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "CCommandButton.h"
 #include "CFormsControl.h"
@@ -16,20 +15,6 @@
 #include "ServiceLinkAccess.h"
 
 namespace calib {
-
-long NextLampColour(long colour) {
-  constexpr size_t count = std::size(kLampSteps);
-  for (size_t i = 0; i < count; ++i) {
-    if (kLampSteps[i] == colour) return kLampSteps[(i + 1) % count];
-  }
-  return colour;
-}
-
-void StepLamp(CRedmark& lamp) {
-  const long now = lamp.GetValue();
-  const long next = NextLampColour(now);
-  if (next != now) lamp.SetValue(next);
-}
 
 void SetFormsCaption(plat::DialogBase& dialog, int id, const QString& text, bool systemColours) {
   CLabelControl control;  // caption and colours are common to labels and buttons

@@ -1,30 +1,22 @@
 #pragma once
-// What the three calibration dialogs share: the activity lamp's shades, the captions of their
-// Forms controls, the words a reply carries, the counts their labels hold, and the check that a
-// value fits a memory word before it is written.
+// What the three calibration dialogs share: the captions of their Forms controls, the words a
+// reply carries, the counts their labels hold, and the check that a value fits a memory word before
+// it is written. Their activity lamp follows the rule of ActivityLamp.h.
 #include <QString>
 #include <cstdint>
 
 #include "ui/DialogTemplate.h"
 #include "ui/UiTypes.h"
 
-class CRedmark;
 namespace plat {
 class DialogBase;
 }
 
 namespace calib {
 
-// The lamp at rest and the shades it steps through, one per reply.
-constexpr long kLampRest = 0x002800;
-constexpr long kLampSteps[] = {0x002800, 0x005000, 0x00A000, 0x00FF00};
 // LCD fields: black background, green figures.
 constexpr uint32_t kLcdGreen = 0x00C600;        // RGB(0, 198, 0)
 constexpr uint32_t kLcdBrightGreen = 0x00FF00;  // RGB(0, 255, 0)
-
-// The shade after `colour`; a colour outside the cycle stays as it is.
-long NextLampColour(long colour);
-void StepLamp(CRedmark& lamp);
 
 // Sets the caption of the Forms label or button `id`; with systemColours it also takes the button
 // face as back colour and the button text colour as fore colour.

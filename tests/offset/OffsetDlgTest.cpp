@@ -4,6 +4,7 @@
 // Retry/Cancel box.
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 #include <vector>
 
 #include "COffsetDlg.h"
@@ -12,7 +13,6 @@
 #include "profile/PrivateProfile.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
-#include "protocol/TemperatureConversions.h"
 
 namespace {
 
@@ -31,11 +31,22 @@ std::vector<int> WrittenWords(const RecordingDevice& requests, size_t from = 0) 
   return words;
 }
 
+// The Pt100 curve of IEC 60751 (R0 = 100 ohm, A = 3.9083e-3, B = -5.775e-7, C = -4.183e-12),
+// written out here so that the expected values do not come from the conversions under test.
+double CurveOhms(double t) {
+  const double a = 3.9083e-3, b = -5.775e-7, c = t < 0 ? -4.183e-12 : 0.0;
+  return 100.0 * (1 + a * t + b * t * t + c * (t - 100) * t * t * t);
+}
+double CurveDegrees(double ohms) {  // 100 ohm (0 degrees) and above
+  const double a = 3.9083e-3, b = -5.775e-7;
+  return (-a + std::sqrt(a * a - 4 * b * (1 - ohms / 100.0))) / (2 * b);
+}
+
 // The count a resistive threshold of `count` takes when the display offset grows by `shift`,
 // worked out here from the line and the Pt100 curve (not rounded).
 double MovedCount(const CalibrationLine& lineA, int16_t count, double shift) {
-  const double t = Pt100OhmToCelsius(lineA.Value(count), 6);
-  return (Pt100CelsiusToOhm(t - shift, 6) - lineA.Value(0)) / lineA.Slope();
+  const double t = CurveDegrees(lineA.Value(count));
+  return (CurveOhms(t - shift) - lineA.Value(0)) / lineA.Slope();
 }
 
 }  // namespace
@@ -90,7 +101,8 @@ TEST_F(OffsetDlgTest, SetMovesTheThresholdsByTheOffsetAndResetMovesThemBack) {
     // Read back from word 48: 2 degrees within one count of line A.
     ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 1.5; }));
     EXPECT_NEAR(dlg.DisplayOffset(), 2.0, 0.4);
-    EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(Pt100CelsiusToOhm(2.0, 1)));
+    // 2 degrees is 100.78 ohm on the Pt100 curve, kept to the tenth below.
+    EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(100.7));
     // Each threshold moved by the offset the board now holds, so that it shows as before.
     const double shift = dlg.DisplayOffset();
     EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
@@ -213,7 +225,7 @@ TEST_F(OffsetDlgTest, AWriteCutInTheMiddleIsSentAgainWholeOnRetry) {
   EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
   // Retry sent the whole write again, with the values asked for.
   EXPECT_EQ(WrittenWords(Requests(), failedAt), (std::vector<int>{EE_DISPLAY_OFFSET, EE_THRESHOLD_MAX, EE_THRESHOLD_MIN}));
-  EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(Pt100CelsiusToOhm(3.0, 1)));
+  EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(101.1));  // 3 degrees: 101.17 ohm
   const double shift = dlg.DisplayOffset();
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);

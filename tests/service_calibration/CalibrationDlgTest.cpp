@@ -6,11 +6,11 @@
 
 #include "CCalibrationDlg.h"
 #include "CalibrationFixture.h"
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/MemoryMap.h"
-#include "protocol/TemperatureConversions.h"
 
 namespace {
 using D = CCalibrationDlg;
@@ -28,8 +28,10 @@ TEST_F(CalibrationTest, CalibrationWritesResistivePointsAndCorrectsTheInternalTe
     EXPECT_EQ(Caption(dlg, D::IDC_SENSOR), "RTD");
     EXPECT_EQ(Caption(dlg, D::IDC_QUANTITY_HEADING), Lang("CALIBRAZIONE", "S8"));
     EXPECT_EQ(dlg.windowTitle(), Lang("CALIBRAZIONE", "s0"));
-    // The degree fields come from words 18 and 20.
-    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_LOW).toDouble(), Pt100OhmToCelsius(Signed(EE_CAL_18) / 100.0 + 80, 1));
+    // The degree fields come from words 18 and 20: 100.00 and 175.86 ohm, which the Pt100 curve
+    // puts at 0 and 200.01 degrees.
+    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_LOW).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_HIGH).toDouble(), 200.0);
     SaveScreenshot(dlg, "calibration_rtd.png");
 
     Click(dlg, D::IDC_MEMO_LOW);
@@ -113,6 +115,6 @@ TEST_F(CalibrationTest, CalibrationEndsOnAnUnknownTypeAFailureAndABadProductionS
     EXPECT_EQ(Run(dlg, [&] { WaitFor([&] { return !dlg.isVisible(); }, 15000); }), -1);
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_boxes[1].text, Lang("ERRORI", "s13"));
-    EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), calib::kLampRest);
+    EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), kLampRest);
   }
 }

@@ -17,7 +17,6 @@
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/MemoryMap.h"
-#include "protocol/TemperatureConversions.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -135,7 +134,10 @@ TEST_F(CalibrationWriteTest, ThermocoupleCorrectionThatDoesNotFitIsRefused) {
     ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_INTERNAL).isEmpty() && Caption(dlg, D::IDC_INTERNAL) != "---"; }));
     const double internal = Caption(dlg, D::IDC_INTERNAL).toDouble();
     const auto span = static_cast<uint16_t>(Signed(EE_CAL_10) - Signed(EE_CAL_04));
-    const double k = (Pt100OhmToCelsius(Signed(EE_CAL_18) / 100.0, 2) - Pt100OhmToCelsius(100, 2)) / span;
+    // Degrees per count of the cold-junction line: word 18 holds 138.51 ohm, which the Pt100 curve
+    // puts at 100.01 degrees, against 0 degrees at 100 ohm.
+    ASSERT_EQ(Signed(EE_CAL_18), 13851);
+    const double k = 100.01 / span;
     // 65536 + 115 counts: cut to 16 bits this would be a plausible shift of 115.
     SetEdit(dlg, D::IDC_REFERENCE, QString::number(internal + 65651.5 * k, 'f', 4));
     Click(dlg, D::IDC_CORRECT);
@@ -228,8 +230,9 @@ TEST_F(CalibrationWriteTest, ThermocoupleChecksCapturesAndGainAndRetriesACutWrit
     Click(dlg, T::IDC_WRITE);
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
     EXPECT_TRUE(m_boxes[0].text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    // 30.0 degrees is 111.67 ohm on the Pt100 curve, kept to the tenth below: 111.6 ohm.
     ASSERT_TRUE(WaitFor([&] {
-      return Signed(EE_CAL_16) == 300 && Signed(EE_CAL_18) == static_cast<int>(RoundHalfAway(Pt100CelsiusToOhm(30.0, 1) * 100.0)) && Signed(EE_TC_GAIN) == gain;
+      return Signed(EE_CAL_16) == 300 && Signed(EE_CAL_18) == 11160 && Signed(EE_TC_GAIN) == gain;
     }, 15000));
     Click(dlg, T::IDC_EXIT);
   });

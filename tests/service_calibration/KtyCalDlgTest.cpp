@@ -4,6 +4,7 @@
 
 #include "CKtyCalDlg.h"
 #include "CalibrationFixture.h"
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LinkGlobals.h"
 #include "protocol/MemoryMap.h"
@@ -42,7 +43,7 @@ TEST_F(CalibrationTest, KtyShowsStoredPointsCapturesAndWritesThem) {
     Click(dlg, D::IDC_EXIT);
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), calib::kLampRest);
+  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), kLampRest);
 }
 
 TEST_F(CalibrationTest, KtyDefaultsWithoutSettingsRefuseTheWrite) {
@@ -94,5 +95,5 @@ TEST_F(CalibrationTest, KtyLinkFailureOffersRetryThenCancel) {
   EXPECT_EQ(m_boxes[0].text, Lang("ERRORI", "s13"));
   EXPECT_EQ(m_boxes[0].caption, "Tarvion");
   EXPECT_EQ(m_boxes[0].style, plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
-  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), calib::kLampRest);
+  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), kLampRest);
 }

@@ -5,6 +5,7 @@
 
 #include "CTcCalDlg.h"
 #include "CalibrationFixture.h"
+#include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/TemperatureConversions.h"
@@ -53,7 +54,7 @@ TEST_F(CalibrationTest, TcComputesTheGainAndWritesTheEightWords) {
     Click(dlg, D::IDC_EXIT);
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), calib::kLampRest);
+  EXPECT_EQ(Lamp(dlg, D::IDC_LAMP), kLampRest);
 }
 
 TEST_F(CalibrationTest, TcGuidedLeadsThroughTheCapturesAndRefusesAGainWithoutSpan) {
