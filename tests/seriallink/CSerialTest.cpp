@@ -383,7 +383,7 @@ TEST_F(SerialLinkTest, CloseDuringTheSecondSendThenQuickReactivationElsewhere) {
   ASSERT_EQ(link.DisattivaComunicazione(), SER_OK);
   EXPECT_EQ(CallRecorder::Finals().size(), 1u) << "the message in flight ends on closing";
   EXPECT_FALSE(link.IsActive());
-  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
+  EXPECT_EQ(LinkThreadsLeft(), 0);
   link.InsON();  // inactive: returns at once
   link.InsOFF();
   ASSERT_EQ(Open(link, 2), SER_OK);
@@ -408,7 +408,7 @@ TEST_F(SerialLinkTest, DestroyingAnActiveLinkClosesItFirst) {
     ASSERT_TRUE(peer1.WaitForMessages(1, kWait));
   }
   EXPECT_EQ(CallRecorder::Finals().size(), 1u);
-  EXPECT_EQ(CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx"), 0);
+  EXPECT_EQ(LinkThreadsLeft(), 0);
   CSerial again;
   EXPECT_EQ(Open(again, 1), SER_OK) << "the port was released";
 }

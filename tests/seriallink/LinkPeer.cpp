@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 LinkPeer::LinkPeer(int com, size_t messageLength) : m_messageLength(messageLength) {
   if (!m_pty.IsOpen() || ::pipe(m_stop) != 0) return;
@@ -95,4 +97,14 @@ int CountThreadsNamed(const std::string& name) {
     if (std::getline(comm, line) && line == name) ++count;
   }
   return count;
+}
+
+int LinkThreadsLeft() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int left = 0;
+  while ((left = CountThreadsNamed("lintrax-tx") + CountThreadsNamed("lintrax-rx")) != 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return left;
 }

@@ -52,3 +52,6 @@ class LinkPeer {
 std::string PortMapFolder();
 // Threads of this process named `name` (the link's threads; helpers they start take their name).
 int CountThreadsNamed(const std::string& name);
+// The link's writer and reader threads still listed, once they are gone or after a bound. A joined
+// thread can stay listed for a moment after the join returns, until the kernel releases it.
+int LinkThreadsLeft();
