@@ -97,7 +97,8 @@ class BoardCalibration {
   // and without a range check (the conversion's out-of-range value stays). Nothing when the main
   // line has no span.
   std::optional<double> MainCelsius(double count, int decimals = 1) const;
-  // The auxiliary channel's temperature (KTY degrees, or the reference Pt100's), likewise.
+  // The auxiliary channel's temperature: the KTY degrees as line B gives them (not truncated), or
+  // the reference Pt100's, truncated to `decimals`. Nothing when the line has no span.
   std::optional<double> AuxCelsius(double count, int decimals = 1) const;
 
   // The display offset, degC, of a stored word-48 value: 0 when either 7-bit group is 0, for
@@ -152,6 +153,7 @@ class BoardCalibration {
   static WriteSet KtyWrites(double lowCelsius, double highCelsius, long lowCount, long highCount);
   // The thermocouple dialog's write: the reference counts (4, 10), the gain points (14, 12), the
   // gain (6), the reference temperature and its resistance (16, 18) and the type copy (32).
+  // A family that is no thermocouple has no such line: refusal NoSpan.
   static WriteSet ThermocoupleWrites(int family, long count100, long refCount, long pointB, long pointA, long gain,
                                      double refCelsius);
 
