@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "protocol/MemoryMap.h"
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CReadWordDlg : public plat::DialogBase {
+class CReadWordDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -30,7 +30,8 @@ class CReadWordDlg : public plat::DialogBase {
   void OnOK() override;
   void OnCancel() override;
   void OnClose() override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnDestroy() override;
 
  private:

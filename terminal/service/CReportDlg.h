@@ -12,9 +12,9 @@
 #include <string>
 
 #include "CReportWriter.h"
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CReportDlg : public plat::DialogBase {
+class CReportDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -41,7 +41,9 @@ class CReportDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override { OnCancel(); }
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   int OpenReport();

@@ -7,9 +7,9 @@
 #include <QFont>
 
 #include "CPresetChain.h"
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CShowSettingsDlg : public plat::DialogBase {
+class CShowSettingsDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -28,7 +28,9 @@ class CShowSettingsDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   void OnAccept();
