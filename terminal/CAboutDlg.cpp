@@ -1,7 +1,6 @@
 #include "CAboutDlg.h"
 
 #include <QKeyEvent>
-#include <cstdlib>
 
 #include "LanguageText.h"
 #include "LinkMessages.h"

@@ -21,8 +21,8 @@
 
 #include "CCalorix.h"
 #include "CLabelControl.h"
-#include "CRedmark.h"
 #include "CLinkDialog.h"
+#include "CRedmark.h"
 
 class COffsetDlg : public CLinkDialog {
  public:

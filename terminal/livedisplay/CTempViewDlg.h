@@ -28,8 +28,8 @@
 #include "CCalorix.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"
-#include "CRedmark.h"
 #include "CLinkDialog.h"
+#include "CRedmark.h"
 
 class CDirectLink;
 

@@ -8,9 +8,9 @@
 // cancelled, -1000 unrecognised sensor type.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "CLinkDialog.h"
 
 class CCalibrationDlg : public CLinkDialog {
   Q_OBJECT

@@ -6,8 +6,8 @@
 // failure, a failed save or closing the window; -2 after "Uscita" or Esc.
 #include <QFont>
 
-#include "CPresetChain.h"
 #include "CLinkDialog.h"
+#include "CPresetChain.h"
 
 class CCycleInitDlg : public CLinkDialog {
   Q_OBJECT

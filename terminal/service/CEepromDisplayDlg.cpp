@@ -1,7 +1,5 @@
 #include "CEepromDisplayDlg.h"
 
-#include <cstdlib>
-
 #include "CCommandButton.h"
 #include "CLabelControl.h"
 #include "LanguageText.h"

@@ -1,7 +1,6 @@
 #include "CKtyCalDlg.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"

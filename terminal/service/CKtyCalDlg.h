@@ -7,9 +7,9 @@
 // given up.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "CLinkDialog.h"
 
 class CKtyCalDlg : public CLinkDialog {
   Q_OBJECT

@@ -1,7 +1,5 @@
 #include "CReadEepromDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"

@@ -1,7 +1,5 @@
 #include "CReadWordDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"

@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "protocol/MemoryMap.h"
 #include "CLinkDialog.h"
+#include "protocol/MemoryMap.h"
 
 class CReadWordDlg : public CLinkDialog {
   Q_OBJECT

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CReportWriter.h"
 #include "CLinkDialog.h"
+#include "CReportWriter.h"
 
 class CReportDlg : public CLinkDialog {
   Q_OBJECT

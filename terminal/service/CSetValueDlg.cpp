@@ -1,7 +1,5 @@
 #include "CSetValueDlg.h"
 
-#include <cstdlib>
-
 #include "CCommandButton.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"

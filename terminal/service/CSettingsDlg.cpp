@@ -1,7 +1,5 @@
 #include "CSettingsDlg.h"
 
-#include <cstdlib>
-
 #include "ActivityLamp.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"

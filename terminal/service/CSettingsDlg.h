@@ -7,9 +7,9 @@
 
 #include "CCalorix.h"
 #include "CColorComboBox.h"
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "CLinkDialog.h"
 
 class CSettingsDlg : public CLinkDialog {
   Q_OBJECT

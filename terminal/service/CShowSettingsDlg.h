@@ -6,8 +6,8 @@
 // "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2).
 #include <QFont>
 
-#include "CPresetChain.h"
 #include "CLinkDialog.h"
+#include "CPresetChain.h"
 
 class CShowSettingsDlg : public CLinkDialog {
   Q_OBJECT

@@ -8,9 +8,9 @@
 // -2 Esc, 1221 the board reports a sensor type other than thermocouple K or J.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "CLinkDialog.h"
 
 class CTcCalDlg : public CLinkDialog {
   Q_OBJECT
