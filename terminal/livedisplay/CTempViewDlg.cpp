@@ -212,8 +212,6 @@ void CTempViewDlg::PollDevice() {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-// A reply that was already waiting when the dialog was told to end belongs to no one: while
-// m_ending is set, TakesReplies drops it.
 void CTempViewDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   OnReplyArrived();
   switch (command) {

@@ -106,6 +106,7 @@ class CTempViewDlg : public CLinkDialog {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
+  // A reply that was already waiting when the dialog was told to end belongs to no one.
   bool TakesReplies() const override { return !m_ending; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
