@@ -67,7 +67,7 @@ TEST(LinkDialog, EachReplyReachesTheRightHandlerOnce) {
       {"success code without a block", WM_LINK_REPLY, 0xC0, false, true, ""},
       {"reply while ending", WM_LINK_REPLY, 0xC0, true, false, ""},
       {"failure while ending", WM_LINK_REPLY, LINK_REPLY_FAILED, true, false, ""},
-      {"another message", kOtherMessage, 0xC0, true, true, ""},
+      {"another message (its lParam is no reply block)", kOtherMessage, 0xC0, false, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
