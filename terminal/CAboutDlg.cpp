@@ -1,7 +1,6 @@
 #include "CAboutDlg.h"
 
 #include <QKeyEvent>
-#include <cstdlib>
 
 #include "LanguageText.h"
 #include "LinkMessages.h"
@@ -26,7 +25,7 @@ plat::DialogItem FormsLabel(int id, const QRect& rect) {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : plat::DialogBase(IDD_ABOUTBOX, parent) { RegisterTemplate(); }
+CAboutDlg::CAboutDlg(QWidget* parent) : CLinkDialog(IDD_ABOUTBOX, parent) { RegisterTemplate(); }
 
 CAboutDlg::~CAboutDlg() = default;
 
@@ -118,17 +117,15 @@ void CAboutDlg::OnCommand(int id, int code) {
   }
 }
 
-void CAboutDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (wParam == CMD_IDENTIFY && block != nullptr) {
-    const std::string format = ReadLanguageText("INFORMAZIONI", "s2", "", kTextSize);
-    m_firmware.SetCaption(plat::FormatChecked(format, static_cast<int>(block[1])));
-  } else if (wParam == LINK_REPLY_FAILED) {
-    MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(), plat::MB_OK | plat::MB_ICONHAND);
-    m_firmware.SetCaption(ReadLanguageText("INFORMAZIONI", "s3", "", kTextSize));
-  }
-  std::free(block);
+void CAboutDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  if (command != CMD_IDENTIFY) return;
+  const std::string format = ReadLanguageText("INFORMAZIONI", "s2", "", kTextSize);
+  m_firmware.SetCaption(plat::FormatChecked(format, static_cast<int>(frame.bytes[1])));
+}
+
+void CAboutDlg::OnLinkFailed() {
+  MessageBox(LanguageText("ERRORI", "s13", "", kTextSize), QString(), plat::MB_OK | plat::MB_ICONHAND);
+  m_firmware.SetCaption(ReadLanguageText("INFORMAZIONI", "s3", "", kTextSize));
 }
 
 void CAboutDlg::OnDestroy() {

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "CLabelControl.h"
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 #include "ui/DialogTemplate.h"
 
-class CAboutDlg : public plat::DialogBase {
+class CAboutDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -34,7 +34,8 @@ class CAboutDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnDestroy() override;
   void keyPressEvent(QKeyEvent* e) override;
 

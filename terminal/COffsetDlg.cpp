@@ -59,7 +59,10 @@ bool Outside(double t, double low, double high) { return t < low || t > high; }
 
 }  // namespace
 
-COffsetDlg::COffsetDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+COffsetDlg::COffsetDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTemplate();
+  SetReplyLamp(&m_lamp);
+}
 
 void COffsetDlg::RegisterTemplate() {
   plat::DialogTemplate t;
@@ -196,43 +199,24 @@ void COffsetDlg::OnTimer(int id) {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-void COffsetDlg::OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (msg != WM_LINK_REPLY) return;
-  if (m_ending) {
-    std::free(reinterpret_cast<void*>(lParam));
-    return;
+void COffsetDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  switch (command) {
+    case CMD_READ_CH1:
+      if (m_writeRequested) {
+        m_writeRequested = false;
+        m_reset = false;
+        // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
+        // type) this reply closed the batch, so the next one is started here.
+        if (WriteOffset() != 0 && m_sensorType != FAMILY_RESISTIVE) SetTimer(TIMER_POLL, kPollPauseMs);
+      } else {
+        OnChannelReply(1, frame.Raw());
+      }
+      break;
+    case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
+    case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, frame); break;
+    case CMD_EE_WRITE: OnWriteAcknowledged(); break;
+    default: break;
   }
-  OnLinkReply(wParam, lParam);
-}
-
-void COffsetDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
-  StepActivityLamp(m_lamp);
-  if (command == LINK_REPLY_FAILED) {
-    OnLinkFailed();
-    return;
-  }
-  auto* block = reinterpret_cast<uint8_t*>(reply);
-  if (block != nullptr) {
-    const ReplyFrame frame = ReplyFrame::FromBytes(block);
-    switch (command) {
-      case CMD_READ_CH1:
-        if (m_writeRequested) {
-          m_writeRequested = false;
-          m_reset = false;
-          // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
-          // type) this reply closed the batch, so the next one is started here.
-          if (WriteOffset() != 0 && m_sensorType != FAMILY_RESISTIVE) SetTimer(TIMER_POLL, kPollPauseMs);
-        } else {
-          OnChannelReply(1, frame.Raw());
-        }
-        break;
-      case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
-      case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, block); break;
-      case CMD_EE_WRITE: OnWriteAcknowledged(); break;
-      default: break;
-    }
-  }
-  std::free(block);
 }
 
 double COffsetDlg::ThermocoupleCelsius(double microvolts) const {
@@ -320,8 +304,7 @@ std::optional<int16_t> COffsetDlg::MovedThreshold(int16_t count, double shift) c
                       true);
 }
 
-void COffsetDlg::OnWordReply(int word, const uint8_t* reply) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(reply);
+void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
   const int16_t value = SignedValue(frame);
   if (word >= 0 && word <= EE_LAST_WORD && word % 2 == 0) m_wordsRead |= 1u << (word / 2);

@@ -21,10 +21,10 @@
 
 #include "CCalorix.h"
 #include "CLabelControl.h"
+#include "CLinkDialog.h"
 #include "CRedmark.h"
-#include "ui/DialogBase.h"
 
-class COffsetDlg : public plat::DialogBase {
+class COffsetDlg : public CLinkDialog {
  public:
   enum { IDD = 215 };
   static constexpr int IDC_MAIN_HEADING = 1001;
@@ -52,7 +52,6 @@ class COffsetDlg : public plat::DialogBase {
   // True once the sensor type and every word a write needs have been read.
   bool ReadyToWrite() const { return m_ready; }
 
-  void OnLinkReply(plat::WPARAM command, plat::LPARAM reply);
   void ReadSensorType();
   void ReadCalibrationWords();
   void PollDevice();
@@ -71,16 +70,17 @@ class COffsetDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ending; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnCommand(int id, int code) override;
 
  private:
   void End(int code);
   void SendRead(int word);
-  void OnWordReply(int word, const uint8_t* reply);
+  void OnWordReply(int word, const ReplyFrame& frame);
   void OnChannelReply(int channel, uint16_t count);
   void OnWriteAcknowledged();
-  void OnLinkFailed();
   void EnableButtons();
   // The offset, degC, that word 48 holding `coded` gives (0 for an erased word, a zero data byte or
   // a line with no span).

@@ -17,7 +17,10 @@ namespace {
 constexpr size_t kErrorSize = 200;
 }  // namespace
 
-CTempViewDlg::CTempViewDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTempViewResources(); }
+CTempViewDlg::CTempViewDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTempViewResources();
+  SetReplyLamp(&m_lamp);
+}
 
 void CTempViewDlg::StartLink() { SendReads({EE_FLAGS}); }
 

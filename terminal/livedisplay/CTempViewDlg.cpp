@@ -212,43 +212,23 @@ void CTempViewDlg::PollDevice() {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-void CTempViewDlg::OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (msg != WM_LINK_REPLY) return;
-  // A reply that was already waiting when the dialog was told to end belongs to no one.
-  if (m_ending) {
-    std::free(reinterpret_cast<void*>(lParam));
-    return;
-  }
-  OnLinkReply(wParam, lParam);
-}
-
-void CTempViewDlg::OnLinkReply(plat::WPARAM command, plat::LPARAM reply) {
-  StepActivityLamp(m_lamp);
-  if (command == LINK_REPLY_FAILED) {
-    OnLinkFailed();
-    return;
-  }
+void CTempViewDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   OnReplyArrived();
-  auto* block = reinterpret_cast<uint8_t*>(reply);
-  if (block != nullptr) {
-    const ReplyFrame frame = ReplyFrame::FromBytes(block);
-    switch (command) {
-      case CMD_READ_CH1:
-        if (!OnChannel1BeforeDecoding()) OnChannelReply(1, frame.Raw());
-        break;
-      case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
-      case CMD_READ_STATUS: {
-        CLabelControl alarm;
-        alarm.Attach(GetControl(IDC_TV_ALARM));
-        alarm.SetCaption(Text(frame.Raw() != 0 ? "S14" : "S15"));
-        break;
-      }
-      case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, block); break;
-      case CMD_EE_WRITE: OnWriteAcknowledged(); break;
-      default: break;
+  switch (command) {
+    case CMD_READ_CH1:
+      if (!OnChannel1BeforeDecoding()) OnChannelReply(1, frame.Raw());
+      break;
+    case CMD_READ_CH2: OnChannelReply(2, frame.Raw()); break;
+    case CMD_READ_STATUS: {
+      CLabelControl alarm;
+      alarm.Attach(GetControl(IDC_TV_ALARM));
+      alarm.SetCaption(Text(frame.Raw() != 0 ? "S14" : "S15"));
+      break;
     }
+    case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, frame); break;
+    case CMD_EE_WRITE: OnWriteAcknowledged(); break;
+    default: break;
   }
-  std::free(block);
 }
 
 double CTempViewDlg::ThermocoupleCelsius(double microvolts) const {
@@ -293,8 +273,7 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
   m_value.SetCaption(QString::fromLatin1(text));
 }
 
-void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(reply);
+void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
   switch (word) {
     case EE_THRESHOLD_MIN:
@@ -380,12 +359,11 @@ void CTempViewDlg::OnWordReply(int word, const uint8_t* reply) {
       label.SetCaption(QString::number(raw));
       break;
     }
-    default: StoreCalibrationWord(word, reply); break;
+    default: StoreCalibrationWord(word, frame); break;
   }
 }
 
-void CTempViewDlg::StoreCalibrationWord(int word, const uint8_t* reply) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(reply);
+void CTempViewDlg::StoreCalibrationWord(int word, const ReplyFrame& frame) {
   const int16_t value = SignedValue(frame);
   const auto raw = static_cast<int16_t>(frame.Raw());
   if (m_sensorType == FAMILY_RESISTIVE) {

@@ -28,8 +28,8 @@
 #include "CCalorix.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"
+#include "CLinkDialog.h"
 #include "CRedmark.h"
-#include "ui/DialogBase.h"
 
 class CDirectLink;
 
@@ -44,7 +44,7 @@ enum LinkState {
   LINK_DIRECT_ACTIVE = 6,   // a Kelvast(T) answers; polling by status requests
 };
 
-class CTempViewDlg : public plat::DialogBase {
+class CTempViewDlg : public CLinkDialog {
  public:
   enum { IDD = 131 };
   static constexpr int TIMER_LINK = 1;   // runs the link state machine
@@ -67,9 +67,6 @@ class CTempViewDlg : public plat::DialogBase {
   // The sensor type as last read: 0, 1, 2, or -1 (none read yet, or unrecognised).
   int SensorType() const { return m_sensorType; }
 
-  // Handler of WM_LINK_REPLY: command code (or LINK_REPLY_FAILED) and the reply block, which it
-  // frees.
-  void OnLinkReply(plat::WPARAM command, plat::LPARAM reply);
   // To the library link (closed and opened again; with waitForRts the device gets its wake-up
   // time and RTS) or to the direct link (probes a Kelvast(T); not in state 6).
   enum class LinkTarget { Library, Direct };
@@ -109,7 +106,10 @@ class CTempViewDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  // A reply that was already waiting when the dialog was told to end belongs to no one.
+  bool TakesReplies() const override { return !m_ending; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnControlEvent(int id, int32_t dispid) override;
   // The end of every run: PostNcDestroy.
   void OnDestroy() override;
@@ -123,8 +123,7 @@ class CTempViewDlg : public plat::DialogBase {
   void ShowStartMessage();
   void RunLinkState();
   void OnChannelReply(int channel, uint16_t count);
-  void OnWordReply(int word, const uint8_t* reply);
-  void OnLinkFailed();
+  void OnWordReply(int word, const ReplyFrame& frame);
   // The channel-1 reply's production and write steps; true when the reply is not to be decoded.
   bool OnChannel1BeforeDecoding();
   // Library-link writes go one at a time: the next one is sent on the acknowledgement of the one
@@ -143,7 +142,7 @@ class CTempViewDlg : public plat::DialogBase {
   int FlagsWord() const;
   // Retry of a failed library-link write: the whole write again, from its first word.
   void RestartWrite();
-  void StoreCalibrationWord(int word, const uint8_t* reply);
+  void StoreCalibrationWord(int word, const ReplyFrame& frame);
   void ShowNoReading(double gaugeValue);
   // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
   double ThermocoupleCelsius(double microvolts) const;

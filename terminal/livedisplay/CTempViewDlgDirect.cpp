@@ -51,7 +51,8 @@ void SelectByText(plat::ComboBox list, const QString& text) {
 }  // namespace
 
 CTempViewDlg::CTempViewDlg(QWidget* parent)
-    : plat::DialogBase(IDD, parent), m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }) {
+    : CLinkDialog(IDD, parent), m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }) {
+  SetReplyLamp(&m_lamp);
   RegisterTempViewResources();
   RegisterTempViewWarnings();
 }

@@ -33,7 +33,10 @@ bool IsKnownType(int type) { return type == FAMILY_RESISTIVE || type == FAMILY_T
 
 }  // namespace
 
-CCalibrationDlg::CCalibrationDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CCalibrationDlg::CCalibrationDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTemplate();
+  SetReplyLamp(&m_lamp);
+}
 
 CCalibrationDlg::~CCalibrationDlg() = default;
 
@@ -202,31 +205,17 @@ void CCalibrationDlg::OnTimer(int id) {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-void CCalibrationDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  StepActivityLamp(m_lamp);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    OnLinkFailed();
-    return;
-  }
-  if (block != nullptr) OnReply(wParam, block);
-  std::free(block);
-}
-
-void CCalibrationDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CCalibrationDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   switch (command) {
     case CMD_READ_ZERO: m_zero = frame.Raw(); break;
     case CMD_READ_CH1: OnChannel1(frame.Raw()); break;
     case CMD_READ_CH2: OnChannel2(frame.Raw()); break;
     case CMD_EE_READ: {
-      const uint8_t word = calib::WordOfReply(block);
+      const uint8_t word = WordOfReply(frame);
       if (word == EE_SENSOR_TYPE)
         OnSensorTypeReply(frame.Raw());
       else
-        OnWordReply(word, block);
+        OnWordReply(word, frame);
       break;
     }
     case CMD_EE_WRITE:
@@ -281,8 +270,7 @@ void CCalibrationDlg::SetCountLabel(int id, uint16_t count) {
   calib::SetFormsCaption(*this, id, QString::number(count), false);
 }
 
-void CCalibrationDlg::OnWordReply(uint8_t word, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CCalibrationDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
   const int16_t v = g_valueCodec.Decode16(frame.Coded());
   const auto count = static_cast<uint16_t>(v);
   auto refresh = [this] {

@@ -8,11 +8,11 @@
 // cancelled, -1000 unrecognised sensor type.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "ui/DialogBase.h"
 
-class CCalibrationDlg : public plat::DialogBase {
+class CCalibrationDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -64,7 +64,6 @@ class CCalibrationDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
   void OnCommand(int id, int code) override;
   void OnControlEvent(int id, int32_t dispid) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
@@ -78,14 +77,14 @@ class CCalibrationDlg : public plat::DialogBase {
   void ReadSensorType();
   void SendCalibrationBatch();
   void SendPollBatch();
-  void OnReply(plat::WPARAM command, const unsigned char* block);
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnSensorTypeReply(uint16_t value);
-  void OnWordReply(uint8_t word, const unsigned char* block);
+  void OnWordReply(uint8_t word, const ReplyFrame& frame);
   void OnPointCountsRead();
   void OnChannel1(uint16_t n);
   void OnChannel2(uint16_t n);
   void ShowInternal(bool valid);
-  void OnLinkFailed();
+  void OnLinkFailed() override;
   void OnMemoLow();
   void OnMemoHigh();
   void OnEditLeft(int id);

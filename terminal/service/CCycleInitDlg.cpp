@@ -1,7 +1,5 @@
 #include "CCycleInitDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
@@ -14,7 +12,7 @@ namespace {
 constexpr const char* kSection = "INIT_CICLO_TARATURA";
 }  // namespace
 
-CCycleInitDlg::CCycleInitDlg(QWidget* parent) : plat::DialogBase(IDD_CYCLE_INIT, parent) {
+CCycleInitDlg::CCycleInitDlg(QWidget* parent) : CLinkDialog(IDD_CYCLE_INIT, parent) {
   RegisterProductionResources();
 }
 
@@ -60,28 +58,20 @@ void CCycleInitDlg::OnCommand(int id, int code) {
   if (id == IDC_INIT_EXIT) OnCancel();
 }
 
-void CCycleInitDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (m_ended) {
-    std::free(block);
-    return;
-  }
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    production::ShowLinkFailure(this, m_chainStep >= 0);
-    End(production::kFailed);
-    return;
-  }
-  if (wParam == CMD_IDENTIFY && block != nullptr && m_chainStep < 0) {
-    const int kind = block[2];
+void CCycleInitDlg::OnLinkFailed() {
+  production::ShowLinkFailure(this, m_chainStep >= 0);
+  End(production::kFailed);
+}
+
+void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
+  if (wParam == CMD_IDENTIFY && m_chainStep < 0) {
+    const int kind = frame.bytes[2];
     if (kind == BOARD_KIND_RESISTIVE || kind == BOARD_KIND_THERMOCOUPLE) {
       m_boardKind = kind;
       SetDlgItemText(IDC_INIT_KIND, LanguageText(kSection, kind == BOARD_KIND_RESISTIVE ? "s5" : "s6", "", 255));
       EnableWindow(IDC_INIT_CONTINUE, true);
     }
   }
-  std::free(block);
   if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
 
   uint8_t next = 0;

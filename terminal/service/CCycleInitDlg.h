@@ -6,10 +6,10 @@
 // failure, a failed save or closing the window; -2 after "Uscita" or Esc.
 #include <QFont>
 
+#include "CLinkDialog.h"
 #include "CPresetChain.h"
-#include "ui/DialogBase.h"
 
-class CCycleInitDlg : public plat::DialogBase {
+class CCycleInitDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -24,7 +24,9 @@ class CCycleInitDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   void OnContinue();

@@ -1,7 +1,5 @@
 #include "CEepromDisplayDlg.h"
 
-#include <cstdlib>
-
 #include "CCommandButton.h"
 #include "CLabelControl.h"
 #include "LanguageText.h"
@@ -58,8 +56,8 @@ bool ParseHex(const QString& typed, int& value) {
 
 // The word's 14-bit value from a read reply: values the coding reads as negative go back to the
 // code above 14000 that stands for them.
-uint16_t WordValue(const unsigned char* block) {
-  const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
+uint16_t WordValue(const ReplyFrame& frame) {
+  const uint16_t coded = frame.Coded();
   int v = g_valueCodec.Decode16(coded);
   if (v < 0) v = -v + 14000;
   return static_cast<uint16_t>(v);
@@ -69,7 +67,7 @@ QString Hex4(unsigned v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char
 
 }  // namespace
 
-CEepromDisplayDlg::CEepromDisplayDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CEepromDisplayDlg::CEepromDisplayDlg(QWidget* parent) : CLinkDialog(IDD, parent) { RegisterTemplate(); }
 
 CEepromDisplayDlg::~CEepromDisplayDlg() = default;
 
@@ -245,25 +243,17 @@ void CEepromDisplayDlg::OnControlEvent(int id, int32_t dispid) {
   }
 }
 
-void CEepromDisplayDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(), plat::MB_OK | plat::MB_ICONHAND);
-    m_result = -1;
-    OnClose();
-    return;
-  }
-  if (block != nullptr) OnLinkReply(wParam, block);
-  std::free(block);
+void CEepromDisplayDlg::OnLinkFailed() {
+  MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(), plat::MB_OK | plat::MB_ICONHAND);
+  m_result = -1;
+  OnClose();
 }
 
-void CEepromDisplayDlg::OnLinkReply(plat::WPARAM wParam, const unsigned char* block) {
+void CEepromDisplayDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (wParam == CMD_EE_READ) {
-    const uint16_t value = WordValue(block);
+    const uint16_t value = WordValue(frame);
     if (m_dumping) {
-      OnDumpReply(block, value);
+      OnDumpReply(frame, value);
       return;
     }
     SetLabel(IDC_CURRENT, Hex4(value));
@@ -285,10 +275,10 @@ void CEepromDisplayDlg::OnLinkReply(plat::WPARAM wParam, const unsigned char* bl
   }
 }
 
-void CEepromDisplayDlg::OnDumpReply(const unsigned char* block, uint16_t value) {
+void CEepromDisplayDlg::OnDumpReply(const ReplyFrame& frame, uint16_t value) {
   // Only the answer for the word asked for counts: a late answer to a read of the user's would
   // otherwise shift every word after it.
-  if (block[0] != ((CMD_EE_WRITE + m_address) & 0xFF)) return;
+  if (frame.Header() != ((CMD_EE_WRITE + m_address) & 0xFF)) return;
   m_dumpText += Hex4(value) + QLatin1Char(' ');
   if (m_address == EE_CHECKSUM_ALL) {
     m_storedChecksum = value;

@@ -7,9 +7,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CEepromDisplayDlg : public plat::DialogBase {
+class CEepromDisplayDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -42,7 +42,8 @@ class CEepromDisplayDlg : public plat::DialogBase {
   void OnClose() override;
   void OnCommand(int id, int code) override;
   void OnControlEvent(int id, int32_t dispid) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnDestroy() override;
 
  private:
@@ -50,8 +51,7 @@ class CEepromDisplayDlg : public plat::DialogBase {
   void ReadWord();
   void WriteWord();
   void WriteChecksum();
-  void OnLinkReply(plat::WPARAM wParam, const unsigned char* block);
-  void OnDumpReply(const unsigned char* block, uint16_t value);
+  void OnDumpReply(const ReplyFrame& frame, uint16_t value);
   void FinishDump();
   void SendRead(int word);
   void SendWrite(int word, int value);

@@ -1,7 +1,6 @@
 #include "CKtyCalDlg.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
@@ -25,7 +24,10 @@ QString Text(const char* key) { return LanguageText("TARATURA", key, "", kTextSi
 
 }  // namespace
 
-CKtyCalDlg::CKtyCalDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CKtyCalDlg::CKtyCalDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTemplate();
+  SetReplyLamp(&m_lamp);
+}
 
 CKtyCalDlg::~CKtyCalDlg() = default;
 
@@ -129,25 +131,11 @@ void CKtyCalDlg::OnTimer(int id) {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-void CKtyCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  StepActivityLamp(m_lamp);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    OnLinkFailed();
-    return;
-  }
-  if (block != nullptr) OnReply(wParam, block);
-  std::free(block);
-}
-
-void CKtyCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   if (command == CMD_READ_CH2) {
     calib::SetFormsCaption(*this, IDC_CURRENT, QString::number(frame.Raw()), false);
   } else if (command == CMD_EE_READ) {
-    OnWordReply(calib::WordOfReply(block), block);
+    OnWordReply(WordOfReply(frame), frame);
   } else if (command == CMD_EE_WRITE) {
     m_batch.Acknowledge();
     ++m_writeStep;
@@ -161,8 +149,7 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
   }
 }
 
-void CKtyCalDlg::OnWordReply(uint8_t word, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CKtyCalDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
   const int16_t v = g_valueCodec.Decode16(frame.Coded());
   switch (word) {
     case EE_CAL_24:

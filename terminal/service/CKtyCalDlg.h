@@ -7,11 +7,11 @@
 // given up.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "ui/DialogBase.h"
 
-class CKtyCalDlg : public plat::DialogBase {
+class CKtyCalDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -51,7 +51,6 @@ class CKtyCalDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
   void OnControlEvent(int id, int32_t dispid) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
@@ -60,9 +59,9 @@ class CKtyCalDlg : public plat::DialogBase {
   void SetTexts();
   void SendOpeningBatch();
   void SendPollBatch();
-  void OnReply(plat::WPARAM command, const unsigned char* block);
-  void OnWordReply(uint8_t word, const unsigned char* block);
-  void OnLinkFailed();
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnWordReply(uint8_t word, const ReplyFrame& frame);
+  void OnLinkFailed() override;
   void OnMemoLow();
   void OnMemoHigh();
   void OnDefault();

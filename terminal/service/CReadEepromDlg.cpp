@@ -1,7 +1,5 @@
 #include "CReadEepromDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
@@ -16,7 +14,7 @@ namespace {
 constexpr const char* kSection = "READ_EEPROM";
 }  // namespace
 
-CReadEepromDlg::CReadEepromDlg(QWidget* parent) : plat::DialogBase(IDD_READ_EEPROM, parent) {
+CReadEepromDlg::CReadEepromDlg(QWidget* parent) : CLinkDialog(IDD_READ_EEPROM, parent) {
   RegisterProductionResources();
 }
 
@@ -49,25 +47,14 @@ void CReadEepromDlg::ReadNextWord() {
   g_serialLink.InsOFF();
 }
 
-void CReadEepromDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (m_ended) {
-    std::free(block);
-    return;
-  }
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    production::ShowError(this, "s13");
-    End(production::kFailed);
-    return;
-  }
-  if (wParam != CMD_EE_READ || block == nullptr || m_word > EE_LAST_WORD) {
-    std::free(block);
-    return;
-  }
-  int v = g_valueCodec.Decode16(static_cast<uint16_t>(block[1] << 8 | block[2]));
-  std::free(block);
+void CReadEepromDlg::OnLinkFailed() {
+  production::ShowError(this, "s13");
+  End(production::kFailed);
+}
+
+void CReadEepromDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
+  if (wParam != CMD_EE_READ || m_word > EE_LAST_WORD) return;
+  int v = g_valueCodec.Decode16(frame.Coded());
   if (v < 0) v = -v + 14000;
   m_words[m_word / 2] = static_cast<uint16_t>(v);
   if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = static_cast<uint16_t>(v);

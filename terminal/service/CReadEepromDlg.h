@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CReadEepromDlg : public plat::DialogBase {
+class CReadEepromDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -27,7 +27,9 @@ class CReadEepromDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override { OnCancel(); }
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   void ReadNextWord();

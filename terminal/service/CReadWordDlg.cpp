@@ -1,7 +1,5 @@
 #include "CReadWordDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
@@ -14,7 +12,7 @@ namespace {
 constexpr size_t kTextSize = 200;
 }
 
-CReadWordDlg::CReadWordDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CReadWordDlg::CReadWordDlg(QWidget* parent) : CLinkDialog(IDD, parent) { RegisterTemplate(); }
 
 CReadWordDlg::~CReadWordDlg() = default;
 
@@ -49,19 +47,11 @@ bool CReadWordDlg::OnInitDialog() {
   return true;
 }
 
-void CReadWordDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    EndDialog(static_cast<int>(LINK_REPLY_FAILED));
-    return;
-  }
-  if (wParam == CMD_EE_READ && block != nullptr && block[0] == ((CMD_EE_WRITE + m_wordNumber) & 0xFF)) {
-    const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
-    EndDialog(static_cast<uint16_t>(g_valueCodec.Decode16(coded)));
-  }
-  std::free(block);
+void CReadWordDlg::OnLinkFailed() { EndDialog(static_cast<int>(LINK_REPLY_FAILED)); }
+
+void CReadWordDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  if (command == CMD_EE_READ && frame.Header() == ((CMD_EE_WRITE + m_wordNumber) & 0xFF))
+    EndDialog(static_cast<uint16_t>(g_valueCodec.Decode16(frame.Coded())));
 }
 
 // The keys and the close box would end the box with results that read as sensor types.

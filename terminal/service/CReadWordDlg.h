@@ -6,10 +6,10 @@
 #include <QString>
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "protocol/MemoryMap.h"
-#include "ui/DialogBase.h"
 
-class CReadWordDlg : public plat::DialogBase {
+class CReadWordDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -30,7 +30,8 @@ class CReadWordDlg : public plat::DialogBase {
   void OnOK() override;
   void OnCancel() override;
   void OnClose() override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
   void OnDestroy() override;
 
  private:

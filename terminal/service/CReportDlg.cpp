@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -45,7 +44,7 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
-CReportDlg::CReportDlg(QWidget* parent) : plat::DialogBase(IDD_REPORT, parent) { RegisterProductionResources(); }
+CReportDlg::CReportDlg(QWidget* parent) : CLinkDialog(IDD_REPORT, parent) { RegisterProductionResources(); }
 
 CReportDlg::~CReportDlg() = default;
 
@@ -155,23 +154,15 @@ void CReportDlg::WriteDump() {
   m_record += kLineEnd;
 }
 
-void CReportDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (m_ended) {
-    std::free(block);
-    return;
-  }
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    production::ShowError(this, "s13");
-    End(production::kFailed);
-    return;
-  }
-  if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && block != nullptr && m_word <= EE_LAST_WORD) {
-    int v = g_valueCodec.Decode16(static_cast<uint16_t>(block[1] << 8 | block[2]));
+void CReportDlg::OnLinkFailed() {
+  production::ShowError(this, "s13");
+  End(production::kFailed);
+}
+
+void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
+  if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && m_word <= EE_LAST_WORD) {
+    int v = g_valueCodec.Decode16(frame.Coded());
     if (v < 0) v = -v + 14000;  // the word's 14-bit value
-    std::free(block);
     m_words[m_word / 2] = static_cast<uint16_t>(v);
     Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
     m_word = static_cast<uint8_t>(m_word + 2);
@@ -197,7 +188,6 @@ void CReportDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM l
     g_serialLink.InsOFF();
     return;
   }
-  std::free(block);
   if (m_command == CMD_EE_WRITE && wParam == CMD_EE_WRITE) {
     Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
     End(production::kDone);

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "CLinkDialog.h"
 #include "CReportWriter.h"
-#include "ui/DialogBase.h"
 
-class CReportDlg : public plat::DialogBase {
+class CReportDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -41,7 +41,9 @@ class CReportDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override { OnCancel(); }
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   int OpenReport();

@@ -1,7 +1,5 @@
 #include "CSendCommandDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
@@ -14,7 +12,7 @@ namespace {
 constexpr const char* kSection = "INVIA_COMANDO";
 }  // namespace
 
-CSendCommandDlg::CSendCommandDlg(QWidget* parent) : plat::DialogBase(IDD_SEND_COMMAND, parent) {
+CSendCommandDlg::CSendCommandDlg(QWidget* parent) : CLinkDialog(IDD_SEND_COMMAND, parent) {
   RegisterProductionResources();
 }
 
@@ -51,40 +49,26 @@ bool CSendCommandDlg::OnInitDialog() {
   return true;
 }
 
-void CSendCommandDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (m_ended) {
-    std::free(block);
-    return;
-  }
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    production::ShowError(this, "s13");
-    End(production::kFailed);
-    return;
-  }
+void CSendCommandDlg::OnLinkFailed() {
+  production::ShowError(this, "s13");
+  End(production::kFailed);
+}
+
+void CSendCommandDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   // Only the answer to the command sent counts: a reply that a command queued before this
   // dialog left for this window is no acknowledgement of it.
-  if (!IsAnswer(wParam, block)) {
-    std::free(block);
-    return;
-  }
+  if (!IsAnswer(wParam, frame)) return;
   m_progressPos = m_progressHigh;
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
-  if (m_keepReply == 1) {
-    m_keptReply = block;
-  } else {
-    std::free(block);
-  }
+  if (m_keepReply == 1) m_keptReply = TakeReplyBlock();
   End(production::kDone);
 }
 
-bool CSendCommandDlg::IsAnswer(plat::WPARAM wParam, const unsigned char* block) const {
-  if (block == nullptr || static_cast<int>(wParam) != m_command) return false;
+bool CSendCommandDlg::IsAnswer(plat::WPARAM wParam, const ReplyFrame& frame) const {
+  if (static_cast<int>(wParam) != m_command) return false;
   // A word's reply carries 0xC1 plus the word: the word written, or for a read the word asked.
   const int word = m_command == CMD_EE_WRITE ? m_wordNumber : m_value;
-  return block[0] == CMD_EE_WRITE + word;
+  return frame.Header() == CMD_EE_WRITE + word;
 }
 
 void CSendCommandDlg::OnCommand(int id, int code) {

@@ -6,9 +6,9 @@
 #include <QString>
 #include <cstdint>
 
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CSendCommandDlg : public plat::DialogBase {
+class CSendCommandDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -28,11 +28,13 @@ class CSendCommandDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override { OnCancel(); }
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   // Whether a reply answers the command this dialog sent (its header names the same word).
-  bool IsAnswer(plat::WPARAM wParam, const unsigned char* block) const;
+  bool IsAnswer(plat::WPARAM wParam, const ReplyFrame& frame) const;
   void End(int result);
 
   int m_result = -1;

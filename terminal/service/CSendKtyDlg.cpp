@@ -37,7 +37,7 @@ bool ReadDefault(const char* key, long long& value) {
 
 }  // namespace
 
-CSendKtyDlg::CSendKtyDlg(QWidget* parent) : plat::DialogBase(IDD_SEND_KTY, parent) { RegisterProductionResources(); }
+CSendKtyDlg::CSendKtyDlg(QWidget* parent) : CLinkDialog(IDD_SEND_KTY, parent) { RegisterProductionResources(); }
 
 CSendKtyDlg::~CSendKtyDlg() = default;
 
@@ -116,16 +116,12 @@ void CSendKtyDlg::WriteWord(int word) {
   g_serialLink.InsOFF();
 }
 
-void CSendKtyDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  std::free(block);
-  if (m_ended) return;
-  if (wParam == LINK_REPLY_FAILED) {
-    production::ShowLinkFailure(this, m_chainStep >= 0);
-    End(production::kFailed);
-    return;
-  }
+void CSendKtyDlg::OnLinkFailed() {
+  production::ShowLinkFailure(this, m_chainStep >= 0);
+  End(production::kFailed);
+}
+
+void CSendKtyDlg::OnReply(plat::WPARAM wParam, const ReplyFrame&) {
   if (wParam != CMD_EE_WRITE) return;
   switch (m_chainStep) {
     case EE_CAL_22:

@@ -7,9 +7,9 @@
 // set and ends with -1.
 #include <QFont>
 
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CSendKtyDlg : public plat::DialogBase {
+class CSendKtyDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -22,7 +22,9 @@ class CSendKtyDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   // Reads and checks the four defaults; false (after saying what is wrong) when one is missing

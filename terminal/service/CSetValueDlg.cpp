@@ -1,7 +1,5 @@
 #include "CSetValueDlg.h"
 
-#include <cstdlib>
-
 #include "CCommandButton.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -29,7 +27,7 @@ plat::DialogItem Item(plat::ItemClass kind, const char* clsid, int id, int x, in
 
 }  // namespace
 
-CSetValueDlg::CSetValueDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CSetValueDlg::CSetValueDlg(QWidget* parent) : CLinkDialog(IDD, parent) { RegisterTemplate(); }
 
 CSetValueDlg::~CSetValueDlg() = default;
 
@@ -132,25 +130,15 @@ void CSetValueDlg::OnExit() {
   EndWaitCursor();
 }
 
-void CSetValueDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    OnLinkFailed();
-    return;
+void CSetValueDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  if (command != CMD_EE_READ) return;
+  if (m_readsOutstanding > 0) --m_readsOutstanding;
+  if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
+    m_current.SetCaption(QString());
+  } else if (frame.Header() == ((CMD_EE_WRITE + m_address) & 0xFF)) {
+    m_current.SetCaption(QString::number(g_valueCodec.Decode16(frame.Coded())));
+    if (m_readsOutstanding == 0) ReadAddress();
   }
-  if (wParam == CMD_EE_READ && block != nullptr) {
-    if (m_readsOutstanding > 0) --m_readsOutstanding;
-    if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
-      m_current.SetCaption(QString());
-    } else if (block[0] == ((CMD_EE_WRITE + m_address) & 0xFF)) {
-      const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
-      m_current.SetCaption(QString::number(g_valueCodec.Decode16(coded)));
-      if (m_readsOutstanding == 0) ReadAddress();
-    }
-  }
-  std::free(block);
 }
 
 void CSetValueDlg::OnLinkFailed() {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "CLabelControl.h"
-#include "ui/DialogBase.h"
+#include "CLinkDialog.h"
 
-class CSetValueDlg : public plat::DialogBase {
+class CSetValueDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -34,14 +34,14 @@ class CSetValueDlg : public plat::DialogBase {
   void DoDataExchange(plat::DataExchange& dx) override;
   void OnCommand(int id, int code) override;
   void OnControlEvent(int id, int32_t dispid) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnDestroy() override;
 
  private:
   void ReadAddress();
   void OnWrite();
   void OnExit();
-  void OnLinkFailed();
+  void OnLinkFailed() override;
 
   int32_t m_newValue = 0;
   CLabelControl m_current;

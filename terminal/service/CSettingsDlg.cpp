@@ -1,7 +1,5 @@
 #include "CSettingsDlg.h"
 
-#include <cstdlib>
-
 #include "ActivityLamp.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"
@@ -62,7 +60,10 @@ void DDX_CBIndex(plat::DataExchange& dx, int id, int32_t& index) {
 
 }  // namespace
 
-CSettingsDlg::CSettingsDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CSettingsDlg::CSettingsDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTemplate();
+  SetReplyLamp(&m_lamp);
+}
 
 CSettingsDlg::~CSettingsDlg() = default;
 
@@ -212,44 +213,30 @@ void CSettingsDlg::OnTimer(int id) {
   SendPoll();
 }
 
-void CSettingsDlg::StepLamp() { StepActivityLamp(m_lamp); }
-
-void CSettingsDlg::ShowCount(int id, const unsigned char* block) {
-  const uint16_t coded = static_cast<uint16_t>(block[1] << 8 | block[2]);
-  const auto count = static_cast<uint16_t>(g_valueCodec.Decode16(coded));
+void CSettingsDlg::ShowCount(int id, const ReplyFrame& frame) {
+  const auto count = static_cast<uint16_t>(g_valueCodec.Decode16(frame.Coded()));
   CLabelControl label;
   label.Attach(GetControl(id));
   label.SetCaption(QString::number(count));
   label.Detach();
 }
 
-void CSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  StepLamp();
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    OnLinkFailed();
-    return;
-  }
-  if (block != nullptr) {
-    if (wParam == CMD_READ_CH1) {
-      ShowCount(IDC_CH1_COUNT, block);
-    } else if (wParam == CMD_READ_CH2) {
-      ShowCount(IDC_CH2_COUNT, block);
-      SetTimer(TIMER_POLL, kPollMs);
-    } else if (wParam == CMD_EE_WRITE) {
-      m_batch.Acknowledge();
-      if (m_writeCounter < kWordsWritten - 1) {
-        ++m_writeCounter;
-      } else {
-        m_writeCounter = 0;
-        EnableWindow(IDC_WRITE, true);
-      }
-      m_gauge.SetValue(m_writeCounter);
+void CSettingsDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  if (command == CMD_READ_CH1) {
+    ShowCount(IDC_CH1_COUNT, frame);
+  } else if (command == CMD_READ_CH2) {
+    ShowCount(IDC_CH2_COUNT, frame);
+    SetTimer(TIMER_POLL, kPollMs);
+  } else if (command == CMD_EE_WRITE) {
+    m_batch.Acknowledge();
+    if (m_writeCounter < kWordsWritten - 1) {
+      ++m_writeCounter;
+    } else {
+      m_writeCounter = 0;
+      EnableWindow(IDC_WRITE, true);
     }
+    m_gauge.SetValue(m_writeCounter);
   }
-  std::free(block);
 }
 
 void CSettingsDlg::OnLinkFailed() {

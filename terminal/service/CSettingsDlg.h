@@ -7,11 +7,11 @@
 
 #include "CCalorix.h"
 #include "CColorComboBox.h"
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "ui/DialogBase.h"
 
-class CSettingsDlg : public plat::DialogBase {
+class CSettingsDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -56,7 +56,7 @@ class CSettingsDlg : public plat::DialogBase {
   bool OnInitDialog() override;
   void DoDataExchange(plat::DataExchange& dx) override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnControlEvent(int id, int32_t dispid) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
@@ -67,9 +67,8 @@ class CSettingsDlg : public plat::DialogBase {
   void SendPoll();
   void OnWrite();
   void OnExit();
-  void OnLinkFailed();
-  void StepLamp();
-  void ShowCount(int id, const unsigned char* block);
+  void OnLinkFailed() override;
+  void ShowCount(int id, const ReplyFrame& frame);
 
   CRedmark m_lamp;
   CCalorix m_gauge;

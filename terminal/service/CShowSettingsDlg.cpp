@@ -1,7 +1,5 @@
 #include "CShowSettingsDlg.h"
 
-#include <cstdlib>
-
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
@@ -24,7 +22,7 @@ QString Choice(int value, const char* keyFor0, const char* keyFor1) {
 
 }  // namespace
 
-CShowSettingsDlg::CShowSettingsDlg(QWidget* parent) : plat::DialogBase(IDD_SHOW_SETTINGS, parent) {
+CShowSettingsDlg::CShowSettingsDlg(QWidget* parent) : CLinkDialog(IDD_SHOW_SETTINGS, parent) {
   RegisterProductionResources();
 }
 
@@ -86,22 +84,14 @@ void CShowSettingsDlg::ShowPresets() {
   SetDlgItemText(IDC_SHOW_EMERGENCY, Choice(m_emergencyAction, "s16", "s17"));
 }
 
-void CShowSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  if (m_ended) {
-    std::free(block);
-    return;
-  }
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    production::ShowLinkFailure(this, m_chainStep >= 0);
-    End(production::kFailed);
-    return;
-  }
-  if (wParam == CMD_IDENTIFY && block != nullptr && !m_identified) {
-    const int kind = block[2];
-    std::free(block);
+void CShowSettingsDlg::OnLinkFailed() {
+  production::ShowLinkFailure(this, m_chainStep >= 0);
+  End(production::kFailed);
+}
+
+void CShowSettingsDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
+  if (wParam == CMD_IDENTIFY && !m_identified) {
+    const int kind = frame.bytes[2];
     m_identified = true;
     int standsFor = -1;
     if (kind == BOARD_KIND_RESISTIVE) {
@@ -123,7 +113,6 @@ void CShowSettingsDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LP
     ShowPresets();
     return;
   }
-  std::free(block);
   if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
   uint8_t next = 0;
   bool isLast = false;

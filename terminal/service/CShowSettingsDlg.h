@@ -6,10 +6,10 @@
 // "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2).
 #include <QFont>
 
+#include "CLinkDialog.h"
 #include "CPresetChain.h"
-#include "ui/DialogBase.h"
 
-class CShowSettingsDlg : public plat::DialogBase {
+class CShowSettingsDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -28,7 +28,9 @@ class CShowSettingsDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+  bool TakesReplies() const override { return !m_ended; }
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnLinkFailed() override;
 
  private:
   void OnAccept();

@@ -25,7 +25,10 @@ QString Text(const char* key) { return LanguageText("TARATURA_TC", key, "", kTex
 
 }  // namespace
 
-CTcCalDlg::CTcCalDlg(QWidget* parent) : plat::DialogBase(IDD, parent) { RegisterTemplate(); }
+CTcCalDlg::CTcCalDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
+  RegisterTemplate();
+  SetReplyLamp(&m_lamp);
+}
 
 CTcCalDlg::~CTcCalDlg() = default;
 
@@ -157,21 +160,7 @@ void CTcCalDlg::OnTimer(int id) {
 
 // ---- replies --------------------------------------------------------------------------------------
 
-void CTcCalDlg::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (message != WM_LINK_REPLY) return;
-  auto* block = reinterpret_cast<unsigned char*>(lParam);
-  StepActivityLamp(m_lamp);
-  if (wParam == LINK_REPLY_FAILED) {
-    std::free(block);
-    OnLinkFailed();
-    return;
-  }
-  if (block != nullptr) OnReply(wParam, block);
-  std::free(block);
-}
-
-void CTcCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   switch (command) {
     case CMD_READ_CH1:
       m_channel1Read = true;
@@ -187,7 +176,7 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const unsigned char* block) {
       m_zero = frame.Raw();
       break;
     case CMD_EE_READ:
-      OnWordReply(calib::WordOfReply(block), block);
+      OnWordReply(WordOfReply(frame), frame);
       break;
     case CMD_EE_WRITE:
       ++m_writeStep;
@@ -214,8 +203,7 @@ void CTcCalDlg::SetCount(int id, int32_t& member, int32_t value) {
   calib::SetFormsCaption(*this, id, QString::number(value), false);
 }
 
-void CTcCalDlg::OnWordReply(uint8_t word, const unsigned char* block) {
-  const ReplyFrame frame = ReplyFrame::FromBytes(block);
+void CTcCalDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
   const int16_t v = g_valueCodec.Decode16(frame.Coded());
   switch (word) {
     case EE_CAL_04: SetCount(IDC_COUNT_100, m_count100, v); break;

@@ -8,11 +8,11 @@
 // -2 Esc, 1221 the board reports a sensor type other than thermocouple K or J.
 #include <cstdint>
 
+#include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
-#include "ui/DialogBase.h"
 
-class CTcCalDlg : public plat::DialogBase {
+class CTcCalDlg : public CLinkDialog {
   Q_OBJECT
 
  public:
@@ -75,7 +75,6 @@ class CTcCalDlg : public plat::DialogBase {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) override;
   void OnControlEvent(int id, int32_t dispid) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
@@ -84,10 +83,10 @@ class CTcCalDlg : public plat::DialogBase {
   void SetTexts();
   void SendReadBatch();
   void SendPollBatch();
-  void OnReply(plat::WPARAM command, const unsigned char* block);
-  void OnWordReply(uint8_t word, const unsigned char* block);
+  void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
+  void OnWordReply(uint8_t word, const ReplyFrame& frame);
   void OnGainReply(int16_t gain);
-  void OnLinkFailed();
+  void OnLinkFailed() override;
   void Capture(int id);
   // Computes the gain from the four counts; false when a count is missing or the points are
   // equal (the missing-count box has been shown for the first).

@@ -87,10 +87,6 @@ int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut) {
   return dialog.MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
 }
 
-uint8_t WordOfReply(const unsigned char* block) {
-  return static_cast<uint8_t>(block[0] - CMD_EE_WRITE);
-}
-
 namespace {
 
 plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style) {

@@ -51,9 +51,6 @@ int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut);
 // Makes sure the library link is open before a dialog's first command.
 bool EnsureLink();
 
-// A word read's reply: the word number it answers.
-uint8_t WordOfReply(const unsigned char* block);
-
 // Template items, positions in dialog units.
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h);
 plat::DialogItem FormsButtonItem(int id, int x, int y, int w, int h);

@@ -1,0 +1,37 @@
+#include "CLinkDialog.h"
+
+#include "ActivityLamp.h"
+#include "CRedmark.h"
+#include "LinkMessages.h"
+#include "protocol/CommandCodes.h"
+
+CLinkDialog::CLinkDialog(int templateId, QWidget* parent) : plat::DialogBase(templateId, parent) {}
+
+CLinkDialog::~CLinkDialog() = default;
+
+unsigned char* CLinkDialog::TakeReplyBlock() { return m_block.release(); }
+
+uint8_t CLinkDialog::WordOfReply(const ReplyFrame& frame) {
+  return static_cast<uint8_t>(frame.Header() - CMD_EE_WRITE);
+}
+
+void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  // Owned from here: freed on every way out, a handler that ends the dialog included.
+  // A handler may run a nested message loop (a message box) in which the next reply arrives, so
+  // each reply keeps its block in a local and only lends it to m_block while OnReply runs.
+  std::unique_ptr<unsigned char, BlockFree> block(reinterpret_cast<unsigned char*>(lParam));
+  if (!TakesReplies()) return;
+  if (m_replyLamp != nullptr) StepActivityLamp(*m_replyLamp);
+  if (wParam == LINK_REPLY_FAILED) {
+    block.reset();
+    OnLinkFailed();
+    return;
+  }
+  if (!block) return;
+  const ReplyFrame frame = ReplyFrame::FromBytes(block.get());
+  auto outer = std::move(m_block);
+  m_block = std::move(block);
+  OnReply(wParam, frame);
+  m_block = std::move(outer);  // frees this reply's block unless the dialog took it
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The base of every dialog that talks to a Kelvast(D) through the device link. It takes
+// WM_LINK_REPLY, owns the reply block from the moment it arrives (the block is freed when the
+// dialog's handler returns, whatever the handler does), steps the dialog's activity lamp when the
+// dialog named one, and hands the dialog either OnReply with the decoded frame or OnLinkFailed.
+//
+// The order for each reply: a dialog that takes no replies any more (TakesReplies false) drops it
+// unseen and the lamp keeps still; else the lamp steps; then a failure goes to OnLinkFailed, a
+// reply with its block to OnReply. A success code without a block (the link never posts one) is
+// dropped after the lamp step.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "protocol/ReplyFrame.h"
+#include "ui/DialogBase.h"
+
+class CRedmark;
+
+class CLinkDialog : public plat::DialogBase {
+  Q_OBJECT
+
+ public:
+  explicit CLinkDialog(int templateId = 0, QWidget* parent = nullptr);
+  ~CLinkDialog() override;
+
+ protected:
+  // The lamp every reply and every failure steps before the dialog sees it; none by default.
+  void SetReplyLamp(CRedmark* lamp) { m_replyLamp = lamp; }
+  // False once the dialog is ending: replies still arriving are freed unseen.
+  virtual bool TakesReplies() const { return true; }
+  // A reply to the command whose reply code is `command`; the frame is the block's bytes 0-3.
+  virtual void OnReply(plat::WPARAM command, const ReplyFrame& frame) = 0;
+  // The link gave up on a command (LINK_REPLY_FAILED).
+  virtual void OnLinkFailed() {}
+
+  // Within OnReply: hands the whole reply block (LINK_REPLY_BLOCK_SIZE bytes from malloc) to the
+  // caller, who frees it with free() from then on. Null outside OnReply or once taken.
+  unsigned char* TakeReplyBlock();
+  // The word number an EE read or write reply answers: its header less 0xC1.
+  static uint8_t WordOfReply(const ReplyFrame& frame);
+
+  void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) final;
+
+ private:
+  struct BlockFree {
+    void operator()(unsigned char* block) const { std::free(block); }
+  };
+
+  CRedmark* m_replyLamp = nullptr;
+  std::unique_ptr<unsigned char, BlockFree> m_block;  // the reply being handled
+};
