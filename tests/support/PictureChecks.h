@@ -1,10 +1,14 @@
 #pragma once
 // What a screenshot must show, counted on its pixels: a drawing has many colours, an empty band
-// one; lit LCD segments are pixels near their colour.
+// one; lit LCD segments are pixels near their colour; a caption is pixels of its text colour.
 #include <QColor>
 #include <QImage>
+#include <QPalette>
+#include <QPushButton>
 #include <QRect>
 #include <QSet>
+#include <QStringList>
+#include <QWidget>
 #include <cstdlib>
 
 inline int DistinctColours(const QImage& picture, const QRect& area) {
@@ -26,4 +30,30 @@ inline int PixelsNear(const QImage& picture, const QRect& area, const QColor& co
         ++count;
     }
   return count;
+}
+
+// Where `child` lies in a picture of `top`.
+inline QRect AreaIn(const QWidget& top, const QWidget& child) {
+  return QRect(child.mapTo(&top, QPoint(0, 0)), child.size());
+}
+
+// Pixels of text colour inside a control's border: its caption as drawn.
+inline int CaptionPixels(const QImage& picture, const QWidget& top, const QWidget& control) {
+  const QColor ink = control.palette().color(control.isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                             control.foregroundRole());
+  return PixelsNear(picture, AreaIn(top, control).adjusted(4, 4, -4, -4), ink, 150);
+}
+
+// The shown push buttons of `top` whose caption is empty or not drawn in its picture, each named
+// by its place; empty when every button carries its text.
+inline QStringList BlankButtons(const QWidget& top, const QImage& picture) {
+  QStringList blank;
+  for (const QPushButton* button : top.findChildren<QPushButton*>()) {
+    if (!button->isVisibleTo(&top)) continue;
+    if (button->text().trimmed().isEmpty() || CaptionPixels(picture, top, *button) < 8) {
+      const QRect area = AreaIn(top, *button);
+      blank << QString("button at %1,%2 '%3'").arg(area.x()).arg(area.y()).arg(button->text());
+    }
+  }
+  return blank;
 }
