@@ -13,6 +13,7 @@
 #include "CLabelControl.h"
 #include "CRedmark.h"
 #include "ComponentFixture.h"
+#include "PictureChecks.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(FormsTest, ButtonClickReachesTheSinkEvenWhenTheSinkDropsTheButton) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return widget.isNull(); }, 5000));
 }
 
-// The live display's controls together; the picture is kept for a look.
+// The live display's controls together, drawn.
 TEST_F(FormsTest, DialogWithGaugeLampLabelsAndButtonWorksOffscreen) {
   QDialog dlg;
   dlg.setWindowTitle("Temperature");
@@ -180,7 +181,15 @@ TEST_F(FormsTest, DialogWithGaugeLampLabelsAndButtonWorksOffscreen) {
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   QDir().mkpath(KELVAST_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/controls-dialog.png"));
+  const QImage shot = dlg.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(KELVAST_SCREENSHOT_DIR) + "/controls-dialog.png"));
+  // The picture: green digits in the LCD, the gauge drawn, the lamp green, dark text on the
+  // heading and the button.
+  EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *lcd.GetWidget()), QColor(0, 198, 0), 120), 20) << "no lit digits";
+  EXPECT_GT(DistinctColours(shot, AreaIn(dlg, *gauge.GetWidget())), 8) << "no gauge";
+  EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *lamp.GetWidget()), QColor(0, 255, 0)), 20) << "lamp not green";
+  for (QWidget* text : {heading.GetWidget(), exit.GetWidget()})
+    EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *text).adjusted(4, 4, -4, -4), Qt::black, 150), 8) << "no caption";
 
   QTest::mouseClick(exit.GetWidget(), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), 7);
