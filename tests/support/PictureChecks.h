@@ -37,11 +37,15 @@ inline QRect AreaIn(const QWidget& top, const QWidget& child) {
   return QRect(child.mapTo(&top, QPoint(0, 0)), child.size());
 }
 
-// Pixels of text colour inside a control's border: its caption as drawn.
+// Pixels of text colour inside a control's border, nearer its text colour than its background:
+// its caption as drawn.
 inline int CaptionPixels(const QImage& picture, const QWidget& top, const QWidget& control) {
-  const QColor ink = control.palette().color(control.isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                             control.foregroundRole());
-  return PixelsNear(picture, AreaIn(top, control).adjusted(4, 4, -4, -4), ink, 150);
+  const QPalette::ColorGroup group = control.isEnabled() ? QPalette::Active : QPalette::Disabled;
+  const QColor ink = control.palette().color(group, control.foregroundRole());
+  const QColor back = control.palette().color(group, control.backgroundRole());
+  const int apart = std::abs(ink.red() - back.red()) + std::abs(ink.green() - back.green()) +
+                    std::abs(ink.blue() - back.blue());
+  return PixelsNear(picture, AreaIn(top, control).adjusted(4, 4, -4, -4), ink, apart / 2);
 }
 
 // The shown push buttons of `top` whose caption is empty or not drawn in its picture, each named
