@@ -3,6 +3,8 @@
 // one; lit LCD segments are pixels near their colour; a caption is pixels of its text colour.
 #include <QColor>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
@@ -60,4 +62,21 @@ inline QStringList BlankButtons(const QWidget& top, const QImage& picture) {
     }
   }
   return blank;
+}
+
+// The shown labels and entry fields of `top` that hold text which is not drawn in its picture:
+// their texts. Hidden entries (passwords) are left out.
+inline QStringList UndrawnTexts(const QWidget& top, const QImage& picture) {
+  QStringList undrawn;
+  for (const QWidget* widget : top.findChildren<QWidget*>()) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      text = label->text();
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+      if (edit->echoMode() == QLineEdit::Normal) text = edit->text();
+    }
+    if (text.trimmed().isEmpty() || !widget->isVisibleTo(&top)) continue;
+    if (CaptionPixels(picture, top, *widget) < 8) undrawn << text;
+  }
+  return undrawn;
 }
