@@ -37,7 +37,7 @@ TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
   EXPECT_FALSE(gauge.GetProperty(9).isValid());
   EXPECT_EQ(gauge.LastResult(), plat::DISP_E_MEMBERNOTFOUND);
 
-  // Out-of-range, reversed and non-finite settings still paint without fault.
+  // Out-of-range, reversed and non-finite settings still paint the dial without fault.
   gauge.GetWidget()->resize(120, 120);
   for (auto [lo, hi, v] : {std::tuple{0.0, 6.0, 9.0}, {850.0, 0.0, 3.0}, {0.0, 0.0, 0.0},
                            {0.0, 1200.0, std::numeric_limits<double>::quiet_NaN()},
@@ -45,7 +45,8 @@ TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
     gauge.SetLowerEnd(lo);
     gauge.SetUpperEnd(hi);
     gauge.SetValue(v);
-    EXPECT_FALSE(gauge.GetWidget()->grab().isNull());
+    const QImage dial = gauge.GetWidget()->grab().toImage();
+    EXPECT_GT(DistinctColours(dial, dial.rect()), 8) << lo << " " << hi << " " << v;
   }
 }
 
