@@ -93,6 +93,31 @@ CRedmarkCtrl::ChordBox CRedmarkCtrl::HighlightBox(const QRect& bounds) {
 }
 
 void CRedmarkCtrl::OnDraw(QPainter& painter, const QRect& bounds) const {
+  // The activity lamp is painted again with every reply, and its picture changes only with its
+  // colour and size: it is drawn once for each and then copied. Drawn without antialiasing,
+  // every pixel is either the lamp's own, opaque, or left alone, so the copy is the same picture.
+  // A painter that scales, turns or blends draws the lamp itself.
+  QPaintDevice* device = painter.device();
+  const bool copyable = device && device->devicePixelRatio() == 1.0 &&
+                        painter.deviceTransform().type() <= QTransform::TxTranslate &&
+                        painter.opacity() == 1.0 &&
+                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        !bounds.isEmpty() && bounds.width() <= 1024 && bounds.height() <= 1024;
+  if (!copyable) return DrawLamp(painter, bounds);
+  const QRgb colour = m_brushFill.color().rgba();
+  if (m_picture.size() != bounds.size() || m_pictureColour != colour) {
+    QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    DrawLamp(p, QRect(QPoint(0, 0), bounds.size()));
+    p.end();
+    m_picture = std::move(picture);
+    m_pictureColour = colour;
+  }
+  painter.drawImage(bounds.topLeft(), m_picture);
+}
+
+void CRedmarkCtrl::DrawLamp(QPainter& painter, const QRect& bounds) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
 

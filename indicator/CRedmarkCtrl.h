@@ -2,6 +2,7 @@
 // The Redmark lamp: a round lamp in the colour of its one property Value (0x00BBGGRR, used as
 // it stands) with a small white highlight in its upper left. It fires no events.
 #include <QBrush>
+#include <QImage>
 #include <QPen>
 #include <QPointer>
 #include <QRect>
@@ -57,6 +58,7 @@ class CRedmarkCtrl : public plat::Control {
 
  private:
   void MakeFillBrush();
+  void DrawLamp(QPainter& painter, const QRect& bounds) const;
 
   QPointer<plat::ControlWidget> m_widget;
   QPen m_penBlack;
@@ -66,4 +68,7 @@ class CRedmarkCtrl : public plat::Control {
   uint32_t m_value = kResetValue;
   QSize m_extent{kDefaultExtent, kDefaultExtent};
   bool m_modified = false;
+  // The lamp as last drawn (transparent around it), and the colour it was drawn in.
+  mutable QImage m_picture;
+  mutable QRgb m_pictureColour = 0;
 };
