@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "components/Control.h"
@@ -60,7 +61,9 @@ class CRedmarkCtrl : public plat::Control {
   void MakeFillBrush();
   void DrawLamp(QPainter& painter, const QRect& bounds) const;
 
+  class Shape;
   QPointer<plat::ControlWidget> m_widget;
+  QPointer<Shape> m_shape;
   QPen m_penBlack;
   QPen m_penWhite;
   QBrush m_brushFill;
@@ -68,7 +71,7 @@ class CRedmarkCtrl : public plat::Control {
   uint32_t m_value = kResetValue;
   QSize m_extent{kDefaultExtent, kDefaultExtent};
   bool m_modified = false;
-  // The lamp as last drawn (transparent around it), and the colour it was drawn in.
-  mutable QImage m_picture;
-  mutable QRgb m_pictureColour = 0;
+  // The lamp as drawn in each colour so far (transparent around it), all of one size.
+  mutable std::map<QRgb, QImage> m_pictures;
+  mutable QSize m_pictureSize;
 };
