@@ -1,7 +1,9 @@
 #include "CRedmarkCtrl.h"
 
 #include <QDialog>
+#include <QBitmap>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPolygonF>
@@ -40,6 +42,40 @@ QPointF OnEllipse(QPointF c, double rx, double ry, double a) {
 
 }  // namespace
 
+// Keeps the lamp widget's mask on the pixels the lamp paints, as its size changes. Inside the
+// mask the lamp paints every pixel itself, so the widget counts as opaque there: a new colour
+// repaints the lamp alone, and what lies beneath it (showing at its corners) is not painted again
+// with every step of the activity lamp.
+class CRedmarkCtrl::Shape : public QObject {
+ public:
+  Shape(QWidget* lamp, const CRedmarkCtrl* owner) : QObject(lamp), m_owner(owner) {
+    lamp->setAttribute(Qt::WA_OpaquePaintEvent);
+    lamp->installEventFilter(this);
+    Fit(lamp);
+  }
+  void Detach() { m_owner = nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == parent()) Fit(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void Fit(QWidget* lamp) {
+    const QSize size = lamp->size();
+    if (!m_owner || size.isEmpty()) return;
+    QImage shape(size, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    QPainter p(&shape);
+    m_owner->DrawLamp(p, QRect(QPoint(0, 0), size));
+    p.end();
+    lamp->setMask(QBitmap::fromImage(shape.createAlphaMask()));
+  }
+
+  const CRedmarkCtrl* m_owner;
+};
+
 CRedmarkCtrl::CRedmarkCtrl(QWidget* parent, const plat::ControlInitRecord& init)
     : m_penBlack(QColor(0, 0, 0), 1),
       m_penWhite(QColor(255, 255, 255), 1),
@@ -50,12 +86,14 @@ CRedmarkCtrl::CRedmarkCtrl(QWidget* parent, const plat::ControlInitRecord& init)
   m_widget = new plat::ControlWidget(
       parent, QSize(HimetricToPixels(m_extent.width(), dpi), HimetricToPixels(m_extent.height(), dpi)));
   m_widget->SetPaintHandler([this](QPainter& p, const QRect& r) { OnDraw(p, r); });
+  m_shape = new Shape(m_widget, this);
 }
 
 CRedmarkCtrl::~CRedmarkCtrl() {
   if (m_widget) {
     // Deferred, so a container may drop the control from inside one of the widget's own events.
     m_widget->SetPaintHandler(nullptr);
+    if (m_shape) m_shape->Detach();
     m_widget->hide();
     m_widget->deleteLater();
   }
@@ -93,6 +131,37 @@ CRedmarkCtrl::ChordBox CRedmarkCtrl::HighlightBox(const QRect& bounds) {
 }
 
 void CRedmarkCtrl::OnDraw(QPainter& painter, const QRect& bounds) const {
+  // The activity lamp is painted again with every reply, and its picture changes only with its
+  // colour and size: it is drawn once for each and then copied. Drawn without antialiasing,
+  // every pixel is either the lamp's own, opaque, or left alone, so the copy is the same picture.
+  // A painter that scales, turns or blends draws the lamp itself.
+  QPaintDevice* device = painter.device();
+  const bool copyable = device && device->devicePixelRatio() == 1.0 &&
+                        painter.deviceTransform().type() <= QTransform::TxTranslate &&
+                        painter.opacity() == 1.0 &&
+                        painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                        !bounds.isEmpty() && bounds.width() <= 1024 && bounds.height() <= 1024;
+  if (!copyable) return DrawLamp(painter, bounds);
+  if (m_pictureSize != bounds.size()) {
+    m_pictures.clear();
+    m_pictureSize = bounds.size();
+  }
+  const QRgb colour = m_brushFill.color().rgba();
+  auto it = m_pictures.find(colour);
+  if (it == m_pictures.end()) {
+    // The activity lamp cycles through a few colours; a lamp set to many keeps the latest.
+    if (m_pictures.size() >= 8) m_pictures.clear();
+    QImage picture(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    DrawLamp(p, QRect(QPoint(0, 0), bounds.size()));
+    p.end();
+    it = m_pictures.emplace(colour, std::move(picture)).first;
+  }
+  painter.drawImage(bounds.topLeft(), it->second);
+}
+
+void CRedmarkCtrl::DrawLamp(QPainter& painter, const QRect& bounds) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
 

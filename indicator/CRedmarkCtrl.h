@@ -2,10 +2,12 @@
 // The Redmark lamp: a round lamp in the colour of its one property Value (0x00BBGGRR, used as
 // it stands) with a small white highlight in its upper left. It fires no events.
 #include <QBrush>
+#include <QImage>
 #include <QPen>
 #include <QPointer>
 #include <QRect>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "components/Control.h"
@@ -57,8 +59,11 @@ class CRedmarkCtrl : public plat::Control {
 
  private:
   void MakeFillBrush();
+  void DrawLamp(QPainter& painter, const QRect& bounds) const;
 
+  class Shape;
   QPointer<plat::ControlWidget> m_widget;
+  QPointer<Shape> m_shape;
   QPen m_penBlack;
   QPen m_penWhite;
   QBrush m_brushFill;
@@ -66,4 +71,7 @@ class CRedmarkCtrl : public plat::Control {
   uint32_t m_value = kResetValue;
   QSize m_extent{kDefaultExtent, kDefaultExtent};
   bool m_modified = false;
+  // The lamp as drawn in each colour so far (transparent around it), all of one size.
+  mutable std::map<QRgb, QImage> m_pictures;
+  mutable QSize m_pictureSize;
 };

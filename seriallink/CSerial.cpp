@@ -30,9 +30,23 @@ void NameThread(std::thread& t, const char* name) { pthread_setname_np(t.native_
 }  // namespace
 
 struct CSerial::Impl {
-  // Guards the send list and every flag below; m_changed is notified on every change.
+  // Guards the send list and every flag below. Each thread waits on a condition of its own, and
+  // a change wakes only those whose wait it may end: a thread woken for nothing costs more than
+  // the exchange it serves.
   mutable std::mutex m_listLock;
-  std::condition_variable m_changed;
+  std::condition_variable m_writerWake;  // writer: idle, between sends, a chunk being handed over
+  std::condition_variable m_replyWake;   // writer: the reply to the send under way
+  std::condition_variable m_stopWake;    // writer: its pause after a write (only closing ends it)
+  std::condition_variable m_readerWake;  // reader: held back, delivery off, breathing time
+  std::condition_variable m_callerWake;  // callers: InsON, the removal, closing
+  bool m_readerMayHaveMore = true;       // the reader's last look may have left bytes unread
+  void WakeAll() {
+    m_writerWake.notify_all();
+    m_replyWake.notify_all();
+    m_stopWake.notify_all();
+    m_readerWake.notify_all();
+    m_callerWake.notify_all();
+  }
   bool m_pausa = false;
   std::unique_ptr<plat::SerialPort> m_hCom;
   unsigned int m_port = 1;
@@ -65,7 +79,7 @@ struct CSerial::Impl {
   bool m_readerRunning = false;
   bool m_delivering = false;       // the reader is inside a callback
   bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
-  bool m_awaitingFinish = false;   // the reader waits for the message whose reply completed
+  bool m_awaitingFinish = false;   // a reply completed; its message is not retired yet
   bool m_sendStarting = false;     // the writer is inside the call that opens a send
   // The reply state of the current message, handed to its callback; used by one thread at a
   // time (the reader delivering a chunk, or the writer opening a send), never by both.
@@ -202,6 +216,7 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
     d->m_writerFinishing = false;
     d->m_awaitingFinish = false;
     d->m_sendStarting = false;
+    d->m_readerMayHaveMore = true;
     d->m_replyState = STATO_INIZIO;
     d->m_stateSerial = d->m_messageSerial;
     d->m_writerRunning = true;
@@ -262,7 +277,7 @@ void CSerial::StopThreads() {
     std::lock_guard lk(d->m_listLock);
     d->m_running = false;
   }
-  d->m_changed.notify_all();
+  d->WakeAll();
   d->m_closeEvent->Set();
   if (d->m_writer.joinable()) d->m_writer.join();
   if (d->m_reader.joinable()) d->m_reader.join();
@@ -277,7 +292,7 @@ int CSerial::DisattivaComunicazione() {
     std::lock_guard lk(d->m_listLock);
     d->m_running = false;
   }
-  d->m_changed.notify_all();
+  d->WakeAll();
   // Clearing the mask ends the reader's event wait; the close event ends every other port wait.
   const uint32_t maskError = d->m_hCom->SetCommMask(0);
   StopThreads();
@@ -445,7 +460,7 @@ int CSerial::InviaMessaggio(char* data, unsigned int len, unsigned long timeout,
     std::lock_guard lk(d->m_listLock);
     InserisciInLista(data, len, timeout, executions, callback);
   }
-  d->m_changed.notify_all();
+  d->m_writerWake.notify_all();
   return SER_OK;
 }
 
@@ -456,15 +471,14 @@ int CSerial::InviaTerminale(char* data, unsigned int len) {
     if (!d->m_terminalMode) return SER_NO_TERMINALE;
     InserisciInLista(data, len, kTerminalTimeoutMs, 1, d->m_terminalCallback);
   }
-  d->m_changed.notify_all();
+  d->m_writerWake.notify_all();
   return SER_OK;
 }
 
 void CSerial::InsON() {
   std::unique_lock lk(d->m_listLock);
-  d->m_pausa = true;
-  d->m_changed.notify_all();
-  d->m_changed.wait(lk, [&] { return d->m_writerBetweenSends || !d->m_writerRunning; });
+  d->m_pausa = true;  // ends no one's wait
+  d->m_callerWake.wait(lk, [&] { return d->m_writerBetweenSends || !d->m_writerRunning; });
 }
 
 void CSerial::InsOFF() {
@@ -472,17 +486,19 @@ void CSerial::InsOFF() {
     std::lock_guard lk(d->m_listLock);
     d->m_pausa = false;
   }
-  d->m_changed.notify_all();
+  d->m_writerWake.notify_all();
+  d->m_readerWake.notify_all();
 }
 
 int CSerial::EliminaMessaggiPendenti() {
   std::unique_lock lk(d->m_listLock);
   d->m_deliveryEnabled = false;
-  d->m_changed.notify_all();
+  d->m_writerWake.notify_all();
+  d->m_readerWake.notify_all();
   // The writer retires what it is sending without a final call; both threads then hold still. A
   // reader that waits for a message to be retired holds still too: with delivery off, a message
   // that was never sent is not taken up by the writer, so that wait ends only with the chain.
-  d->m_changed.wait(lk, [&] {
+  d->m_callerWake.wait(lk, [&] {
     return (d->m_readerWaiting || d->m_awaitingFinish || !d->m_readerRunning) &&
            (d->m_writerIdle || d->m_writerBetweenSends || !d->m_writerRunning);
   });
@@ -492,7 +508,7 @@ int CSerial::EliminaMessaggiPendenti() {
   d->m_awaitingFinish = false;
   d->m_replyArrived = false;
   d->m_deliveryEnabled = true;
-  d->m_changed.notify_all();
+  d->WakeAll();
   return 0;
 }
 
@@ -519,7 +535,7 @@ uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
   uint32_t result = d->m_hCom->WriteFile(copy.data, copy.len, &done, d->m_ovWrite.get());
   {
     std::unique_lock lk(d->m_listLock);
-    d->m_changed.wait_for(lk, kSendPause, [&] { return !d->m_running; });
+    d->m_stopWake.wait_for(lk, kSendPause, [&] { return !d->m_running; });
   }
   result = CompleteOverlapped(d->m_ovWrite.get(), d->m_ovWriteEvent.get(), result, &done);
   NoteHangUp(result);
@@ -532,11 +548,21 @@ uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
 }
 
 bool CSerial::WaitForReceived() {
-  // Bytes left in the driver while the reader held back need no new event.
-  uint32_t errors = 0;
-  plat::ComStat stat;
-  if (d->m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
-    return true;
+  // Bytes left in the driver while the reader held back, or past a full chunk, need no new event.
+  // Only then is the queue asked first: every other byte arrives after the last wait returned
+  // and is reported by the next one.
+  bool lookFirst;
+  {
+    std::lock_guard lk(d->m_listLock);
+    lookFirst = d->m_readerMayHaveMore;
+    d->m_readerMayHaveMore = false;
+  }
+  if (lookFirst) {
+    uint32_t errors = 0;
+    plat::ComStat stat;
+    if (d->m_hCom->ClearCommError(&errors, &stat) == plat::ERROR_SUCCESS && stat.cbInQue > 0)
+      return true;
+  }
   d->m_eventMask = 0;
   // Waited for on this thread: clearing the mask (closing) ends the wait, and no helper thread
   // has to hand each event over.
@@ -556,14 +582,14 @@ uint32_t CSerial::ReadChunk(char* buffer) {
   uint32_t result = d->m_hCom->ReadFile(buffer, want, &done, d->m_ovRead.get());
   result = CompleteOverlapped(d->m_ovRead.get(), d->m_ovReadEvent.get(), result, &done);
   NoteHangUp(result);
-  if (result != plat::ERROR_SUCCESS) {
-    d->m_hCom->ClearCommError(&errors, &stat);
-    return 0;
-  }
-  if (done > 0) {
+  const bool leftOver = result != plat::ERROR_SUCCESS || stat.cbInQue > done;
+  if (result != plat::ERROR_SUCCESS) d->m_hCom->ClearCommError(&errors, &stat);
+  if (done > 0 || leftOver) {
     std::lock_guard lk(d->m_listLock);
-    d->m_hungUp = false;  // the line is back
+    if (done > 0) d->m_hungUp = false;  // the line is back
+    if (leftOver) d->m_readerMayHaveMore = true;
   }
+  if (result != plat::ERROR_SUCCESS) return 0;
   return std::min(done, want);
 }
 
@@ -572,7 +598,10 @@ uint32_t CSerial::ReadChunk(char* buffer) {
 void CSerial::NotifyPauseOrRemoval() {
   // Whether the writer stands between sends or idles matters only to a pause (InsON, and the
   // reader holding chunks back for it) and to a removal; no one else is woken for it.
-  if (d->m_pausa || !d->m_deliveryEnabled) d->m_changed.notify_all();
+  if (d->m_pausa || !d->m_deliveryEnabled) {
+    d->m_callerWake.notify_all();
+    d->m_readerWake.notify_all();
+  }
 }
 
 void CSerial::ThreadInvio() {
@@ -581,7 +610,7 @@ void CSerial::ThreadInvio() {
     d->m_writerBetweenSends = true;
     d->m_writerIdle = true;
     NotifyPauseOrRemoval();
-    d->m_changed.wait(lk, [&] { return (d->m_head && d->m_deliveryEnabled) || !d->m_running; });
+    d->m_writerWake.wait(lk, [&] { return (d->m_head && d->m_deliveryEnabled) || !d->m_running; });
     d->m_writerIdle = false;
     if (!d->m_running) break;
     SendCurrentMessage(lk);
@@ -589,7 +618,7 @@ void CSerial::ThreadInvio() {
   d->m_writerBetweenSends = true;
   d->m_writerIdle = true;
   d->m_writerRunning = false;
-  d->m_changed.notify_all();
+  d->WakeAll();
 }
 
 void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
@@ -600,7 +629,7 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     d->m_writerBetweenSends = true;
     NotifyPauseOrRemoval();
     // A chunk being handed over as the pause ends is let through first: it may complete the reply.
-    d->m_changed.wait(lk, [&] { return (!d->m_pausa && !d->m_delivering) || !d->m_running; });
+    d->m_writerWake.wait(lk, [&] { return (!d->m_pausa && !d->m_delivering) || !d->m_running; });
     if (d->m_messageSerial != serial) return;  // removed while the writer stood still
     if (d->m_replyArrived) {
       if (sends > 0) {
@@ -608,14 +637,16 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
         // answered. Sending it again would void that reply through the start call and end the
         // message as answered with nothing collected.
         d->m_writerBetweenSends = false;
-        d->m_changed.notify_all();
+        d->m_callerWake.notify_all();
+        d->m_readerWake.notify_all();
         break;
       }
       // A reply completed before the message was ever sent: stray bytes, not its answer. The
       // start call voids it in the callback; the writer forgets it too and lets the reader go on.
       d->m_replyArrived = false;
       d->m_awaitingFinish = false;
-      d->m_changed.notify_all();
+      d->m_callerWake.notify_all();
+      d->m_readerWake.notify_all();
     }
     d->m_noReplyYet = true;
     if (!d->m_running) {
@@ -633,9 +664,9 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     ++sends;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(copy.timeout);
-    d->m_changed.wait_until(lk, deadline, [&] { return d->m_replyArrived || !d->m_running; });
+    d->m_replyWake.wait_until(lk, deadline, [&] { return d->m_replyArrived || !d->m_running; });
     // A chunk being handed over right now decides whether this send was answered.
-    d->m_changed.wait(lk, [&] { return !d->m_delivering; });
+    d->m_writerWake.wait(lk, [&] { return !d->m_delivering; });
     d->m_replyArrived = false;
     if (d->m_noReplyYet) RiduciEsecuzioni();
     if (!(copy.executions >= 2 && d->m_noReplyYet && d->m_deliveryEnabled && d->m_running)) break;
@@ -657,13 +688,14 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
   d->m_writerFinishing = false;
   d->m_replyArrived = false;
   d->m_awaitingFinish = false;  // message finished
-  d->m_changed.notify_all();
+  d->m_readerWake.notify_all();
+  d->m_callerWake.notify_all();
 }
 
 void CSerial::StartOfSend(std::unique_lock<std::mutex>& lk, cb callback) {
   // Whatever an earlier send of this message collected is void: its answer is not the one the
   // coming write gets. Waits for a chunk being handed over, and holds the next one back.
-  d->m_changed.wait(lk, [&] { return !d->m_delivering; });
+  d->m_writerWake.wait(lk, [&] { return !d->m_delivering; });
   d->m_sendStarting = true;
   d->m_replyState = STATO_INIZIO;
   d->m_stateSerial = d->m_messageSerial;
@@ -672,7 +704,7 @@ void CSerial::StartOfSend(std::unique_lock<std::mutex>& lk, cb callback) {
   lk.lock();
   if (d->m_replyState == STATO_COMPLETO) d->m_replyState = STATO_INIZIO;  // nothing has come yet
   d->m_sendStarting = false;
-  d->m_changed.notify_all();
+  d->m_readerWake.notify_all();
 }
 
 // ---- reader ------------------------------------------------------------------------------------
@@ -682,21 +714,24 @@ void CSerial::ThreadRicezione() {
   std::unique_lock lk(d->m_listLock);
   int emptyReads = 0;
   while (d->m_running) {
-    // Only a removal waits for the reader to wait (it turns delivery off first); waking the
-    // writer for nothing at every chunk would cost more than the chunk itself.
+    // Only a removal waits for the reader to wait (it turns delivery off first); waking anyone
+    // else at every chunk would cost more than the chunk itself. After a complete reply the
+    // reader goes back to its port at once: what comes before the writer has retired the
+    // message is held back below, and no wake-up is spent on the retiring.
     d->m_readerWaiting = true;
-    if (!d->m_deliveryEnabled) d->m_changed.notify_all();
+    if (!d->m_deliveryEnabled) d->m_callerWake.notify_all();
     lk.unlock();
     const bool received = WaitForReceived();
     lk.lock();
     if (!d->m_running) break;
     if (!d->m_deliveryEnabled) {
       // The bytes stay in the driver until the removal is over.
-      d->m_changed.wait(lk, [&] { return d->m_deliveryEnabled || !d->m_running; });
+      d->m_readerMayHaveMore = true;
+      d->m_readerWake.wait(lk, [&] { return d->m_deliveryEnabled || !d->m_running; });
       continue;
     }
     if (!received) {
-      d->m_changed.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
+      d->m_readerWake.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
       continue;
     }
     d->m_readerWaiting = false;
@@ -707,19 +742,21 @@ void CSerial::ThreadRicezione() {
       // The event may tell of bytes that an earlier read already took; only a line that keeps
       // reporting input it never gives is given time to settle.
       d->m_readerWaiting = true;
-      if (++emptyReads > 1) d->m_changed.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
+      if (++emptyReads > 1)
+        d->m_readerWake.wait_for(lk, kFaultBackoff, [&] { return !d->m_running; });
       continue;
     }
     emptyReads = 0;
 
-    // Held back while paused, while the writer ends the current message or starts a send. A
-    // pause holds chunks only once the writer stands between sends: until then the send under
-    // way may still be answered, else a pause begun during a send would always cost its reply.
+    // Held back while paused, while the writer ends the current message (or has yet to retire
+    // the one whose reply completed) or starts a send. A pause holds chunks only once the writer
+    // stands between sends: until then the send under way may still be answered, else a pause
+    // begun during a send would always cost its reply.
     d->m_readerWaiting = true;
-    if (!d->m_deliveryEnabled) d->m_changed.notify_all();
-    d->m_changed.wait(lk, [&] {
+    if (!d->m_deliveryEnabled) d->m_callerWake.notify_all();
+    d->m_readerWake.wait(lk, [&] {
       return (!(d->m_pausa && d->m_writerBetweenSends) && !d->m_writerFinishing &&
-              !d->m_sendStarting) ||
+              !d->m_awaitingFinish && !d->m_sendStarting) ||
              !d->m_running;
     });
     if (!d->m_running) break;
@@ -738,18 +775,18 @@ void CSerial::ThreadRicezione() {
     current.callback(&d->m_replyState, static_cast<int>(count), buffer);
     lk.lock();
     d->m_delivering = false;
-    d->m_changed.notify_all();
+    d->m_writerWake.notify_all();
     if (d->m_replyState != STATO_COMPLETO) continue;
 
     d->m_replyState = STATO_INIZIO;
     d->m_noReplyYet = false;
     d->m_replyArrived = true;
     d->m_awaitingFinish = true;
-    d->m_changed.notify_all();
-    d->m_changed.wait(lk, [&] { return !d->m_awaitingFinish || !d->m_running; });
+    d->m_replyWake.notify_all();
+    d->m_callerWake.notify_all();
   }
   d->m_readerWaiting = true;
   d->m_readerRunning = false;
   d->m_delivering = false;
-  d->m_changed.notify_all();
+  d->WakeAll();
 }

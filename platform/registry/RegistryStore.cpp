@@ -64,6 +64,11 @@ std::optional<RegistryStore::Value> Decode(const std::string& name, const std::s
   return value;
 }
 
+// A key the file can hold as a section header.
+bool ValidKey(const std::string& normalizedKey) {
+  return !normalizedKey.empty() && normalizedKey.find_first_of("]\r\n") == std::string::npos;
+}
+
 bool ValidName(const std::string& name) {
   return !name.empty() && name.find_first_of("=\r\n") == std::string::npos && name.front() != '[' &&
          name.front() != ';' && IniDocument::Trim(name) == name;
@@ -215,23 +220,23 @@ std::vector<std::string> RegistryStore::EnumSubKeys(const std::string& key) cons
 }
 
 bool RegistryStore::SetDword(const std::string& key, const std::string& name, uint32_t value) {
-  if (!ValidName(name)) return false;
+  const std::string k = NormalizeKey(key);
+  if (!ValidName(name) || !ValidKey(k)) return false;
   char text[16];
   std::snprintf(text, sizeof text, "dword:%08x", value);
-  const std::string k = NormalizeKey(key);
   return Modify([&](IniDocument& doc) { return doc.Set(k, name, text); });
 }
 
 bool RegistryStore::SetString(const std::string& key, const std::string& name, const std::string& value) {
-  if (!ValidName(name)) return false;
   const std::string k = NormalizeKey(key);
+  if (!ValidName(name) || !ValidKey(k)) return false;
   const std::string encoded = EncodeString(value);
   return Modify([&](IniDocument& doc) { return doc.Set(k, name, encoded); });
 }
 
 bool RegistryStore::CreateKey(const std::string& key) {
   const std::string k = NormalizeKey(key);
-  if (k.empty() || k.find_first_of("]\r\n") != std::string::npos) return false;
+  if (!ValidKey(k)) return false;
   return Modify([&](IniDocument& doc) {
     if (doc.HasSection(k)) return false;
     // A section with one entry, removed again: leaves the header alone.

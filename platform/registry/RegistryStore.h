@@ -57,8 +57,8 @@ class RegistryStore {
   // Names of the immediate subkeys of key (each once, first spelling), in stored order.
   std::vector<std::string> EnumSubKeys(const std::string& key) const;
 
-  // Writes create the key. False when the store cannot be written or the name is empty or holds
-  // '=', a line break or starts with '['.
+  // Writes create the key. False when the store cannot be written, the key is empty or holds ']'
+  // or a line break, or the name is empty or holds '=', a line break or starts with '['.
   bool SetDword(const std::string& key, const std::string& name, uint32_t value);
   bool SetString(const std::string& key, const std::string& name, const std::string& value);
   // An empty key with no values (as creating a registry key does).

@@ -84,6 +84,7 @@ struct SerialPort::Impl {
     int efd = -1;
     bool cancelled = false;
     bool maskChanged = false;
+    bool woken = false;  // Wake wrote to efd: it is drained before the descriptor is used again
   };
 
   int fd = -1;
@@ -98,6 +99,10 @@ struct SerialPort::Impl {
   bool closed = false;
   int activeOps = 0;
   std::vector<Waiter*> waiters;
+  // Wake-up descriptors kept for the port's life: an operation takes one from here and gives it
+  // back drained, so no operation makes or closes a descriptor of its own. There are as many as
+  // operations have ever been under way at once (a reader, a writer, an event wait: a few).
+  std::vector<int> spareWakeFds;
   // Raised by CancelIo and Close. Every read, write and event wait takes the value when it is
   // issued and is aborted when it finds a newer one, wherever it is then: in the queue, taken up
   // by a worker, or registered as a waiter (CancelWaiters reaches it there).
@@ -113,6 +118,7 @@ struct SerialPort::Impl {
   uint32_t pendingEvents = 0;  // events found outside a wait (fault seam), for the next wait
   serial_icounter_struct counts{};
   bool haveCounts = false;
+  bool noCounts = false;  // the driver keeps no error counters (a pseudo-terminal): not asked again
   bool hangupReported = false;
   bool hupSeen = false;
   uint64_t consumed = 0;     // bytes taken from the input by reads or dropped by purges
@@ -143,10 +149,15 @@ struct SerialPort::Impl {
         m_error = ERROR_OPERATION_ABORTED;
         return;
       }
-      m_waiter.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-      if (m_waiter.efd < 0) {
-        m_error = ErrorFromErrno(errno);
-        return;
+      if (!impl.spareWakeFds.empty()) {
+        m_waiter.efd = impl.spareWakeFds.back();
+        impl.spareWakeFds.pop_back();
+      } else {
+        m_waiter.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_waiter.efd < 0) {
+          m_error = ErrorFromErrno(errno);
+          return;
+        }
       }
       impl.waiters.push_back(&m_waiter);
       ++impl.activeOps;
@@ -157,7 +168,13 @@ struct SerialPort::Impl {
       std::lock_guard<std::mutex> lock(m_impl.mutex);
       auto& w = m_impl.waiters;
       w.erase(std::remove(w.begin(), w.end(), &m_waiter), w.end());
-      ::close(m_waiter.efd);
+      // Out of the list, nobody wakes it any more: a wake it did not take is taken now.
+      if (m_waiter.woken) {
+        uint64_t v;
+        ssize_t n = ::read(m_waiter.efd, &v, sizeof v);
+        (void)n;
+      }
+      m_impl.spareWakeFds.push_back(m_waiter.efd);
       if (--m_impl.activeOps == 0) m_impl.idle.notify_all();
     }
     bool ok() const { return m_ok; }
@@ -195,6 +212,7 @@ struct SerialPort::Impl {
 
   // Caller holds mutex.
   void Wake(Waiter* w) {
+    w->woken = true;
     uint64_t one = 1;
     ssize_t n = ::write(w->efd, &one, sizeof one);
     (void)n;
@@ -281,8 +299,12 @@ struct SerialPort::Impl {
   // New line errors from the driver's counters, as CE_* flags (0 where the driver keeps none).
   // Caller holds mutex.
   uint32_t CollectLineErrors(bool* brk) {
+    if (noCounts) return 0;
     serial_icounter_struct now{};
-    if (::ioctl(fd, TIOCGICOUNT, &now) != 0) return 0;
+    if (::ioctl(fd, TIOCGICOUNT, &now) != 0) {
+      if (errno == ENOTTY || errno == EINVAL) noCounts = true;
+      return 0;
+    }
     uint32_t ce = 0;
     if (haveCounts) {
       if (now.frame != counts.frame) ce |= CE_FRAME;
@@ -516,10 +538,12 @@ struct SerialPort::Impl {
     struct Clear {
       Impl& i;
       bool settle = true;  // the wait returned: what arrived so far counts as reported
+      bool counted = false;  // ... and that is `arrived`, counted as the wait found its events
+      uint64_t arrived = 0;
       ~Clear() {
         std::lock_guard<std::mutex> lock(i.mutex);
         i.eventWaitActive = false;
-        if (settle) i.arrivedSeen = i.Arrived();
+        if (settle) i.arrivedSeen = counted ? arrived : i.Arrived();
       }
     } clear{*this};
     int lastModem = -1;
@@ -570,7 +594,8 @@ struct SerialPort::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex);
         if (n == 1 && (ev.events & (EPOLLHUP | EPOLLERR))) hupSeen = true;
-        if (Arrived() > arrivedSeen) {
+        clear.arrived = Arrived();
+        if (clear.arrived > arrivedSeen) {
           found |= EV_RXCHAR & m;
           if (m & EV_RXFLAG) {
             // Take the new bytes into our own queue to look for the event character.
@@ -598,6 +623,7 @@ struct SerialPort::Impl {
       }
       if (found) {
         *events = found;
+        clear.counted = true;
         return ERROR_SUCCESS;
       }
       if (!mayBlock) {
@@ -648,8 +674,10 @@ struct SerialPort::Impl {
   // Starts an overlapped operation: `op(done, mayBlock, onWorker)`, issued in cancel generation
   // `generation` (fn passes it on to its Op). Completes at once when the operation can (returns
   // 0), else queues it for a worker (returns 997).
-  uint32_t Start(SerialOverlapped* ov, uint64_t generation,
-                 std::function<uint32_t(uint32_t& done, bool mayBlock, bool onWorker)> fn) {
+  // `fn` is kept (moved into the worker's job) only when the operation has to wait, so an
+  // operation that completes at once costs no allocation.
+  template <class Fn>
+  uint32_t Start(SerialOverlapped* ov, uint64_t generation, Fn fn) {
     if (!ov->state) ov->state = std::make_shared<SerialOverlapped::State>();
     auto st = ov->state;
     {
@@ -670,7 +698,7 @@ struct SerialPort::Impl {
       Complete(st, ev, ERROR_OPERATION_ABORTED, 0);
       return ERROR_INVALID_HANDLE;
     }
-    jobs.push_back([this, st, ev, fn, generation, done]() {
+    jobs.push_back([this, st, ev, fn = std::move(fn), generation, done]() mutable {
       uint32_t more = 0;
       uint32_t err;
       {
@@ -763,6 +791,8 @@ uint32_t SerialPort::Close() {
   }
   std::unique_lock<std::mutex> lock(m->mutex);
   m->idle.wait(lock, [&] { return m->activeOps == 0; });
+  for (int efd : m->spareWakeFds) ::close(efd);
+  m->spareWakeFds.clear();
   if (m->epfd >= 0) ::close(m->epfd);
   if (m->fd >= 0) {
     ::ioctl(m->fd, TIOCNXCL);
@@ -897,14 +927,12 @@ uint32_t SerialPort::WriteFile(const void* buffer, uint32_t count, uint32_t* don
   PORT_GUARD_GENERATION(generation);
   auto* buf = static_cast<const unsigned char*>(buffer);
   if (!m->overlapped || !ov) return m->DoWrite(buf, count, done, true, false, generation);
-  // A first attempt without blocking; what is left goes to a worker.
-  auto offset = std::make_shared<uint32_t>(0);
-  uint32_t e = m->Start(ov, generation, [this, buf, count, offset, generation](
-                                            uint32_t& n, bool mayBlock, bool onWorker) {
+  // A first attempt without blocking; what is left goes to a worker (the job carries `offset`).
+  uint32_t e = m->Start(ov, generation, [this, buf, count, offset = uint32_t{0}, generation](
+                                            uint32_t& n, bool mayBlock, bool onWorker) mutable {
     uint32_t sent = 0;
-    uint32_t r =
-        m->DoWrite(buf + *offset, count - *offset, &sent, mayBlock, onWorker, generation);
-    *offset += sent;
+    uint32_t r = m->DoWrite(buf + offset, count - offset, &sent, mayBlock, onWorker, generation);
+    offset += sent;
     n = sent;
     return r;
   });

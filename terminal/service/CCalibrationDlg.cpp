@@ -523,8 +523,8 @@ void CCalibrationDlg::RefuseWrite(const char* key) {
 
 void CCalibrationDlg::SendBatch() {
   g_serialLink.InsON();
-  m_batch.Send(Handle());
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  // A write the link turned away has posted its failure: nothing more follows it.
+  if (m_batch.Send(Handle())) g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
   g_serialLink.InsOFF();
 }
 

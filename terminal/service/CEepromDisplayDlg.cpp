@@ -1,6 +1,7 @@
 #include "CEepromDisplayDlg.h"
 
 #include "CCommandButton.h"
+#include "CWriteBatch.h"
 #include "CLabelControl.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
@@ -167,9 +168,10 @@ void CEepromDisplayDlg::SendRead(int word) {
 }
 
 void CEepromDisplayDlg::SendWrite(int word, int value) {
+  const std::optional<uint16_t> coded = CWriteBatch::RawCoded(value);
+  if (!coded || word < 0 || !IsMemoryWord(static_cast<unsigned>(word))) return;
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(value)),
-                           static_cast<uint8_t>(word));
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(word));
   g_serialLink.InsOFF();
 }
 
@@ -186,7 +188,8 @@ bool CEepromDisplayDlg::TakeAddress() {
   const QString text = GetDlgItemText(IDC_ADDRESS).left(kFieldChars);
   if (text.isEmpty()) return false;
   int word = -1;
-  if (!ParseHex(text, word) || word > EE_LAST_WORD) {
+  // An odd number names no word: the board would turn its frame away.
+  if (!ParseHex(text, word) || !IsMemoryWord(static_cast<unsigned>(word))) {
     m_address = 0;
     SetDlgItemText(IDC_ADDRESS, QString());
     SetLabel(IDC_CURRENT, QString());

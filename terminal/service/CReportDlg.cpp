@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "CWriteBatch.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
@@ -183,8 +184,8 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     m_command = CMD_EE_WRITE;
     m_word = EE_CHECKSUM_CAL;
     g_serialLink.InsON();
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_checksumValue)),
-                             EE_CHECKSUM_CAL);
+    // The checksum is a 14-bit pattern, written as it stands (not as a signed value).
+    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *CWriteBatch::RawCoded(m_checksumValue), EE_CHECKSUM_CAL);
     g_serialLink.InsOFF();
     return;
   }

@@ -7,6 +7,7 @@
 #include "ProductionSupport.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
 
 namespace {
 constexpr const char* kSection = "INVIA_COMANDO";
@@ -35,6 +36,13 @@ bool CSendCommandDlg::OnInitDialog() {
   if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
     if (m_command == CMD_EE_WRITE && !CValueCodec::Fits16(m_value)) {
       production::ShowRefusal(this, "s12", QString::number(m_value));
+      End(production::kFailed);
+      return true;
+    }
+    // The word written, or the word a read asks for, must be one of the board's.
+    const int word = m_command == CMD_EE_WRITE ? m_wordNumber : m_value;
+    if (word < 0 || !IsMemoryWord(static_cast<unsigned>(word))) {
+      production::ShowRefusal(this, "s14", QString::number(word));
       End(production::kFailed);
       return true;
     }

@@ -1,9 +1,11 @@
 #include "CSetValueDlg.h"
 
 #include "CCommandButton.h"
+#include "CWriteBatch.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "ProductionSupport.h"
 #include "ServiceLinkAccess.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
@@ -86,7 +88,8 @@ bool CSetValueDlg::OnInitDialog() {
 }
 
 void CSetValueDlg::ReadAddress() {
-  if (!m_reading || m_address < 0 || m_address > kLastWord) return;
+  // An odd number names no word: the board would turn the frame away.
+  if (!m_reading || m_address < 0 || m_address > kLastWord || !IsMemoryWord(static_cast<unsigned>(m_address))) return;
   ++m_readsOutstanding;
   g_serialLink.InsON();
   g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_address)), 0);
@@ -115,10 +118,15 @@ void CSetValueDlg::OnWrite() {
   // A field the framework refused keeps its old value: writing that would store what the user no
   // longer means, so nothing is sent until both fields pass.
   if (!UpdateData(true)) return;
-  if (m_newValue < 0 || m_newValue > EE_WORD_MASK) return;
+  // The value is the word's 14-bit pattern as typed; the address must name a word.
+  const std::optional<uint16_t> coded = CWriteBatch::RawCoded(m_newValue);
+  if (!coded) return;
+  if (m_address < 0 || m_address > kLastWord || !IsMemoryWord(static_cast<unsigned>(m_address))) {
+    production::ShowRefusal(this, "s14", QString::number(m_address));
+    return;
+  }
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_newValue)),
-                           static_cast<uint8_t>(m_address));
+  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(m_address));
   g_serialLink.InsOFF();
 }
 

@@ -430,9 +430,10 @@ bool CTcCalDlg::Write() {
   KillTimer(TIMER_POLL);
   m_batch = batch;
   g_serialLink.InsON();
-  m_batch.Send(Handle());
+  const bool queued = m_batch.Send(Handle());
   g_serialLink.InsOFF();
-  SendPollBatch();
+  // A write the link turned away has posted its failure: nothing more follows it.
+  if (queued) SendPollBatch();
   return true;
 }
 

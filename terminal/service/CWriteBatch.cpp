@@ -3,6 +3,12 @@
 #include "LinkGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+
+std::optional<uint16_t> CWriteBatch::RawCoded(long long raw) {
+  if (raw < 0 || raw > EE_WORD_MASK) return std::nullopt;
+  return static_cast<uint16_t>((raw >> 7) << 8 | (raw & 0x7F));
+}
 
 void CWriteBatch::Clear() {
   m_writes.clear();
@@ -12,7 +18,7 @@ void CWriteBatch::Clear() {
 
 bool CWriteBatch::Add(uint8_t word, long long value) {
   const auto coded = g_valueCodec.TryEncode16(value);
-  if (!coded) {
+  if (!coded || !IsMemoryWord(word)) {
     m_refused = true;
     return false;
   }
@@ -22,7 +28,7 @@ bool CWriteBatch::Add(uint8_t word, long long value) {
 
 bool CWriteBatch::AddPair(uint8_t highWord, uint8_t lowWord, long long value) {
   const auto coded = g_valueCodec.TryEncode32(value);
-  if (!coded) {
+  if (!coded || !IsMemoryWord(highWord) || !IsMemoryWord(lowWord)) {
     m_refused = true;
     return false;
   }
@@ -36,7 +42,13 @@ bool CWriteBatch::Send(const plat::MessageTargetPtr& window) {
   m_running = true;
   m_cut = false;
   m_acknowledged = 0;
-  for (const Write& w : m_writes) g_deviceLink.SendCommand(CMD_EE_WRITE, window, w.coded, w.word);
+  for (const Write& w : m_writes) {
+    if (!g_deviceLink.SendCommand(CMD_EE_WRITE, window, w.coded, w.word)) {
+      // The link turned this write away and has posted its failure: nothing after it may follow.
+      MarkCut();
+      return false;
+    }
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 // is queued at once, and its acknowledgements are counted. A batch cut by a link failure keeps
 // its coded words, so Retry sends exactly what the user asked for again, whole.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ui/WindowHandle.h"
@@ -15,10 +16,14 @@ class CWriteBatch {
     uint16_t coded;
   };
 
+  // The coded form of a word's 14-bit pattern as the board stores it (a lot, a serial number, a
+  // checksum, a word typed in raw), or nothing outside 0 to 0x3FFF.
+  static std::optional<uint16_t> RawCoded(long long raw);
+
   // Forgets everything: no writes, not running, not cut.
   void Clear();
   // Adds the write of a 16-bit value. False, and the batch is refused, when the word cannot hold
-  // value (nothing is ever cut or wrapped on its way to the board).
+  // value (nothing is ever cut or wrapped on its way to the board) or is no memory word.
   bool Add(uint8_t word, long long value);
   // Adds a 32-bit value over two words, the upper half to highWord. False as above.
   bool AddPair(uint8_t highWord, uint8_t lowWord, long long value);
@@ -29,6 +34,8 @@ class CWriteBatch {
 
   // Queues every write to `window` (the caller brackets the batch). Starts the acknowledgement
   // count afresh and clears the cut mark. False, with nothing sent, for a refused or empty batch.
+  // False too when the link refuses a write: the writes after it are not queued, and the window
+  // gets the link's one failure for it; the batch then counts as cut.
   bool Send(const plat::MessageTargetPtr& window);
   // Counts one acknowledgement. True when it completes the batch.
   bool Acknowledge();

@@ -13,6 +13,7 @@
 #include "CLabelControl.h"
 #include "CRedmark.h"
 #include "ComponentFixture.h"
+#include "PictureChecks.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
   EXPECT_FALSE(gauge.GetProperty(9).isValid());
   EXPECT_EQ(gauge.LastResult(), plat::DISP_E_MEMBERNOTFOUND);
 
-  // Out-of-range, reversed and non-finite settings still paint without fault.
+  // Out-of-range, reversed and non-finite settings still paint the dial without fault.
   gauge.GetWidget()->resize(120, 120);
   for (auto [lo, hi, v] : {std::tuple{0.0, 6.0, 9.0}, {850.0, 0.0, 3.0}, {0.0, 0.0, 0.0},
                            {0.0, 1200.0, std::numeric_limits<double>::quiet_NaN()},
@@ -44,7 +45,8 @@ TEST_F(GaugeTest, EndsAndValueAreDoublesByDispid) {
     gauge.SetLowerEnd(lo);
     gauge.SetUpperEnd(hi);
     gauge.SetValue(v);
-    EXPECT_FALSE(gauge.GetWidget()->grab().isNull());
+    const QImage dial = gauge.GetWidget()->grab().toImage();
+    EXPECT_GT(DistinctColours(dial, dial.rect()), 8) << lo << " " << hi << " " << v;
   }
 }
 
@@ -137,7 +139,7 @@ TEST_F(FormsTest, ButtonClickReachesTheSinkEvenWhenTheSinkDropsTheButton) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return widget.isNull(); }, 5000));
 }
 
-// The live display's controls together; the picture is kept for a look.
+// The live display's controls together, drawn.
 TEST_F(FormsTest, DialogWithGaugeLampLabelsAndButtonWorksOffscreen) {
   QDialog dlg;
   dlg.setWindowTitle("Temperature");
@@ -180,7 +182,15 @@ TEST_F(FormsTest, DialogWithGaugeLampLabelsAndButtonWorksOffscreen) {
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   QDir().mkpath(KELVAST_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/controls-dialog.png"));
+  const QImage shot = dlg.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(KELVAST_SCREENSHOT_DIR) + "/controls-dialog.png"));
+  // The picture: green digits in the LCD, the gauge drawn, the lamp green, dark text on the
+  // heading and the button.
+  EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *lcd.GetWidget()), QColor(0, 198, 0), 120), 20) << "no lit digits";
+  EXPECT_GT(DistinctColours(shot, AreaIn(dlg, *gauge.GetWidget())), 8) << "no gauge";
+  EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *lamp.GetWidget()), QColor(0, 255, 0)), 20) << "lamp not green";
+  for (QWidget* text : {heading.GetWidget(), exit.GetWidget()})
+    EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *text).adjusted(4, 4, -4, -4), Qt::black, 150), 8) << "no caption";
 
   QTest::mouseClick(exit.GetWidget(), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), 7);

@@ -177,6 +177,45 @@ TEST_F(LampTest, AboutBoxAndPropertyVerbShowTheirDialogs) {
   EXPECT_EQ(lamp.GetControl()->DoVerb(2), plat::E_NOTIMPL);
 }
 
+// The activity lamp changes colour with every reply: only the lamp is painted again, not the
+// window beneath it, whose colour still shows at the lamp's corners.
+TEST_F(LampTest, NewColourRepaintsTheLampAloneAndItsCornersStillShowTheWindow) {
+  QWidget parent;
+  parent.resize(40, 40);
+  QPalette palette = parent.palette();
+  palette.setColor(QPalette::Window, QColor(10, 20, 200));
+  parent.setPalette(palette);
+  parent.setAutoFillBackground(true);
+  CRedmark lamp;
+  ASSERT_TRUE(lamp.Create(&parent, {InitRecord(423, 423, 0x002800), {}}));
+  lamp.GetWidget()->move(8, 8);
+  struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++count;
+      return false;
+    }
+  } window, face;
+  parent.installEventFilter(&window);
+  lamp.GetWidget()->installEventFilter(&face);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.count > 0 && face.count > 0; }, 5000));
+
+  for (long colour : {0x005000L, 0x00A000L, 0x00FF00L}) {
+    window.count = 0;
+    const int before = face.count;
+    lamp.SetValue(colour);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return face.count > before; }, 5000));
+    EXPECT_EQ(window.count, 0) << "the window beneath the lamp was painted again";
+  }
+  const QImage shown = parent.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(16, 16), QColor(0, 255, 0));
+  EXPECT_EQ(shown.pixelColor(8, 8), QColor(10, 20, 200)) << "corner";
+  parent.removeEventFilter(&window);
+  lamp.GetWidget()->removeEventFilter(&face);
+}
+
 TEST_F(LampTest, ValueRejectsWhatIsNoNumberAndUnknownMembersFail) {
   CRedmark lamp;
   ASSERT_TRUE(lamp.Create(nullptr));

@@ -4,9 +4,12 @@
 
 #include "CRedmark.h"
 #include "ComponentFixture.h"
+#include "components/ComResult.h"
 #include "components/ComponentRegistry.h"
+#include "components/ControlModule.h"
 #include "components/ModuleLoader.h"
 #include "components/TypeLibrary.h"
+#include "registry/RegistryStore.h"
 
 namespace {
 
@@ -149,6 +152,78 @@ TEST_F(RegistrationTest, ModuleCanUnloadOnlyWithoutLiveObjects) {
   EXPECT_EQ(module->getClassObject("{00000000-0000-0000-0000-000000000000}", &factory),
             plat::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory, nullptr);
+}
+
+// The entry points' codes: a module object in this process against a private store that refuses
+// what each case needs. A failed step must never read as success.
+TEST(RegistrationCodes, EachRefusedStepHasItsOwnCode) {
+  enum class Store { Usable, Unchangeable, Unreadable };
+  struct Case {
+    const char* name;
+    bool registerIt;     // else unregister
+    bool libraryKnown;   // the library's keys are in the store beforehand
+    std::string path;    // module path given to the registration
+    std::string clsid;
+    Store store;
+    int32_t code;
+  } cases[] = {
+      {"registers", true, false, "/opt/m.ocx", "{C1}", Store::Usable, plat::S_OK},
+      {"unregisters", false, true, "/opt/m.ocx", "{C1}", Store::Usable, plat::S_OK},
+      {"no module path", true, false, "", "{C1}", Store::Usable, plat::SELFREG_E_TYPELIB},
+      {"store unchangeable", true, false, "/opt/m.ocx", "{C1}", Store::Unchangeable, plat::SELFREG_E_TYPELIB},
+      {"class the store cannot hold", true, false, "/opt/m.ocx", "{C1]", Store::Usable, plat::SELFREG_E_CLASS},
+      {"class key with a line break", true, false, "/opt/m.ocx", "{C1}\n[x", Store::Usable, plat::SELFREG_E_CLASS},
+      {"unregister, store unreadable", false, true, "/opt/m.ocx", "{C1}", Store::Unreadable, plat::SELFREG_E_TYPELIB},
+      // The library is gone already but its class stays, in a store that cannot change.
+      {"unregister, class stays", false, false, "/opt/m.ocx", "{C1}", Store::Unchangeable, plat::SELFREG_E_CLASS},
+  };
+  const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    plat::TypeLibrary library;
+    library.name = "TestLib";
+    library.guid = "{L1}";
+    library.entries.push_back({});
+    library.entries.back().kind = plat::TypeEntry::Kind::DispatchInterface;
+    library.entries.back().name = "_DTest";
+    library.entries.back().guid = "{I1}";
+    plat::ControlModule::ClassInfo info;
+    info.clsid = c.clsid;
+    info.progId = "TEST.Ctrl.1";
+    info.typeName = "Test Control";
+    const plat::ControlModule module(library, {info});
+    plat::ComponentRegistry registry;
+    if (!c.registerIt) {
+      // The class is registered; the library too when the case says so.
+      plat::ComponentRegistry::ClassEntry entry;
+      entry.clsid = c.clsid;
+      entry.progId = info.progId;
+      entry.typeName = info.typeName;
+      entry.modulePath = "/opt/m.ocx";
+      ASSERT_TRUE(registry.RegisterClass(entry));
+      if (c.libraryKnown) {
+        ASSERT_TRUE(registry.RegisterTypeLib(library, "/opt/m.ocx"));
+      }
+    }
+    const std::string store = plat::RegistryStore().path();
+    if (c.store == Store::Unchangeable) {
+      QFile::remove(QString::fromStdString(store + ".lock"));
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(store + ".lock")));
+    }
+    if (c.store == Store::Unreadable) {
+      ASSERT_TRUE(QFile::remove(QString::fromStdString(store)));
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(store)));
+    }
+    EXPECT_EQ(c.registerIt ? module.RegisterServer(c.path) : module.UnregisterServer(), c.code);
+    const std::string classKey = std::string(plat::ComponentRegistry::kClassesRoot) + "\\CLSID\\" + c.clsid;
+    if (c.code == plat::S_OK) {
+      EXPECT_EQ(plat::RegistryStore().KeyExists(classKey), c.registerIt);
+    }
+  }
+  qputenv("XDG_CONFIG_HOME", oldHome);
 }
 
 }  // namespace

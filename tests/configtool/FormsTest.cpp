@@ -13,6 +13,8 @@
 #include "ConfigToolFixture.h"
 #include "Form2.h"
 #include "Module1.h"
+#include "PictureChecks.h"
+#include "ThermometerBar.h"
 #include "forms/FormTimer.h"
 #include "frmAbout.h"
 #include "frmSplash.h"
@@ -23,11 +25,21 @@ namespace {
 
 class FormsTest : public ConfigToolFixture {};
 
-void Save(QWidget& w, const char* name) {
+// Saves the picture of w under name and hands it back; every button in it must carry its caption.
+QImage Save(QWidget& w, const char* name) {
   const QByteArray dir = qgetenv("KELVAST_SCREENSHOT_DIR");
   const QString folder = dir.isEmpty() ? QStringLiteral(KELVAST_SCREENSHOT_DIR) : QString::fromUtf8(dir);
   QDir().mkpath(folder);
-  EXPECT_TRUE(w.grab().save(folder + "/" + name));
+  const QImage picture = w.grab().toImage();
+  EXPECT_TRUE(picture.save(folder + "/" + name));
+  const QStringList blank = BlankButtons(w, picture);
+  EXPECT_TRUE(blank.isEmpty()) << name << ": " << blank.join("; ").toStdString();
+  return picture;
+}
+
+// Pixels of light text in a black field.
+int LitPixels(const QImage& picture, const QWidget& top, const QWidget& field) {
+  return PixelsNear(picture, AreaIn(top, field), Qt::white, 120);
 }
 
 TEST_F(FormsTest, MainFormAfterAReadLooksRight) {
@@ -43,7 +55,11 @@ TEST_F(FormsTest, MainFormAfterAReadLooksRight) {
   f.Timer1_Timer();
   EXPECT_EQ(f.windowTitle(), QStringLiteral("KELVAST(T)"));
   EXPECT_EQ(f.Label_TE->text(), QStringLiteral("23,4°"));
-  Save(f, "kelvastt-main.png");
+  // The reading and the device's values lit in their black fields, the bar drawn.
+  const QImage shot = Save(f, "kelvastt-main.png");
+  for (const QLabel* field : {f.Label_TE, f.Label_AL, f.Label_TP, f.Label_TU, f.Label_LL, f.Label_NS})
+    EXPECT_GT(LitPixels(shot, f, *field), 20) << field->text().toStdString();
+  EXPECT_GT(DistinctColours(shot, AreaIn(f, *f.PictureT)), 8) << "no bar";
 }
 
 // The communication question's Yes and No speak the form's language: the stored one at start-up,
@@ -94,7 +110,9 @@ TEST_F(FormsTest, InfoShowsOneAboutFormThatLeavesTheMainFormAlone) {
   f.Comm_Info->click();
   EXPECT_EQ(f.AboutForm(), about);
   EXPECT_TRUE(about->windowTitle().endsWith(QStringLiteral("Info")));
-  Save(*about, "kelvastt-about.png");
+  const QImage shot = Save(*about, "kelvastt-about.png");
+  EXPECT_GT(DistinctColours(shot, AreaIn(*about, *about->picIcon)), 8) << "no icon";
+  EXPECT_GT(CaptionPixels(shot, *about, *about->Label1), 20) << "no title";
   about->Command1->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return f.AboutForm() == nullptr; }, 2000));
   EXPECT_TRUE(f.Timer1->Enabled());

@@ -20,6 +20,7 @@
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
 #include "EarlierResources.h"
+#include "PictureChecks.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ResourceIds.h"
@@ -292,6 +293,9 @@ TEST_F(EarlierAppTest, StartupDialogKeepsItsTemplateGeometryAndCaption) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(grab.Done());
   EXPECT_TRUE(shot.save(ScreenshotPath("earlier-startup.png")));
+  // The picture drawn at the top, the program's name drawn under it.
+  EXPECT_GT(DistinctColours(shot, pictureRect), 8) << "no picture";
+  EXPECT_GT(DistinctColours(shot, nameRect), 2) << "no name";
   EXPECT_EQ(dialogRect.size(), expectedDialog.size());
   EXPECT_FALSE(pictureSize.isEmpty());
   EXPECT_EQ(pictureRect, QRect(QPoint(0, 0), pictureSize));  // at the top left, not centred

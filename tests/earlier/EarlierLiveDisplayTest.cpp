@@ -9,6 +9,7 @@
 #include "CTempViewDlg.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
+#include "PictureChecks.h"
 #include "TempViewIds.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
@@ -67,7 +68,15 @@ TEST_F(EarlierLiveDisplayTest, OpensWithTheOptionWordThenReadsAndPollsAsOverTheL
       EXPECT_EQ(Selection(dlg, IDC_TV_EMERGENCY), c.emergency);
       EXPECT_EQ(Selection(dlg, IDC_TV_HOLD), c.hold);
       EXPECT_EQ(Caption(dlg, IDC_TV_VALUE), "21.5");
-      if (c.flags == 278) SaveScreenshot(dlg, "earlier-livedisplay.png");
+      if (c.flags == 278) {
+        // The picture: lit segments in the LCD field, a drawn gauge, every button captioned.
+        const QImage shot = SaveScreenshot(dlg, "earlier-livedisplay.png");
+        EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *dlg.GetDlgItem(IDC_TV_VALUE)), QColor(0, 198, 0), 120), 20)
+            << "no lit segments";
+        EXPECT_GT(DistinctColours(shot, AreaIn(dlg, *dlg.GetDlgItem(IDC_TV_GAUGE))), 8) << "no gauge";
+        const QStringList blank = BlankButtons(dlg, shot);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
+      }
       Click(dlg, IDC_TV_EXIT);
     });
     EXPECT_EQ(result, 0);

@@ -6,6 +6,7 @@
 #include "LaunchHandover.h"
 #include "LauncherFixture.h"
 #include "LauncherResources.h"
+#include "PictureChecks.h"
 #include "ui/UiTypes.h"
 
 namespace {
@@ -55,7 +56,13 @@ TEST_F(LauncherDialogTest, AutoFindsTheKelvastDOnTheFirstPortAndStartsTarvion) {
         shot = true;
         EXPECT_EQ(Status(d), "Kelvast(D) su COM3:");
         QDir().mkpath(KELVAST_SCREENSHOT_DIR);
-        d.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/launcher-found.png");
+        const QImage picture = d.grab().toImage();
+        EXPECT_TRUE(picture.save(QString(KELVAST_SCREENSHOT_DIR) + "/launcher-found.png"));
+        // The banner drawn, the finding written under it, every button captioned.
+        EXPECT_GT(DistinctColours(picture, AreaIn(d, *d.GetDlgItem(IDC_BANNER))), 8) << "no banner";
+        EXPECT_GT(CaptionPixels(picture, d, *d.GetDlgItem(IDC_STATUS)), 20) << "no status";
+        const QStringList blank = BlankButtons(d, picture);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
       });
 
   EXPECT_EQ(code, plat::IDOK);

@@ -194,8 +194,10 @@ QString LiveDisplayTest::Lang(const char* section, const char* key) {
   return QString::fromStdString(plat::GetPrivateProfileString(section, key, "", 100, g_languageFile));
 }
 
-void LiveDisplayTest::SaveScreenshot(QWidget& widget, const QString& name) {
+QImage LiveDisplayTest::SaveScreenshot(QWidget& widget, const QString& name) {
   const QString dir = qEnvironmentVariable("KELVAST_SCREENSHOT_DIR", KELVAST_SCREENSHOT_DIR);
   QDir().mkpath(dir);
-  EXPECT_TRUE(widget.grab().save(dir + "/" + name));
+  const QImage picture = widget.grab().toImage();
+  EXPECT_TRUE(picture.save(dir + "/" + name));
+  return picture;
 }

@@ -5,6 +5,8 @@
 // the test.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
@@ -70,7 +72,8 @@ class LiveDisplayTest : public testing::Test {
   static void Click(plat::DialogBase& dlg, int id);
   // A text of the test language file.
   static QString Lang(const char* section, const char* key);
-  static void SaveScreenshot(QWidget& widget, const QString& name);
+  // Saves the widget's picture under name and hands it back for its checks.
+  static QImage SaveScreenshot(QWidget& widget, const QString& name);
 
   // Message boxes: every call is kept; the answer comes from m_answer (default: IDCANCEL).
   std::vector<plat::MessageBoxCall> m_boxes;

@@ -418,7 +418,7 @@ TEST_F(LiveDisplayTest, TheFramesTemperaturesDisplayCommandRunsIt) {
     auto* dlg = dynamic_cast<CTempViewDlg*>(QApplication::activeModalWidget());
     if (dlg == nullptr || !dlg->isVisible()) return;
     watch.stop();
-    WaitFor([&] { return Caption(*dlg, IDC_TV_SERIAL) == "165"; });
+    EXPECT_TRUE(WaitFor([&] { return Caption(*dlg, IDC_TV_SERIAL) == "165"; }));
     shown = Caption(*dlg, IDC_TV_VALUE);
     Click(*dlg, IDC_TV_EXIT);
   });

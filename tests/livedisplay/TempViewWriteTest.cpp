@@ -445,7 +445,7 @@ TEST_F(TempViewWriteTest, ProductionModeLoadsThePresetWritesOnTheButtonAndEnds) 
     ASSERT_TRUE(WaitFor([&] { return Requests().Count() >= seen + 24; }));
     EXPECT_TRUE(WrittenWords(Requests(), 0).empty());
     Click(dlg, IDC_TV_WRITE);
-    WaitFor([&] { return !dlg.isVisible(); });
+    EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(m_boxes.empty());
@@ -473,7 +473,7 @@ TEST_F(TempViewWriteTest, ProductionModeOnAThermocoupleBoardUsesTheSecondPreset)
     EXPECT_EQ(dlg.GetDlgItemText(IDC_TV_MIN), "120");
     EXPECT_EQ(dlg.Combo(IDC_TV_ACTION).GetCurSel(), 0);
     Click(dlg, IDC_TV_WRITE);
-    WaitFor([&] { return !dlg.isVisible(); });
+    EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(WrittenWords(Requests(), 0).size(), 6u);
@@ -507,7 +507,7 @@ TEST_P(ProductionEnd, EndsWithoutWriting) {
       ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == "140"; }));
       QTest::keyClick(&dlg, Qt::Key_Escape);
     }
-    WaitFor([&] { return !dlg.isVisible(); });
+    EXPECT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
   });
   EXPECT_EQ(result, c.result);
   EXPECT_TRUE(WrittenWords(Requests(), 0).empty());

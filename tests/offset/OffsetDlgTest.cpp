@@ -9,6 +9,7 @@
 
 #include "COffsetDlg.h"
 #include "LiveDisplayFixture.h"
+#include "PictureChecks.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/CValueCodec.h"
@@ -60,6 +61,9 @@ class OffsetDlgTest : public LiveDisplayTest {
              {"s36", "OFFSET TOO LARGE"}, {"s37", "NO ENTRY"}, {"s223", "NO READING"},
              {"s225", "NOT ALL WRITTEN"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+    for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"s1", "Set Offset"}, {"s3", "Desired Temperature"}, {"s4", "SET"}, {"s5", "RESET"}, {"s6", "Close"}})
+      ASSERT_TRUE(plat::WritePrivateProfileString("IMPOSTA_OFFSET", key, text, g_languageFile));
   }
   static void Press(COffsetDlg& dlg, int id) {
     auto* button = qobject_cast<QPushButton*>(dlg.GetDlgItem(id));
@@ -112,7 +116,13 @@ TEST_F(OffsetDlgTest, SetMovesTheThresholdsByTheOffsetAndResetMovesThemBack) {
       return std::abs(Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble() - (shown + dlg.DisplayOffset())) < 0.15;
     }));
     WaitForWrite(dlg, 3);
-    SaveScreenshot(dlg, "offset-dialog.png");
+    // The picture: the reading in dark digits, both gauges drawn, every button captioned.
+    const QImage shot = SaveScreenshot(dlg, "offset-dialog.png");
+    EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *dlg.GetDlgItem(COffsetDlg::IDC_MAIN_VALUE)), Qt::black), 20) << "no reading";
+    for (int gauge : {COffsetDlg::IDC_MAIN_GAUGE, COffsetDlg::IDC_AUX_GAUGE})
+      EXPECT_GT(DistinctColours(shot, AreaIn(dlg, *dlg.GetDlgItem(gauge))), 8) << "gauge " << gauge << " not drawn";
+    const QStringList blank = BlankButtons(dlg, shot);
+    EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
 
     // RESET takes the offset away again: the thresholds come back to where they were.
     Press(dlg, COffsetDlg::IDC_RESET);

@@ -15,6 +15,7 @@
 
 #include "CMasterPassword.h"
 #include "CPasswordDlg.h"
+#include "PictureChecks.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "ui/MessageBox.h"
@@ -135,7 +136,15 @@ TEST_F(PasswordDlgTest, CancelEndsWithZeroAndTheEntryIsHidden) {
     EXPECT_EQ(dlg.GetWindowText(), "Password");
     const QString dir = qEnvironmentVariable("KELVAST_SCREENSHOT_DIR", KELVAST_SCREENSHOT_DIR);
     QDir().mkpath(dir);
-    EXPECT_TRUE(dlg.grab().save(dir + "/password-ING.png"));
+    const QImage shot = dlg.grab().toImage();
+    EXPECT_TRUE(shot.save(dir + "/password-ING.png"));
+    // The entry shows its six dots, never the text; both buttons carry their captions.
+    auto* entry = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CPasswordDlg::IDC_PASSWORD));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->echoMode(), QLineEdit::Password);
+    EXPECT_GT(CaptionPixels(shot, dlg, *entry), 8) << "no dots drawn";
+    const QStringList blank = BlankButtons(dlg, shot);
+    EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
     qobject_cast<QPushButton*>(dlg.GetDlgItem(plat::IDCANCEL))->click();
   });
   EXPECT_EQ(dlg.DoModal(), 0);
@@ -204,7 +213,10 @@ TEST(OffsetTexts, WriteRefusalBoxesShowTheirWholeText) {
           EXPECT_GE(label->height(), label->heightForWidth(label->width()));
           EXPECT_LE(label->geometry().right(), shown->width());
         }
-        EXPECT_TRUE(shown->grab().save(dir + "/write-" + box.name + "-" + language + ".png"));
+        const QImage shot = shown->grab().toImage();
+        EXPECT_TRUE(shot.save(dir + "/write-" + box.name + "-" + language + ".png"));
+        const QStringList blank = BlankButtons(*shown, shot);
+        EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
         shown->close();
       });
       plat::MessageBox(nullptr, box.text, text("s9"), box.style);

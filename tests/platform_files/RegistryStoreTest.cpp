@@ -73,6 +73,16 @@ TEST_F(RegistryStoreTest, KeepsDwordsAndStringsOfAnyText) {
 
   EXPECT_FALSE(reg.SetDword(kKey, "a=b", 1));
   EXPECT_FALSE(reg.SetDword(kKey, "", 1));
+
+  // A key the file cannot hold is refused by every write, and nothing of it reaches the file.
+  const auto before = reg.EnumSubKeys("HKCU");
+  for (const std::string key : {"HKCU\\Odd]Key", "HKCU\\Two\nLines", "HKCU\\Cr\rKey", "\\\\"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(reg.SetDword(key, "Name", 1));
+    EXPECT_FALSE(reg.SetString(key, "Name", "x"));
+    EXPECT_FALSE(reg.CreateKey(key));
+  }
+  EXPECT_EQ(reg.EnumSubKeys("HKCU"), before);
 }
 
 TEST_F(RegistryStoreTest, DeletesValuesAndKeysWithTheirSubkeys) {

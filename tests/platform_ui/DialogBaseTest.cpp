@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "PictureChecks.h"
 #include "UiTestSupport.h"
 #include "ui/DialogBase.h"
 #include "ui/FontForFace.h"
@@ -201,7 +202,12 @@ TEST_F(DialogBaseTest, BuildsTemplateControlsAndLoadsMembers) {
   dlg.SetDlgItemText(1001, "5");
   dlg.GetDlgItem(1001)->setFocus();
   QDir().mkpath(KELVAST_SCREENSHOT_DIR);
-  EXPECT_TRUE(dlg.grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/platform_ui_dialog.png"));
+  const QImage shot = dlg.grab().toImage();
+  EXPECT_TRUE(shot.save(QString(KELVAST_SCREENSHOT_DIR) + "/platform_ui_dialog.png"));
+  // The picture: green digits lit in the LCD field, both buttons captioned.
+  EXPECT_GT(PixelsNear(shot, AreaIn(dlg, *lcd), QColor(0, 198, 0), 120), 20) << "no lit digits";
+  const QStringList blank = BlankButtons(dlg, shot);
+  EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
   dlg.DestroyWindow();
 }
 

@@ -225,6 +225,20 @@ TEST_F(SerialLinkTest, LongRepliesArriveInChunksOfAtMost130Bytes) {
   for (const auto& chunk : CallRecorder::Chunks()) EXPECT_LE(chunk.len, 130);
 }
 
+// The device answers with its reply and more bytes in one go. The reply completes within the
+// first chunk; what follows is read while the message has yet to end, yet is no part of it.
+TEST_F(SerialLinkTest, BytesAfterACompleteReplyNeverReachItsMessage) {
+  const std::string answer = "R000" + std::string(200, 'x');
+  peer2.SetScript([answer](int, const std::string&) { return answer; });
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  Queue(link, "M000", 2000, 1);
+  ASSERT_TRUE(CallRecorder::WaitForFinals(1, kWait));
+  const auto chunks = CallRecorder::Chunks();
+  ASSERT_EQ(chunks.size(), 1u) << "a chunk reached the message after its reply was complete";
+  EXPECT_EQ(chunks[0].bytes.substr(0, 4), "R000");
+  EXPECT_EQ(CallRecorder::Calls().back().stateIn, STATO_FINE_INVIO);
+}
+
 TEST_F(SerialLinkTest, BytesReceivedWhilePausedAreDeliveredAfterInsOFF) {
   ASSERT_EQ(Open(link, 1), SER_OK);
   link.InsON();

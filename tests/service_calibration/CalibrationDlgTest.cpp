@@ -32,7 +32,10 @@ TEST_F(CalibrationTest, CalibrationWritesResistivePointsAndCorrectsTheInternalTe
     // puts at 0 and 200.01 degrees.
     EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_LOW).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(dlg.GetDlgItemText(D::IDC_DEGREES_HIGH).toDouble(), 200.0);
-    SaveScreenshot(dlg, "calibration_rtd.png");
+    ExpectDrawn(dlg, SaveScreenshot(dlg, "calibration_rtd.png"),
+                {D::IDC_CURRENT, D::IDC_LOW_COUNT, D::IDC_HIGH_COUNT, D::IDC_DEGREES_LOW, D::IDC_DEGREES_HIGH,
+                 D::IDC_QUANTITY_LOW, D::IDC_QUANTITY_HIGH, D::IDC_INTERNAL},
+                D::IDC_LAMP);
 
     Click(dlg, D::IDC_MEMO_LOW);
     const QString low = Caption(dlg, D::IDC_LOW_COUNT);

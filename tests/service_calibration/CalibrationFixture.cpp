@@ -11,6 +11,7 @@
 
 #include "CLabelControl.h"
 #include "CRedmark.h"
+#include "PictureChecks.h"
 #include "LinkGlobals.h"
 #include "TarvionGlobals.h"
 #include "components/ModuleLoader.h"
@@ -141,10 +142,27 @@ void CalibrationTest::Click(plat::DialogBase& dlg, int id) {
   button->click();
 }
 
-void CalibrationTest::SaveScreenshot(QWidget& widget, const QString& name) {
+QImage CalibrationTest::SaveScreenshot(QWidget& widget, const QString& name) {
   const QString dir = qEnvironmentVariable("KELVAST_SCREENSHOT_DIR", KELVAST_SCREENSHOT_DIR);
   QDir().mkpath(dir);
-  EXPECT_TRUE(widget.grab().save(dir + "/" + name));
+  const QImage picture = widget.grab().toImage();
+  EXPECT_TRUE(picture.save(dir + "/" + name));
+  return picture;
+}
+
+void CalibrationTest::ExpectDrawn(plat::DialogBase& dlg, const QImage& picture, std::initializer_list<int> lcdFields,
+                                  int lamp) {
+  const QStringList blank = BlankButtons(dlg, picture);
+  EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
+  for (int id : lcdFields) {
+    EXPECT_GT(PixelsNear(picture, AreaIn(dlg, *dlg.GetDlgItem(id)), QColor(0, 198, 0), 120), 20)
+        << "no lit digits in field " << id;
+  }
+  if (lamp) {
+    const long c = Lamp(dlg, lamp);  // 0x00BBGGRR
+    const QColor colour(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+    EXPECT_GT(PixelsNear(picture, AreaIn(dlg, *dlg.GetDlgItem(lamp)), colour), 20) << "lamp not drawn in its colour";
+  }
 }
 
 QString CalibrationTest::Lang(const char* section, const char* key) {

@@ -3,9 +3,11 @@
 // with the library link open on it, short link time-outs, and message boxes answered and recorded.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +41,12 @@ class CalibrationTest : public testing::Test {
   static long Lamp(plat::DialogBase& dlg, int id);
   static bool Enabled(plat::DialogBase& dlg, int id);
   static void Click(plat::DialogBase& dlg, int id);
-  static void SaveScreenshot(QWidget& widget, const QString& name);
+  // Saves the widget's picture under name and hands it back for its checks.
+  static QImage SaveScreenshot(QWidget& widget, const QString& name);
+  // What a dialog's picture must show: every button with its caption, lit digits in each of
+  // `lcdFields`, the lamp `lamp` (0: none) drawn in its colour.
+  static void ExpectDrawn(plat::DialogBase& dlg, const QImage& picture, std::initializer_list<int> lcdFields,
+                          int lamp = 0);
   // The language file's text.
   static QString Lang(const char* section, const char* key);
   // The device's word as a signed value.

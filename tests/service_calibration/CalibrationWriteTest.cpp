@@ -12,6 +12,7 @@
 #include "CKtyCalDlg.h"
 #include "CTcCalDlg.h"
 #include "CalibrationFixture.h"
+#include "PictureChecks.h"
 #include "CalibrationSupport.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
@@ -262,7 +263,8 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
           if (label->text() != shown) continue;
           fits = label->height() >= label->heightForWidth(label->width()) && box->width() <= 1024;
         }
-        SaveScreenshot(*box, QString("%1_%2.png").arg(name, language));
+        const QStringList blank = BlankButtons(*box, SaveScreenshot(*box, QString("%1_%2.png").arg(name, language)));
+        EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
         box->reject();
       });
       show();

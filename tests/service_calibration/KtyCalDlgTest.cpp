@@ -22,7 +22,8 @@ TEST_F(CalibrationTest, KtyShowsStoredPointsCapturesAndWritesThem) {
     EXPECT_EQ(Caption(dlg, D::IDC_LOW_COUNT), storedLow);
     EXPECT_EQ(dlg.windowTitle(), Lang("TARATURA", "S1"));
     EXPECT_EQ(Caption(dlg, D::IDC_WRITE), Lang("TARATURA", "S11"));
-    SaveScreenshot(dlg, "kty_calibration.png");
+    ExpectDrawn(dlg, SaveScreenshot(dlg, "kty_calibration.png"), {D::IDC_CURRENT, D::IDC_LOW_COUNT, D::IDC_HIGH_COUNT},
+                D::IDC_LAMP);
 
     // Counts follow the board: capture two different ones.
     Click(dlg, D::IDC_MEMO_LOW);

@@ -30,7 +30,8 @@ TEST_F(CalibrationTest, TcComputesTheGainAndWritesTheEightWords) {
     ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_GAIN).isEmpty() && !Caption(dlg, D::IDC_TC_CURRENT).isEmpty(); }));
     EXPECT_EQ(Caption(dlg, D::IDC_COUNT_REF), "2000");
     EXPECT_EQ(Caption(dlg, D::IDC_SENSOR), Lang("TARATURA_TC", "s22"));
-    SaveScreenshot(dlg, "tc_calibration.png");
+    ExpectDrawn(dlg, SaveScreenshot(dlg, "tc_calibration.png"), {D::IDC_TC_CURRENT, D::IDC_COUNT_REF, D::IDC_GAIN},
+                D::IDC_LAMP);
 
     // No gain computed yet: the device keeps its own, nothing is written.
     Click(dlg, D::IDC_WRITE);

@@ -96,8 +96,9 @@ TEST_F(EepromDisplayTest, RefusedAddressesAndValuesSendNothing) {
   memory[EE_CHECKSUM_ALL / 2] = ChecksumAll(memory);
   Device().SetMemory(memory);
   const int result = Run([&](Dlg* d) {
-    // Leaving the address edit reads the word typed; a refused address empties the edit instead.
-    for (const char* address : {"3f", "zz", "-2"}) {
+    // Leaving the address edit reads the word typed; a refused address (an odd one names no
+    // word) empties the edit instead.
+    for (const char* address : {"3f", "zz", "-2", "3", "3d"}) {
       SCOPED_TRACE(address);
       const int before = Port().Requests();
       Type(d, Dlg::IDC_ADDRESS, address);
@@ -119,19 +120,15 @@ TEST_F(EepromDisplayTest, RefusedAddressesAndValuesSendNothing) {
       EXPECT_TRUE(Caption(d, Dlg::IDC_CURRENT).isEmpty());
       EXPECT_EQ(Port().Requests(), before);
     }
-    // The last word is read as typed; so is an odd word, which the device does not know: the
-    // link fails and the dialog ends.
+    // The last word is read as typed.
     Type(d, Dlg::IDC_ADDRESS, "3e");
     d->GetDlgItem(Dlg::IDC_NEW)->setFocus();
     EXPECT_TRUE(WaitFor([&] { return Caption(d, Dlg::IDC_CURRENT) == Hex4(Device().Word(EE_SERIAL)); }));
-    EXPECT_TRUE(m_boxes.empty());
-    Device().WireLog().ExpectViolations(true);  // the board rejects the read of word 3
-    Type(d, Dlg::IDC_ADDRESS, "3");
-    d->GetDlgItem(Dlg::IDC_NEW)->setFocus();
+    Click(d, Dlg::IDC_EXIT);
   });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(m_boxes.size(), 1u);
-  EXPECT_FALSE(Device().WireLog().Entries().empty());
+  EXPECT_EQ(result, -2);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_TRUE(Device().WireLog().Entries().empty());
   EXPECT_EQ(Device().Word(EE_SPARE_40), 0x123);
 }
 

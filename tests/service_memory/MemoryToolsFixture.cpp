@@ -5,6 +5,7 @@
 
 #include "CLabelControl.h"
 #include "LinkGlobals.h"
+#include "PictureChecks.h"
 #include "TarvionGlobals.h"
 #include "TerminalResources.h"
 #include "serial/CommTypes.h"
@@ -77,7 +78,12 @@ void MemoryToolsFixture::Type(plat::DialogBase* dialog, int id, const QString& t
 }
 
 void MemoryToolsFixture::Screenshot(QWidget* dialog, const QString& name) {
-  EXPECT_TRUE(dialog->grab().save(ScreenshotPath(name)));
+  const QImage picture = dialog->grab().toImage();
+  EXPECT_TRUE(picture.save(ScreenshotPath(name)));
+  // What the picture must show: every button captioned, every text present drawn.
+  const QStringList blank = BlankButtons(*dialog, picture), undrawn = UndrawnTexts(*dialog, picture);
+  EXPECT_TRUE(blank.isEmpty()) << name.toStdString() << ": " << blank.join("; ").toStdString();
+  EXPECT_TRUE(undrawn.isEmpty()) << name.toStdString() << ": " << undrawn.join("; ").toStdString();
 }
 
 QString MemoryToolsFixture::Hex4(unsigned v) { return QString::asprintf("%04X", v); }

@@ -29,6 +29,8 @@ class MemoryToolsFixture : public TerminalFixture {
   // A click on a Forms button.
   static void Click(plat::DialogBase* dialog, int id);
   static void Type(plat::DialogBase* dialog, int id, const QString& text);
+  // Saves the dialog's picture; every button in it must carry its caption and every text in it
+  // must be drawn.
   static void Screenshot(QWidget* dialog, const QString& name);
   // Four hexadecimal digits as the memory display shows a word.
   static QString Hex4(unsigned v);

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include "LinkGlobals.h"
+#include "PictureChecks.h"
 #include "TarvionGlobals.h"
 #include "TerminalResources.h"
 #include "profile/PrivateProfile.h"
@@ -84,7 +85,12 @@ void ProductionFixture::SetText(plat::DialogBase* dialog, int id, const QString&
 }
 
 void ProductionFixture::Screenshot(QWidget* dialog, const QString& name) {
-  EXPECT_TRUE(dialog->grab().save(ScreenshotPath(name)));
+  const QImage picture = dialog->grab().toImage();
+  EXPECT_TRUE(picture.save(ScreenshotPath(name)));
+  // What the picture must show: every button captioned, every text present drawn.
+  const QStringList blank = BlankButtons(*dialog, picture), undrawn = UndrawnTexts(*dialog, picture);
+  EXPECT_TRUE(blank.isEmpty()) << name.toStdString() << ": " << blank.join("; ").toStdString();
+  EXPECT_TRUE(undrawn.isEmpty()) << name.toStdString() << ": " << undrawn.join("; ").toStdString();
 }
 
 std::vector<QString> ProductionFixture::BoxTexts() const {

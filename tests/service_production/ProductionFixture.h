@@ -62,7 +62,8 @@ class ProductionFixture : public TerminalFixture {
 
   static void Click(plat::DialogBase* dialog, int id);
   static void SetText(plat::DialogBase* dialog, int id, const QString& text);
-  // Saves the dialog's picture under the screenshot folder.
+  // Saves the dialog's picture under the screenshot folder; every button in it must carry its
+  // caption and every text in it must be drawn.
   static void Screenshot(QWidget* dialog, const QString& name);
 
   std::vector<QString> BoxTexts() const;

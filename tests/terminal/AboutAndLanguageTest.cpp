@@ -282,7 +282,10 @@ TEST_F(DialogsTest, MessageBoxButtonsSpeakTheChosenLanguage) {
     QString text;
     QStringList buttons;
     WhenModal<QMessageBox> read([&](QMessageBox* box) {
-      EXPECT_TRUE(box->grab().save(ScreenshotPath(QString("terminal-box-%1.png").arg(kLanguages[c.language].code))));
+      const QImage shot = box->grab().toImage();
+      EXPECT_TRUE(shot.save(ScreenshotPath(QString("terminal-box-%1.png").arg(kLanguages[c.language].code))));
+      const QStringList blank = BlankButtons(*box, shot);
+      EXPECT_TRUE(blank.isEmpty()) << blank.join("; ").toStdString();
       text = box->text();
       for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
       box->button(QMessageBox::Cancel)->click();

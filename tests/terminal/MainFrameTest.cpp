@@ -9,6 +9,7 @@
 #include "CMainFrame.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
+#include "PictureChecks.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
@@ -221,11 +222,20 @@ TEST_F(MainFrameTest, FrameScreenshotsInTwoLanguages) {
     ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
     QImage shot = frame->grab().toImage();
     EXPECT_TRUE(shot.save(ScreenshotPath(QString("terminal-frame-%1-closed.png").arg(code))));
+    // The picture: the art in the view, the menu titles written in the bar.
+    EXPECT_GT(DistinctColours(shot, AreaIn(*frame, *frame->centralWidget())), 8) << "no art";
+    EXPECT_GT(PixelsNear(shot, AreaIn(*frame, *frame->menuBar()), Qt::black, 150), 50) << "no menu titles";
+    const QImage closed = shot.copy();
     QPainter painter(&shot);
     painter.drawPixmap(frame->menuBar()->mapTo(frame.get(), title.bottomLeft()), file->grab());
     painter.end();
     file->hide();
     EXPECT_TRUE(shot.save(ScreenshotPath(QString("terminal-frame-%1.png").arg(code))));
+    // The open menu's entries written where it was laid over the frame: more text there than the
+    // frame alone shows.
+    const QRect menu(frame->menuBar()->mapTo(frame.get(), title.bottomLeft()), file->size());
+    EXPECT_GT(PixelsNear(shot, menu, Qt::black, 150) - PixelsNear(closed, menu, Qt::black, 150), 100)
+        << "no menu entries";
   }
 }
 

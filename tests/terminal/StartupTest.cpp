@@ -17,6 +17,7 @@
 #include "CStartupDlg.h"
 #include "CTarvionApp.h"
 #include "LinkGlobals.h"
+#include "PictureChecks.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
@@ -295,10 +296,18 @@ TEST_F(StartupTest, StartupDialogScreenshot) {
   WriteConfig("[CONFIGURAZIONE]\nporta_com=COM1\n");
   AddDevice(1);
   QImage shot;
-  WhenModal<CStartupDlg> grab([&](CStartupDlg* dialog) { shot = dialog->grab().toImage(); });
+  QRect picture, name;
+  WhenModal<CStartupDlg> grab([&](CStartupDlg* dialog) {
+    shot = dialog->grab().toImage();
+    picture = AreaIn(*dialog, *dialog->GetDlgItem(IDC_STARTUP_PICTURE));
+    name = AreaIn(*dialog, *dialog->GetDlgItem(IDC_STARTUP_LABEL));
+  });
   ASSERT_TRUE(Start());
   ASSERT_TRUE(grab.Done());
   EXPECT_TRUE(shot.save(ScreenshotPath("terminal-startup.png")));
+  // The picture drawn, the program's name in dark digits under it.
+  EXPECT_GT(DistinctColours(shot, picture), 8) << "no picture";
+  EXPECT_GT(PixelsNear(shot, name, Qt::black, 150), 20) << "no name";
 }
 
 }  // namespace

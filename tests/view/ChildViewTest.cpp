@@ -14,6 +14,7 @@
 #include "CChildView.h"
 #include "CPcxImage.h"
 #include "PcxBuilder.h"
+#include "PictureChecks.h"
 #include "ui/FrameWindow.h"
 #include "ui/Resources.h"
 
@@ -266,5 +267,10 @@ TEST(TerminalArt, FrameWithToolbarAndViewScreenshot) {
   QImage shot = frame.grab().toImage();
   SaveScreenshot(shot, "terminal-frame-art.png");
   EXPECT_TRUE(view->Picture().IsLoaded());
+  // The picture: the art in the view, the toolbar's buttons drawn.
+  EXPECT_GT(DistinctColours(shot, AreaIn(frame, *view)), 8) << "no art";
+  const QToolBar* toolbar = frame.findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_GT(DistinctColours(shot, AreaIn(frame, *toolbar)), 8) << "no toolbar buttons";
   plat::Resources::Clear();
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <QPointer>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -22,20 +23,27 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CCycleInitDlg.h"
+#include "CEepromDisplayDlg.h"
 #include "CKtyCalDlg.h"
 #include "CalibrationSupport.h"
+#include "CSendCommandDlg.h"
 #include "CSendKtyDlg.h"
+#include "CSetValueDlg.h"
 #include "CSettingsDlg.h"
 #include "CTcCalDlg.h"
+#include "CWriteBatch.h"
 #include "CShowSettingsDlg.h"
 #include "HuntBoard.h"
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
 #include "TarvionGlobals.h"
+#include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/TemperatureConversions.h"
 #include "serial/SerialPort.h"
@@ -118,8 +126,9 @@ class WriteHunt : public ProductionFixture {
 
   // Checks one round; appends what it found to m_findings.
   // `succeeded`: what the dialog told the user (its end code, or a write that ended without a box).
+  // `shownOtherwise`: the dialog showed a refusal without a box (an entry it emptied).
   void Judge(const std::string& label, const std::vector<Asked>& batch, const MemoryImage& before, bool succeeded,
-             size_t boxesBefore) {
+             size_t boxesBefore, bool shownOtherwise = false) {
     if (EnvInt("KELVAST_WRITEHUNT_VERBOSE", 0)) std::cout << label << " boxes " << m_boxes.size() - boxesBefore << "\n";
     std::vector<std::string> found;
     for (const std::string& broken : m_hunt->Board().WireLog().Entries()) found.push_back("wire: " + broken);
@@ -138,11 +147,24 @@ class WriteHunt : public ProductionFixture {
         found.push_back(s.str());
       }
     }
-    const bool told = m_boxes.size() > boxesBefore;
+    for (size_t i = 0; i < after.size(); ++i) {
+      bool inBatch = false;
+      for (const Asked& a : batch) inBatch = inBatch || a.word / 2 == i;
+      if (!inBatch && after[i] != before[i]) {
+        std::ostringstream s;
+        s << "word " << i * 2 << " outside the write changed from " << before[i] << " to " << after[i];
+        found.push_back(s.str());
+      }
+    }
+    const bool told = m_boxes.size() > boxesBefore || shownOtherwise;
     if (anyOutOfRange) {
       if (!untouched) found.push_back("an out-of-range value was not refused before the first write");
       if (succeeded) found.push_back("reported success with an out-of-range value");
       if (!told) found.push_back("refused nothing the user could see");
+      bool saidWhat = shownOtherwise;
+      for (size_t i = boxesBefore; i < m_boxes.size(); ++i)
+        if (m_boxes[i].text != m_noAnswerText) saidWhat = true;
+      if (told && !saidWhat) found.push_back("refused with only \"the device does not answer\"");
     } else if (succeeded && !whole) {
       found.push_back("reported success with the batch not whole");
     } else if (!succeeded && !untouched && !whole) {
@@ -523,6 +545,158 @@ TEST_F(WriteHunt, ThermocoupleCalibration) {
     if (wrote) Judge(Label("thermocouple calibration", round, seed, in.str()), batch, before, succeeded, boxes);
   }
   Report("thermocouple calibration");
+}
+
+// An odd number names no word: the single-word tools and a batch refuse it before any frame,
+// and say so, instead of sending a frame the board turns away.
+TEST_F(WriteHunt, OddWordsAreRefusedBeforeAnyFrame) {
+  std::mt19937 rng(1);
+  Attach(FAMILY_RESISTIVE, rng, false);
+  const MemoryImage before = m_hunt->Board().Memory();
+  const QString refusal = QString::fromUtf8("41 non è una parola della memoria della scheda (numeri pari da 0 a 62). "
+                                            "Nulla è stato scritto.");
+  ModalScript script;
+  script.On<CSetValueDlg>([&](CSetValueDlg* d) {
+    using D = CSetValueDlg;
+    WaitFor([&] { return !calib::FormsCaption(*d, D::IDC_CURRENT).isEmpty(); });
+    SetText(d, D::IDC_ADDRESS, "41");
+    SetText(d, D::IDC_NEW, "5");
+    ClickForms(*d, D::IDC_WRITE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, refusal);
+    ClickForms(*d, D::IDC_EXIT);
+  });
+  EXPECT_EQ(CSetValueDlg().DoModal(), 1);
+  for (const auto& [command, word, value] : {std::tuple{CMD_EE_WRITE, 41, 5}, std::tuple{CMD_EE_READ, 255, 41}}) {
+    CSendCommandDlg send;
+    send.m_command = command;
+    send.m_wordNumber = static_cast<uint8_t>(word);
+    send.m_value = static_cast<int16_t>(value);
+    EXPECT_EQ(send.DoModal(), -1);
+    EXPECT_EQ(m_boxes.back().text, refusal);
+  }
+  EXPECT_EQ(m_boxes.size(), 3u);
+  CWriteBatch batch;
+  EXPECT_TRUE(batch.Add(EE_SPARE_40, 5));
+  EXPECT_FALSE(batch.Add(41, 5));
+  EXPECT_FALSE(batch.AddPair(EE_SPARE_44, 45, 5));
+  EXPECT_FALSE(batch.Send(nullptr));
+  EXPECT_EQ(m_hunt->Board().Memory(), before);
+  EXPECT_TRUE(m_hunt->Board().WireLog().Entries().empty());
+}
+
+// Numbers typed for a single-word tool's address: every word, odd numbers, past the end, garbage.
+std::string AnyAddress(std::mt19937& rng, bool hex) {
+  static const int pool[] = {0, 1, 2, 3, 7, 40, 41, 57, 58, 59, 61, 62, 63, 99, 255, -1, -2};
+  if (rng() % 8 == 0) return "zz";
+  const int a = rng() % 3 == 0 ? 2 * static_cast<int>(rng() % 32) : pool[rng() % (sizeof pool / sizeof pool[0])];
+  if (!hex) return std::to_string(a);
+  std::ostringstream s;
+  s << (a < 0 ? "-" : "") << std::hex << std::abs(a);
+  return s.str();
+}
+
+// A word a single-word tool was asked to write: its address (a memory word, or a stand-in that no
+// value satisfies, so that the board must stay as it was) and its value.
+Asked AskedWord(const std::string& address, int base, long long value, long long low, long long high, bool raw) {
+  char* end = nullptr;
+  const long a = std::strtol(address.c_str(), &end, base);
+  const bool word = end != address.c_str() && *end == 0 && a >= 0 && IsMemoryWord(static_cast<unsigned>(a));
+  if (!word) return {0, value, 1, 0, raw};
+  return {static_cast<uint8_t>(a), value, low, high, raw};
+}
+
+// The single-word tools write one word the user names, with the value typed: the word display
+// (decimal), the memory display (hexadecimal), and the production's one-command box. Addresses
+// past the end, odd ones and garbage; values past the word; clicks before the first read; a cut
+// line answered with Retry or Cancel.
+TEST_F(WriteHunt, SingleWordTools) {
+  const int rounds = Rounds(24);
+  for (int round = 0; round < rounds; ++round) {
+    const unsigned seed = BaseSeed() + 6000u + static_cast<unsigned>(round);
+    std::mt19937 rng(seed);
+    Attach(rng() % 2 ? FAMILY_RESISTIVE : FAMILY_TC_K, rng, true);
+    static const long long values[] = {0, 1, 77, 14000, 14001, 16383, 16384, 20000, 65535, -1, -2383, -2384};
+    const long long value = rng() % 3 == 0 ? static_cast<long long>(rng() % 0x4000) : values[rng() % 12];
+    const int tool = static_cast<int>(rng() % 3);
+    // The memory display takes no entry while it dumps; the one-command box has no entries.
+    const bool garbage = tool != 2 && rng() % 10 == 0, early = tool == 0 && rng() % 4 == 0, retry = rng() % 2;
+    m_answer = retry ? plat::IDRETRY : plat::IDCANCEL;
+    const bool hex = tool == 1;
+    std::string address = AnyAddress(rng, hex);
+    const long long commandValue = std::clamp<long long>(value, INT16_MIN, INT16_MAX);
+    if (tool == 2) address = std::to_string(static_cast<uint8_t>(std::strtol(address.c_str(), nullptr, 10)));
+    std::ostringstream typedValue;
+    if (hex) typedValue << (value < 0 ? "-" : "") << std::hex << std::llabs(value); else typedValue << value;
+    const QString typed = garbage ? QStringLiteral("1x") : QString::fromStdString(typedValue.str());
+    // A garbage value is one no word can take.
+    const Asked asked = AskedWord(address, hex ? 16 : 10, garbage ? -100000 : tool == 2 ? commandValue : value,
+                                  tool == 2 ? CValueCodec::kMin16 : 0,
+                                  tool == 2 ? CValueCodec::kMax16 : EE_WORD_MASK, tool != 2);
+    const MemoryImage before = m_hunt->Board().Memory();
+    const size_t boxes = m_boxes.size();
+    bool succeeded = false, emptied = false;
+    int result = 0;
+    int acks = m_hunt->Acks();
+    auto settled = [&] { return m_boxes.size() > boxes || m_hunt->Acks() > acks; };
+    if (tool == 0) {
+      using D = CSetValueDlg;
+      ModalScript script;
+      script.On<D>([&](D* d) {
+        QPointer<D> guard(d);
+        if (!early) WaitFor([&] { return !calib::FormsCaption(*d, D::IDC_CURRENT).isEmpty(); }, 3000);
+        SetText(d, D::IDC_ADDRESS, QString::fromStdString(address));
+        SetText(d, D::IDC_NEW, typed);
+        MaybeCut(rng, 0);
+        acks = m_hunt->Acks();
+        ++m_driven;
+        ClickForms(*d, D::IDC_WRITE);
+        WaitFor([&] { return settled() || !guard || !guard->isVisible(); }, 3000);
+        succeeded = m_boxes.size() == boxes;
+        if (guard && guard->isVisible()) ClickForms(*guard, D::IDC_EXIT);
+      });
+      result = D().DoModal();
+    } else if (tool == 1) {
+      using D = CEepromDisplayDlg;
+      ModalScript script;
+      script.On<D>([&](D* d) {
+        QPointer<D> guard(d);
+        if (!early) WaitFor([&] { return !d->IsDumping() && !calib::FormsCaption(*d, D::IDC_CHECKSUM).isEmpty(); }, 5000);
+        auto* addressEdit = qobject_cast<QLineEdit*>(d->GetDlgItem(D::IDC_ADDRESS));
+        auto* valueEdit = qobject_cast<QLineEdit*>(d->GetDlgItem(D::IDC_NEW));
+        addressEdit->setFocus();
+        addressEdit->setText(QString::fromStdString(address));
+        valueEdit->setFocus();
+        valueEdit->setText(typed);
+        MaybeCut(rng, 0);
+        acks = m_hunt->Acks();
+        ++m_driven;
+        ClickForms(*d, D::IDC_WRITE);
+        emptied = guard && (addressEdit->text().isEmpty() || valueEdit->text().isEmpty());
+        WaitFor([&] { return settled() || !guard || !guard->isVisible(); }, 3000);
+        // A write read back starts the dump again: let it finish.
+        if (guard) WaitFor([&] { return !guard || !guard->isVisible() || !guard->IsDumping(); }, 5000);
+        succeeded = m_boxes.size() == boxes && m_hunt->Acks() > acks;
+        if (guard && guard->isVisible()) ClickForms(*guard, D::IDC_EXIT);
+      });
+      result = D().DoModal();
+    } else {
+      CSendCommandDlg send;
+      send.m_command = CMD_EE_WRITE;
+      send.m_wordNumber = static_cast<uint8_t>(std::stoi(address));
+      send.m_value = static_cast<int16_t>(commandValue);
+      MaybeCut(rng, 0);
+      ++m_driven;
+      result = send.DoModal();
+      succeeded = result == 0;
+    }
+    std::ostringstream in;
+    static const char* names[] = {"word display", "memory display", "one command"};
+    in << names[tool] << " address=" << address << " value=" << typed.toStdString() << (early ? " early" : "")
+       << (retry ? " Retry" : " Cancel") << " result=" << result << " acks=" << m_hunt->Acks();
+    Judge(Label("single-word tools", round, seed, in.str()), {asked}, before, succeeded, boxes, emptied);
+  }
+  Report("single-word tools", rounds);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The live display's write over the library link hunted: random boards (resistive, type K, type
+// J, some calibration words and thresholds erased to 0x3FFF), random entries (edges of what each
+// sensor measures, past them, garbage, MIN above MAX), any action, a line cut after 0 to 5 writes
+// answered with Retry or Cancel. After every round: no frame broke the wire rules; no word but
+// the thresholds, the action, the gain, the flags and the sensor type changed; a refusal changed
+// nothing; every word written holds a value its meaning allows; after Cancel a changed board was
+// explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
+#include <QString>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CTempViewDlg.h"
+#include "LinkGlobals.h"
+#include "LiveDisplayFixture.h"
+#include "TarvionGlobals.h"
+#include "TempViewIds.h"
+#include "profile/PrivateProfile.h"
+#include "protocol/CValueCodec.h"
+
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::atoi(text) : fallback;
+}
+
+int16_t Value(const MemoryImage& m, uint8_t word) {
+  const uint16_t w = m[word / 2];
+  return g_valueCodec.Decode16(static_cast<uint16_t>((w / 128) << 8 | (w % 128)));
+}
+
+class LiveDisplayHunt : public LiveDisplayTest {
+ protected:
+  void SetUp() override {
+    LiveDisplayTest::SetUp();
+    for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"s9", "CHECK"}, {"s10", "BAD ACTION"}, {"s11", "BAD SENSOR"}, {"s12", "RANGE %.*f TO %.*f"},
+             {"s13", "NO ANSWER"}, {"s33", "MAX NOT ABOVE MIN"}, {"s221", "TOO LARGE"},
+             {"s222", "NO CALIBRATION"}, {"s225", "NOT ALL WRITTEN"}})
+      ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+  }
+};
+
+TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
+  const int rounds = EnvInt("KELVAST_WRITEHUNT_ROUNDS", 8);
+  const auto base = static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3001));
+  std::vector<std::string> findings;
+  int driven = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const unsigned seed = base + 9000u + static_cast<unsigned>(round);
+    std::mt19937 rng(seed);
+    const int family = static_cast<int>(rng() % 3);
+    const bool resistive = family == FAMILY_RESISTIVE;
+    const double degrees = resistive ? 0.0 + rng() % 200 : 50.0 + rng() % 700;
+    g_serialLink.DisattivaComunicazione();
+    sim::SimKelvastD& device = StartKelvastD(family, degrees);
+    static const uint8_t calibration[] = {EE_THRESHOLD_MIN, EE_THRESHOLD_MAX, EE_CAL_04, EE_CAL_10, EE_CAL_12,
+                                          EE_CAL_14,        EE_CAL_16,        EE_CAL_20, EE_CAL_22, EE_FLAGS};
+    for (uint8_t w : calibration)
+      if (rng() % 30 == 0) device.SetWord(w, 0x3FFF);
+    OpenLinkAsAtStartUp();
+    static const char* entries[] = {"0",    "20",   "95.5", "150",  "300",  "310", "310.1", "-60",
+                                    "-61",  "850",  "851",  "1200", "1201", "-1",  "abc",   "99999"};
+    auto entry = [&] {
+      if (rng() % 2) return std::to_string(resistive ? -20 + static_cast<int>(rng() % 300) : static_cast<int>(rng() % 800));
+      return std::string(entries[rng() % 16]);
+    };
+    std::string maxText = entry(), minText = entry();
+    // Mostly in order, so that most rounds reach the board.
+    char* endMax = nullptr;
+    char* endMin = nullptr;
+    const double maxValue = std::strtod(maxText.c_str(), &endMax), minValue = std::strtod(minText.c_str(), &endMin);
+    if (*endMax == 0 && *endMin == 0 && minValue > maxValue && rng() % 4 != 0) std::swap(maxText, minText);
+    const int tcType = rng() % 8 == 0 ? static_cast<int>(rng() % 2) : family - 1;
+    const int action = static_cast<int>(rng() % 2);
+    const int cutAfter = rng() % 3 != 0 ? static_cast<int>(rng() % 6) : -1;
+    const bool retry = rng() % 2;
+    m_answer = [&](const plat::MessageBoxCall& call) {
+      if (call.text.startsWith(QStringLiteral("NO ANSWER"))) Requests().Speak();
+      return retry ? plat::IDRETRY : plat::IDCANCEL;
+    };
+    const MemoryImage before = device.Memory();
+    m_boxes.clear();
+    bool wrote = false;
+    CTempViewDlg dlg;
+    RunDialog(dlg, [&] {
+      auto buttonOn = [&] {
+        plat::Control* c = dlg.GetControl(IDC_TV_WRITE);
+        return c && c->Widget()->isEnabled();
+      };
+      if (!WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165" && buttonOn(); }, 5000)) return;
+      dlg.SetDlgItemText(IDC_TV_MAX, QString::fromStdString(maxText));
+      dlg.SetDlgItemText(IDC_TV_MIN, QString::fromStdString(minText));
+      dlg.Combo(IDC_TV_ACTION).SetCurSel(action);
+      if (!resistive) dlg.Combo(IDC_TV_TC_TYPE).SetCurSel(tcType);
+      const size_t from = Requests().Count();
+      if (cutAfter >= 0) Requests().SilenceFromWrite(cutAfter);
+      ++driven;
+      Click(dlg, IDC_TV_WRITE);
+      auto anyWrite = [&] {
+        for (size_t i = from; i < Requests().Count(); ++i)
+          if (Requests().FrameAt(i)[0] > 0xC0) return true;
+        return false;
+      };
+      WaitFor([&] { return !m_boxes.empty() || (anyWrite() && buttonOn()); }, 5000);
+      if (retry && !m_boxes.empty()) WaitFor([&] { return anyWrite() && buttonOn(); }, 5000);
+      wrote = anyWrite();
+    });
+    Requests().Speak();
+    const MemoryImage after = device.Memory();
+
+    std::ostringstream label;
+    label << "live display round " << round << " seed " << seed << " [family " << family << " at " << degrees
+          << " max=\"" << maxText << "\" min=\"" << minText << "\" action=" << action << " type=" << tcType << " cut=" << cutAfter
+          << (retry ? " Retry" : " Cancel") << "]: ";
+    auto find = [&](const std::string& what) { findings.push_back(label.str() + what); };
+    if (EnvInt("KELVAST_WRITEHUNT_VERBOSE", 0)) { std::cout << label.str(); for (const auto& b : m_boxes) std::cout << " | " << b.text.toStdString() << "/" << b.caption.toStdString() << "/" << b.style; std::cout << " wrote=" << wrote << " driven=" << driven << std::endl; }
+    for (const std::string& broken : device.WireLog().Entries()) find("wire: " + broken);
+    static const uint8_t written[] = {EE_THRESHOLD_MIN, EE_THRESHOLD_MAX, EE_ACTION, EE_TC_GAIN, EE_FLAGS, EE_SENSOR_TYPE};
+    for (size_t i = 0; i < after.size(); ++i) {
+      bool inWrite = false;
+      for (uint8_t w : written) inWrite = inWrite || w / 2 == i;
+      if (!inWrite && after[i] != before[i]) find("word " + std::to_string(i * 2) + " outside the write changed");
+    }
+    bool noAnswer = false, partly = false;
+    for (const auto& b : m_boxes) {
+      noAnswer = noAnswer || b.text.startsWith(QStringLiteral("NO ANSWER"));
+      partly = partly || b.text.contains(QStringLiteral("NOT ALL WRITTEN"));
+    }
+    const bool changed = after != before;
+    if (!m_boxes.empty() && !noAnswer && changed) find("a refusal changed the board");
+    if (noAnswer && !retry && changed && !partly) find("a cut write changed the board and the user was not told");
+    if (wrote) {
+      if (after[EE_ACTION / 2] != before[EE_ACTION / 2] && after[EE_ACTION / 2] != action)
+        find("action holds " + std::to_string(after[EE_ACTION / 2]));
+      if (after[EE_SENSOR_TYPE / 2] != before[EE_SENSOR_TYPE / 2] && (resistive || after[EE_SENSOR_TYPE / 2] > 2))
+        find("sensor type holds " + std::to_string(after[EE_SENSOR_TYPE / 2]));
+      if (after[EE_TC_GAIN / 2] != before[EE_TC_GAIN / 2] && Value(after, EE_TC_GAIN) < 1)
+        find("gain holds " + std::to_string(Value(after, EE_TC_GAIN)));
+    }
+  }
+  EXPECT_GE(driven * 2, rounds);
+  std::ostringstream all;
+  for (const std::string& s : findings) all << "  " << s << "\n";
+  EXPECT_TRUE(findings.empty()) << "live display: " << findings.size() << " finding(s)\n" << all.str();
+}
+
+}  // namespace
