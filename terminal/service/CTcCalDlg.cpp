@@ -374,8 +374,11 @@ bool CTcCalDlg::ComputeGain() {
     calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString(), false);
     return false;
   }
-  m_gain = TwoPointGain(static_cast<uint16_t>(m_refCount), static_cast<uint16_t>(m_count100),
-                        static_cast<uint16_t>(m_pointB), static_cast<uint16_t>(m_pointA));
+  // Reference counts that do not run forward, or a gain no word holds, give 0: a gain the board
+  // cannot use, which the write refuses. A backwards line is never read as a huge forward span.
+  m_gain = BoardCalibration::CheckedGain(m_refCount, m_count100, m_pointB, m_pointA,
+                                         static_cast<int16_t>(g_gainMultiplier & 0xFFFF))
+               .value_or(0);
   calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString::number(m_gain), false);
   return true;
 }

@@ -45,8 +45,8 @@ class CWriteBatch {
   void MarkCut();
   bool Cut() const { return m_cut; }
   // Adds a write whose value is coded already (a calibration's words, checked where they were
-  // worked out).
-  void AddCoded(uint8_t word, uint16_t coded) { m_writes.push_back({word, coded}); }
+  // worked out). False, and the batch is refused, for a word that is no memory word.
+  bool AddCoded(uint8_t word, uint16_t coded);
 
  private:
   std::vector<Write> m_writes;
