@@ -3,25 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
-
-namespace {
-
-uint16_t Raw(const MemoryImage& m, uint8_t word) { return m[word / 2] & EE_WORD_MASK; }
-
-// The 14-bit value read as a signed word (values above 14000 are negative).
-int16_t Signed(const MemoryImage& m, uint8_t word) {
-  uint16_t n = Raw(m, word);
-  return g_valueCodec.Decode16(static_cast<uint16_t>((n >> 7) << 8 | (n & 0x7F)));
-}
-
-int32_t Pair32(const MemoryImage& m, uint8_t highWord) {
-  uint16_t hi = Raw(m, highWord), lo = Raw(m, static_cast<uint8_t>(highWord + 2));
-  uint32_t w = uint32_t((hi >> 7) << 8 | (hi & 0x7F)) << 16 | ((lo >> 7) << 8 | (lo & 0x7F));
-  return g_valueCodec.Decode32(w);
-}
-
-}  // namespace
 
 CalibrationLine::CalibrationLine(double count1, double value1, double count2, double value2)
     : count1_(count1), value1_(value1), count2_(count2), value2_(value2) {}
@@ -44,21 +27,30 @@ int16_t CalibrationLine::Count(double quantity) const {
   return static_cast<int16_t>(static_cast<int32_t>(c));
 }
 
-CalibrationLine CalibrationLine::LineA(const MemoryImage& m) {
-  return {double(Signed(m, EE_CAL_10)), Signed(m, EE_CAL_18) / 100.0 + 80.0,
-          double(Signed(m, EE_CAL_12)), Signed(m, EE_CAL_20) / 100.0 + 80.0};
+std::optional<int16_t> CalibrationLine::CheckedCount(double quantity, bool nearest) const {
+  if (!HasSpan() || !std::isfinite(quantity)) return std::nullopt;
+  const double slope = Slope();
+  if (!std::isfinite(slope) || slope == 0) return std::nullopt;
+  // Value(0) is the line's value at count 0: the same offset Count uses.
+  const double exact = (quantity - Value(0)) / slope;
+  const double count = nearest ? std::round(exact) : std::trunc(exact);
+  if (!std::isfinite(count) || count < double(CValueCodec::kMin16) || count > double(CValueCodec::kMax16))
+    return std::nullopt;
+  return static_cast<int16_t>(count);
 }
 
-CalibrationLine CalibrationLine::LineB(const MemoryImage& m) {
-  return {double(Signed(m, EE_CAL_14)), Signed(m, EE_CAL_22) / 10.0,
-          double(Signed(m, EE_CAL_16)), Signed(m, EE_CAL_24) / 10.0};
+// The lines of a whole memory image, read as a board of the family that has them.
+namespace {
+
+BoardCalibration AsFamily(const MemoryImage& m, int family) {
+  MemoryImage image = m;
+  image[EE_SENSOR_TYPE / 2] = static_cast<uint16_t>(family);
+  return BoardCalibration::FromMemory(image);
 }
 
-CalibrationLine CalibrationLine::LineC(const MemoryImage& m) {
-  return {double(Raw(m, EE_CAL_20)), double(Pair32(m, EE_CAL_24)), double(Raw(m, EE_CAL_22)),
-          double(Pair32(m, EE_CAL_28))};
-}
+}  // namespace
 
-CalibrationLine CalibrationLine::LineD(const MemoryImage& m) {
-  return {double(Raw(m, EE_CAL_04)), 100.0, double(Raw(m, EE_CAL_10)), Signed(m, EE_CAL_18) / 100.0};
-}
+CalibrationLine CalibrationLine::LineA(const MemoryImage& m) { return AsFamily(m, FAMILY_RESISTIVE).MainLine(); }
+CalibrationLine CalibrationLine::LineB(const MemoryImage& m) { return AsFamily(m, FAMILY_RESISTIVE).AuxLine(); }
+CalibrationLine CalibrationLine::LineC(const MemoryImage& m) { return AsFamily(m, FAMILY_TC_K).MainLine(); }
+CalibrationLine CalibrationLine::LineD(const MemoryImage& m) { return AsFamily(m, FAMILY_TC_K).AuxLine(); }

@@ -6,6 +6,7 @@
 //   C  thermocouple board, channel 2: (word 20, uV of words 24+26), (word 22, uV of words 28+30)
 //   D  thermocouple board, channel 1: (word 4, 100 ohm), (word 10, word 18 / 100 ohm)
 #include <cstdint>
+#include <optional>
 
 #include "protocol/MemoryMap.h"
 
@@ -21,6 +22,16 @@ class CalibrationLine {
   // (quantity - (value2 - count2 x slope)) / slope, truncated toward zero to 16 bits; -1 with
   // no span.
   int16_t Count(double quantity) const;
+  // The count of `quantity` (truncated toward zero, or rounded to the nearest count with
+  // `nearest`), only when the line has a span and the count fits a 16-bit word: the count a
+  // write may store.
+  std::optional<int16_t> CheckedCount(double quantity, bool nearest = false) const;
+
+  // The two points the line was built from.
+  double Count1() const { return count1_; }
+  double Value1() const { return value1_; }
+  double Count2() const { return count2_; }
+  double Value2() const { return value2_; }
 
   // The lines as the live display reads them from a memory image (thermocouple counts raw).
   static CalibrationLine LineA(const MemoryImage& memory);

@@ -16,24 +16,21 @@
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "text/FormatChecked.h"
+#include "WriteChecks.h"
 #include "protocol/CValueCodec.h"
-#include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
-#include "WriteChecks.h"
 
 namespace {
 
 constexpr size_t kTextSize = 100;
 constexpr size_t kErrorSize = 200;
 constexpr const char* kNoReading = "---";
-constexpr double kResistiveLow = -60.0, kResistiveHigh = 310.0;
-constexpr double kKtyLow = -50.0, kKtyHigh = 90.0;
-constexpr double kTcKHigh = 1200.0, kTcJHigh = 850.0;
 
 QString Text(const char* key) { return LanguageText("IMPOSTA_OFFSET", key, "", kTextSize); }
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
@@ -53,9 +50,7 @@ plat::DialogItem Control(const char* clsid, int id, int x, int y, int w, int h) 
   return item;
 }
 
-int16_t SignedValue(const ReplyFrame& frame) { return g_valueCodec.Decode16(frame.Coded()); }
-
-bool Outside(double t, double low, double high) { return t < low || t > high; }
+bool Outside(double t, BoardCalibration::Range range) { return t < range.low || t > range.high; }
 
 }  // namespace
 
@@ -120,8 +115,8 @@ bool COffsetDlg::OnInitDialog() {
   m_mainValue.SetCaption(QString::fromLatin1(kNoReading));
   m_auxValue.SetCaption(QString::fromLatin1(kNoReading));
 
-  m_resistanceOffset = std::atof(
-      plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str());
+  m_board = BoardCalibration(std::atof(
+      plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str()));
   plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_INT", "0", kTextSize, g_configFile);
   Progress(IDC_PROGRESS).SetPos(0);
   // Nothing can be written before the board's calibration is known.
@@ -134,9 +129,10 @@ bool COffsetDlg::OnInitDialog() {
 
 // ---- requests -------------------------------------------------------------------------------------
 
-void COffsetDlg::SendRead(int word) {
+void COffsetDlg::SendRead(uint8_t word) {
+  const LinkRequest read[] = {{CMD_EE_READ, word}};
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(word)), 0);
+  SendRequests(read);
   g_serialLink.InsOFF();
 }
 
@@ -151,44 +147,27 @@ void COffsetDlg::ReadSensorType() {
 }
 
 void COffsetDlg::ReadCalibrationWords() {
-  // The thresholds come after the words they are converted with; word 8 comes last and starts
-  // the polling.
-  static constexpr int kResistive[] = {18, 20, 22, 24, 14, 16, 10, 12, 48, 0, 2, 8};
-  static constexpr int kThermocouple[] = {24, 26, 28, 30, 16, 18, 12, 14, 32, 10, 4, 20, 22, 48, 0, 2, 8};
-  const std::span<const int> words =
-      m_sensorType == FAMILY_RESISTIVE ? std::span<const int>(kResistive) : std::span<const int>(kThermocouple);
+  // Word 8 comes last and starts the polling.
   g_serialLink.InsON();
-  for (int word : words)
-    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(word)), 0);
+  SendRequests(ReadBatches::DisplayWords(m_sensorType));
   g_serialLink.InsOFF();
 }
 
 void COffsetDlg::PollDevice() {
-  const int main = m_sensorType == FAMILY_RESISTIVE ? CMD_READ_CH1 : CMD_READ_CH2;
-  const int other = main == CMD_READ_CH1 ? CMD_READ_CH2 : CMD_READ_CH1;
-  const plat::MessageTargetPtr window = Handle();
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(main, window, 0, 0);
-  g_deviceLink.SendCommand(CMD_READ_STATUS, window, 0, 0);
-  g_deviceLink.SendCommand(main, window, 0, 0);
-  g_deviceLink.SendCommand(CMD_EE_READ, window, g_valueCodec.Encode16(EE_SENSOR_TYPE), 0);
-  g_deviceLink.SendCommand(main, window, 0, 0);
-  g_deviceLink.SendCommand(other, window, 0, 0);
+  SendRequests(ReadBatches::OffsetPoll(m_sensorType));
   g_serialLink.InsOFF();
 }
 
 void COffsetDlg::SetGaugeRanges() {
-  auto set = [](CCalorix& gauge, double high, double low) {
-    gauge.SetUpperEnd(high);
-    gauge.SetLowerEnd(low);
-    gauge.SetValue(low);
+  if (m_sensorType != FAMILY_RESISTIVE && m_sensorType != FAMILY_TC_K && m_sensorType != FAMILY_TC_J) return;
+  auto set = [](CCalorix& gauge, BoardCalibration::Range range) {
+    gauge.SetUpperEnd(range.high);
+    gauge.SetLowerEnd(range.low);
+    gauge.SetValue(range.low);
   };
-  switch (m_sensorType) {
-    case FAMILY_RESISTIVE: set(m_mainGauge, kResistiveHigh, kResistiveLow), set(m_auxGauge, kKtyHigh, kKtyLow); break;
-    case FAMILY_TC_K: set(m_mainGauge, kTcKHigh, 0), set(m_auxGauge, kResistiveHigh, kResistiveLow); break;
-    case FAMILY_TC_J: set(m_mainGauge, kTcJHigh, 0), set(m_auxGauge, kResistiveHigh, kResistiveLow); break;
-    default: break;
-  }
+  set(m_mainGauge, m_board.MainRange());
+  set(m_auxGauge, m_board.AuxRange());
 }
 
 void COffsetDlg::OnTimer(int id) {
@@ -219,10 +198,6 @@ void COffsetDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   }
 }
 
-double COffsetDlg::ThermocoupleCelsius(double microvolts) const {
-  return m_sensorType == FAMILY_TC_K ? TcKMicrovoltToCelsius(microvolts, 1) : TcJMicrovoltToCelsius(microvolts, 1);
-}
-
 void COffsetDlg::ShowValue(bool main, double gaugeValue, const QString& text) {
   (main ? m_mainGauge : m_auxGauge).SetValue(gaugeValue);
   (main ? m_mainValue : m_auxValue).SetCaption(text);
@@ -231,38 +206,24 @@ void COffsetDlg::ShowValue(bool main, double gaugeValue, const QString& text) {
 void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
   const QString none = QString::fromLatin1(kNoReading);
   char text[32];
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    if (channel == 1) {
-      const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-      const double t = line.HasSpan() ? Pt100OhmToCelsius(line.Value(count) + m_resistanceOffset, 1) + m_displayOffset : 0;
-      if (!line.HasSpan() || Outside(t, kResistiveLow, kResistiveHigh))
-        return ShowValue(true, kResistiveLow, none);
-      return ShowValue(true, t, QString::fromLatin1(FormatFixed(t, 1, text)));
-    }
-    const CalibrationLine line(m_auxCount1, m_ktyLow, m_auxCount2, m_ktyHigh);
-    const double t = line.HasSpan() ? line.Value(count) : 0;
-    if (!line.HasSpan() || Outside(t, kKtyLow, kKtyHigh))
+  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+  if (resistive ? channel == 2 : channel == 1) {
+    // The other channel (the KTY of a resistive board, the Pt100 reference of a thermocouple
+    // board): the last request of a batch.
+    const std::optional<double> t = m_board.AuxCelsius(count);
+    if (!t || Outside(*t, m_board.AuxRange()))
       ShowValue(false, 0, none);
     else
-      ShowValue(false, t, QString::fromLatin1(FormatFixed(t, 1, text)));
+      ShowValue(false, *t, QString::fromLatin1(FormatFixed(*t, 1, text)));
     SetTimer(TIMER_POLL, kPollPauseMs);
     return;
   }
-  if (channel == 1) {
-    // The Pt100 reference of a thermocouple board; the last request of a batch.
-    const CalibrationLine line(m_auxCount1, 100.0, m_auxCount2, m_r0);
-    const double t = line.HasSpan() ? Pt100OhmToCelsius(line.Value(count), 1) : 0;
-    if (!line.HasSpan() || Outside(t, kResistiveLow, kResistiveHigh))
-      ShowValue(false, 0, none);
-    else
-      ShowValue(false, t, QString::fromLatin1(FormatFixed(t, 1, text)));
-    SetTimer(TIMER_POLL, kPollPauseMs);
-    return;
-  }
-  const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-  if (!line.HasSpan()) return ShowValue(true, 0, none);
-  const double t = ThermocoupleCelsius(line.Value(count)) + m_displayOffset;
-  if (Outside(t, 0, m_sensorType == FAMILY_TC_K ? kTcKHigh : kTcJHigh)) return ShowValue(true, 0, none);
+  // The display offset is added before the range check.
+  const BoardCalibration::Range range = m_board.MainRange();
+  const std::optional<double> plain = m_board.MainCelsius(count);
+  const double t = plain ? *plain + m_board.DisplayOffset() : 0;
+  if (!plain || Outside(t, range)) return ShowValue(true, range.low, none);
+  if (resistive) return ShowValue(true, t, QString::fromLatin1(FormatFixed(t, 1, text)));
   const char* shown = FormatFixed(t, 1, text);
   double figure = 0;
   std::from_chars(shown, shown + std::strlen(shown), figure);
@@ -271,113 +232,34 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
   ShowValue(true, t, QString::fromLatin1(whole));
 }
 
-double COffsetDlg::OffsetOfWord(uint16_t coded) const {
-  const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-  const auto high = static_cast<uint8_t>(coded >> 8), low = static_cast<uint8_t>(coded & 0xFF);
-  const uint16_t raw = static_cast<uint16_t>(high * 128 + low);
-  if (high == 0 || low == 0 || raw == EE_NO_DISPLAY_OFFSET || !line.HasSpan()) return 0;
-  return Pt100OhmToCelsius(line.Value(raw) + m_resistanceOffset, 1);
-}
-
-std::optional<int16_t> COffsetDlg::MovedThreshold(int16_t count, double shift) const {
-  // Four decimals: the moved value is worked out from the threshold as stored, not from a
-  // rounded figure, so that a move and its way back meet again.
-  constexpr int kDecimals = 4;
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    // The threshold as the live display shows it, less the display offset.
-    const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-    if (!line.HasSpan()) return std::nullopt;
-    const double t = Pt100OhmToCelsius(line.Value(count) + m_resistanceOffset, kDecimals);
-    const double moved = t - shift;
-    if (Outside(t, kResistiveLow, kResistiveHigh) || Outside(moved, kResistiveLow, kResistiveHigh))
-      return std::nullopt;
-    return CheckedCount(line, Pt100CelsiusToOhm(moved, kDecimals) - m_resistanceOffset, true);
-  }
-  const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-  if (!line.HasSpan()) return std::nullopt;
-  const bool typeK = m_sensorType == FAMILY_TC_K;
-  const double high = typeK ? kTcKHigh : kTcJHigh;
-  const double t = ThermocoupleCelsius(line.Value(count));
-  const double moved = t - shift;
-  if (Outside(t, 0, high) || Outside(moved, 0, high)) return std::nullopt;
-  return CheckedCount(line, typeK ? TcKCelsiusToMicrovolt(moved, kDecimals) : TcJCelsiusToMicrovolt(moved, kDecimals),
-                      true);
-}
-
 void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
-  const uint16_t raw = frame.Raw();
-  const int16_t value = SignedValue(frame);
-  if (word >= 0 && word <= EE_LAST_WORD && word % 2 == 0) m_wordsRead |= 1u << (word / 2);
+  if (m_board.TakeReply(frame)) m_wordsRead |= 1u << (word / 2);
   switch (word) {
     case EE_FLAGS: ReadSensorType(); return;
     case EE_SENSOR_TYPE:
-      if (raw <= FAMILY_TC_J) {
-        m_sensorType = static_cast<int16_t>(raw);
+      m_sensorType = static_cast<int16_t>(m_board.Family());
+      if (m_sensorType >= 0) {
         if (m_initialRead) {
           ReadCalibrationWords();
           m_initialRead = false;
         }
-      } else {
-        m_sensorType = -1;
-        if (m_initialRead) {
-          m_initialRead = false;
-          MessageBox(ErrorText("s8"), ErrorText("s7"), plat::MB_ICONEXCLAMATION);
-        }
+      } else if (m_initialRead) {
+        m_initialRead = false;
+        MessageBox(ErrorText("s8"), ErrorText("s7"), plat::MB_ICONEXCLAMATION);
       }
       return;
-    case EE_DISPLAY_OFFSET:
-      m_offsetCoded = frame.Coded();
-      m_displayOffset = m_oldOffset = OffsetOfWord(m_offsetCoded);
-      return;
-    case EE_THRESHOLD_MIN: m_minCount = value; return;
-    case EE_THRESHOLD_MAX: m_maxCount = value; return;
     case EE_ACTION: {
       // The last word of the set: a write may be worked out once every word of it has come.
-      static constexpr int kResistive[] = {18, 20, 22, 24, 14, 16, 10, 12, 48, 0, 2, 8};
-      static constexpr int kThermocouple[] = {24, 26, 28, 30, 16, 18, 12, 14, 32, 10, 4, 20, 22, 48, 0, 2, 8};
       uint32_t needed = 0;
-      if (m_sensorType == FAMILY_RESISTIVE)
-        for (int w : kResistive) needed |= 1u << (w / 2);
-      else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
-        for (int w : kThermocouple) needed |= 1u << (w / 2);
+      for (const LinkRequest& r : ReadBatches::DisplayWords(m_sensorType))
+        if (r.command == CMD_EE_READ) needed |= 1u << (r.word / 2);
       m_ready = needed != 0 && (m_wordsRead & needed) == needed;
       if (m_ready && !m_writeInProgress) EnableButtons();
       SetGaugeRanges();
       SetTimer(TIMER_POLL, kPollPauseMs);
       return;
     }
-    default: break;
-  }
-  const auto rawSigned = static_cast<int16_t>(raw);
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    switch (word) {
-      case EE_CAL_10: m_mainCount1 = value; break;
-      case EE_CAL_12: m_mainCount2 = value; break;
-      case EE_CAL_14: m_auxCount1 = value; break;
-      case EE_CAL_16: m_auxCount2 = value; break;
-      case EE_CAL_18: m_r1 = value / 100.0 + 80.0; break;
-      case EE_CAL_20: m_r2 = value / 100.0 + 80.0; break;
-      case EE_CAL_22: m_ktyLow = value / 10.0; break;
-      case EE_CAL_24: m_ktyHigh = value / 10.0; break;
-      default: break;
-    }
-    return;
-  }
-  switch (word) {
-    case EE_CAL_04: m_auxCount1 = rawSigned; break;
-    case EE_CAL_10: m_auxCount2 = rawSigned; break;
-    case EE_CAL_20: m_mainCount1 = rawSigned; break;
-    case EE_CAL_22: m_mainCount2 = rawSigned; break;
-    case EE_CAL_16: m_referenceTemp = value / 10.0; break;
-    case EE_CAL_18: m_r0 = value / 100.0; break;
-    case EE_CAL_24:
-    case EE_CAL_28: m_microvoltHigh = frame.Coded(); break;
-    case EE_CAL_26:
-    case EE_CAL_30:
-      (word == EE_CAL_26 ? m_microvolt1 : m_microvolt2) =
-          g_valueCodec.Decode32(static_cast<uint32_t>(m_microvoltHigh) << 16 | frame.Coded());
-      break;
-    default: break;
+    default: return;
   }
 }
 
@@ -397,10 +279,9 @@ void COffsetDlg::OnWriteAcknowledged() {
   }
   // The whole write has reached the board: what it now holds, then word 48 read back, then the
   // polling.
-  for (const PendingWrite& w : m_writes) {
-    if (w.word == EE_THRESHOLD_MAX) m_maxCount = w.value;
-    if (w.word == EE_THRESHOLD_MIN) m_minCount = w.value;
-  }
+  for (const PendingWrite& w : m_writes)
+    if (w.word == EE_THRESHOLD_MAX || w.word == EE_THRESHOLD_MIN)
+      m_board.TakeWord(w.word, BoardCalibration::StoredValue(w.value));
   m_writes.clear();
   m_nextWrite = 0;
   m_writeInProgress = false;
@@ -488,7 +369,7 @@ int COffsetDlg::ValidateOffset() {
     Refuse(ErrorText(kNoReadingKey), ErrorText("s9"));
     return -30;
   }
-  m_newOffset = std::atof(entry.toStdString().c_str()) - (shown - m_oldOffset);
+  m_newOffset = std::atof(entry.toStdString().c_str()) - (shown - m_board.DisplayOffset());
   EnableButtons();
   if (!(m_newOffset > -kOffsetLimit && m_newOffset < kOffsetLimit)) {
     MessageBox(ErrorText("s36"), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
@@ -502,32 +383,29 @@ int COffsetDlg::WriteOffset() {
   if (!m_ready || m_writeInProgress) return -1;
   if (!m_reset && ValidateOffset() != 0) return -1;
 
-  // The offset's count on line A (built from the line-A fields whatever the board, as word 48 is
-  // read back), then the thresholds moved by what that count really means.
-  const CalibrationLine lineA(m_mainCount1, m_r1, m_mainCount2, m_r2);
-  if (!lineA.HasSpan()) {
+  // The offset's count on the line word 48 is worked with, then the thresholds moved by what
+  // that count really means.
+  if (!m_board.OffsetLine().HasSpan()) {
     Refuse(ErrorText(kNoCalibrationKey), ErrorText("s9"));
     return -1;
   }
-  const std::optional<int16_t> offsetCount = CheckedCount(lineA, Pt100CelsiusToOhm(m_newOffset, 1));
-  const std::optional<uint16_t> offsetCoded = offsetCount ? g_valueCodec.TryEncode16(*offsetCount) : std::nullopt;
-  if (!offsetCoded) {
+  const std::optional<int16_t> offsetCount = m_board.OffsetCount(m_newOffset);
+  if (!offsetCount) {
     Refuse(ErrorText(kTooLargeKey), ErrorText("s9"));
     return -1;
   }
   // An offset that stays what it was moves nothing: the thresholds keep their counts exactly.
-  const double shift = OffsetOfWord(*offsetCoded) - m_oldOffset;
-  std::optional<int16_t> maxCount = m_maxCount, minCount = m_minCount;
+  const double shift = m_board.OffsetCelsius(BoardCalibration::StoredValue(*offsetCount)) - m_board.DisplayOffset();
+  const int16_t maxStored = m_board.Signed(EE_THRESHOLD_MAX), minStored = m_board.Signed(EE_THRESHOLD_MIN);
+  std::optional<int16_t> maxCount = maxStored, minCount = minStored;
   if (shift != 0) {
-    maxCount = MovedThreshold(m_maxCount, shift);
-    minCount = MovedThreshold(m_minCount, shift);
+    maxCount = m_board.MovedThreshold(maxStored, shift);
+    minCount = m_board.MovedThreshold(minStored, shift);
   }
   if (!maxCount || !minCount) {
-    const bool resistive = m_sensorType == FAMILY_RESISTIVE;
-    const double high = resistive ? kResistiveHigh : m_sensorType == FAMILY_TC_K ? kTcKHigh : kTcJHigh;
+    const BoardCalibration::Range range = m_board.MainRange();
     const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
-    Refuse(QString::fromStdString(plat::FormatChecked(format, 1, resistive ? kResistiveLow : 0.0, 1, high)),
-           ErrorText("s9"));
+    Refuse(QString::fromStdString(plat::FormatChecked(format, 1, range.low, 1, range.high)), ErrorText("s9"));
     return -1;
   }
 

@@ -23,6 +23,7 @@
 #include "CLabelControl.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
+#include "protocol/BoardCalibration.h"
 
 class COffsetDlg : public CLinkDialog {
  public:
@@ -48,7 +49,7 @@ class COffsetDlg : public CLinkDialog {
   static void RegisterTemplate();
 
   int SensorType() const { return m_sensorType; }
-  double DisplayOffset() const { return m_displayOffset; }
+  double DisplayOffset() const { return m_board.DisplayOffset(); }
   // True once the sensor type and every word a write needs have been read.
   bool ReadyToWrite() const { return m_ready; }
 
@@ -77,21 +78,13 @@ class COffsetDlg : public CLinkDialog {
 
  private:
   void End(int code);
-  void SendRead(int word);
+  void SendRead(uint8_t word);
   void OnWordReply(int word, const ReplyFrame& frame);
   void OnChannelReply(int channel, uint16_t count);
   void OnWriteAcknowledged();
   void EnableButtons();
-  // The offset, degC, that word 48 holding `coded` gives (0 for an erased word, a zero data byte or
-  // a line with no span).
-  double OffsetOfWord(uint16_t coded) const;
-  // The threshold count that keeps its displayed value when the offset grows by `shift`;
-  // nothing when the threshold or its moved value lies outside what the sensor measures, or the
-  // count does not fit the word.
-  std::optional<int16_t> MovedThreshold(int16_t count, double shift) const;
   void Refuse(const QString& text, const QString& caption);
   void SendNextWrite();
-  double ThermocoupleCelsius(double microvolts) const;
   void ShowValue(bool main, double gaugeValue, const QString& text);
 
   CRedmark m_lamp;
@@ -100,20 +93,11 @@ class COffsetDlg : public CLinkDialog {
 
   int16_t m_sensorType = -1;
   bool m_initialRead = false;
-  // Calibration values as the live display keeps them: the main line's counts (line A or C), the
-  // other line's counts (line B or D), ohms of line A, KTY degrees of line B, microvolts of line C,
-  // ohms and reference temperature of line D.
-  int16_t m_mainCount1 = 0, m_mainCount2 = 0, m_auxCount1 = 0, m_auxCount2 = 0;
-  double m_r1 = 0, m_r2 = 212;
-  double m_ktyLow = -10, m_ktyHigh = 40;
-  int32_t m_microvolt1 = 0, m_microvolt2 = 0;
-  uint16_t m_microvoltHigh = 0;
-  double m_r0 = 0, m_referenceTemp = 0;  // line D: 100 ohm and m_r0 ohm
-
-  double m_resistanceOffset = 0;  // ohms, CONFIGURAZIONE/OFFSET_EST
-  int16_t m_minCount = 0, m_maxCount = 0;  // thresholds as stored
-  uint16_t m_offsetCoded = 0;              // word 48 as stored (coded)
-  double m_oldOffset = 0, m_displayOffset = 0, m_newOffset = 0;
+  // The board's words as read, the thresholds and word 48 included, and what they mean; it starts
+  // with the resistance offset of CONFIGURAZIONE/OFFSET_EST. A write's thresholds are taken into
+  // it once the board has them; word 48 comes from the read that follows.
+  BoardCalibration m_board;
+  double m_newOffset = 0;
   // Words of the calibration set read since the last request of word 58 (bit = word / 2).
   uint32_t m_wordsRead = 0;
   bool m_ready = false;

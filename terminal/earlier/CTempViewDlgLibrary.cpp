@@ -22,7 +22,7 @@ CTempViewDlg::CTempViewDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
   SetReplyLamp(&m_lamp);
 }
 
-void CTempViewDlg::StartLink() { SendReads({EE_FLAGS}); }
+void CTempViewDlg::StartLink() { SendRead(EE_FLAGS); }
 
 void CTempViewDlg::OnReplyArrived() {}
 

@@ -2,6 +2,7 @@
 
 #include "ActivityLamp.h"
 #include "CRedmark.h"
+#include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "protocol/CommandCodes.h"
 
@@ -13,6 +14,11 @@ unsigned char* CLinkDialog::TakeReplyBlock() { return m_block.release(); }
 
 uint8_t CLinkDialog::WordOfReply(const ReplyFrame& frame) {
   return static_cast<uint8_t>(frame.Header() - CMD_EE_WRITE);
+}
+
+void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
+  const plat::MessageTargetPtr window = Handle();
+  for (const LinkRequest& r : batch) g_deviceLink.SendCommand(r.command, window, r.word, 0);
 }
 
 void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {

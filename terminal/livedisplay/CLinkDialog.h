@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "ui/DialogBase.h"
 
@@ -39,6 +41,9 @@ class CLinkDialog : public plat::DialogBase {
   unsigned char* TakeReplyBlock();
   // The word number an EE read or write reply answers: its header less 0xC1.
   static uint8_t WordOfReply(const ReplyFrame& frame);
+  // Queues the requests of a batch to this dialog, in their order; the caller brackets them with
+  // InsON and InsOFF, so that a batch goes on the wire whole.
+  void SendRequests(std::span<const LinkRequest> batch);
 
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) final;
 

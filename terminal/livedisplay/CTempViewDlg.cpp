@@ -19,9 +19,9 @@
 #include "profile/PrivateProfile.h"
 #include "text/FormatChecked.h"
 #include "protocol/CValueCodec.h"
-#include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
 #include "ui/FontForFace.h"
@@ -33,10 +33,6 @@ constexpr size_t kTextSize = 100;   // VIS_TEMP texts
 constexpr size_t kErrorSize = 200;  // ERRORI texts
 constexpr const char* kNoReading = "---";
 
-// Limits of a reading the display trusts, degC.
-constexpr double kResistiveLow = -60.0, kResistiveHigh = 310.0;
-constexpr double kTcKHigh = 1200.0, kTcJHigh = 850.0;
-
 constexpr long kLcdBack = 0x000000;
 constexpr long kLcdText = 0x00C600;  // RGB(0, 198, 0)
 constexpr long kValueBack = 0xFFFFFF;
@@ -47,6 +43,9 @@ QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErr
 
 // The value a reply carries as a signed word.
 int16_t SignedValue(const ReplyFrame& frame) { return g_valueCodec.Decode16(frame.Coded()); }
+
+// A reading the display trusts lies within what the sensor measures.
+bool Within(double t, BoardCalibration::Range range) { return t >= range.low && t <= range.high; }
 
 }  // namespace
 
@@ -73,8 +72,8 @@ bool CTempViewDlg::OnInitDialog() {
 
   SetUpControls();
 
-  m_resistanceOffset = std::atof(
-      plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str());
+  m_board = BoardCalibration(std::atof(
+      plat::GetPrivateProfileString("CONFIGURAZIONE", "OFFSET_EST", "0", kTextSize, g_configFile).c_str()));
 
   StartLink();
   return true;
@@ -156,11 +155,10 @@ void CTempViewDlg::SetUpControls() {
 
 // ---- requests -------------------------------------------------------------------------------------
 
-void CTempViewDlg::SendReads(std::initializer_list<int> words) {
-  const plat::MessageTargetPtr window = Handle();
+void CTempViewDlg::SendRead(uint8_t word) {
+  const LinkRequest read[] = {{CMD_EE_READ, word}};
   g_serialLink.InsON();
-  for (int word : words)
-    g_deviceLink.SendCommand(CMD_EE_READ, window, g_valueCodec.Encode16(static_cast<int16_t>(word)), 0);
+  SendRequests(read);
   g_serialLink.InsOFF();
 }
 
@@ -169,44 +167,19 @@ void CTempViewDlg::ReadSensorType() {
   m_writeInProgress = 0;
   m_sensorType = -1;
   m_ackCount = 0;
-  SendReads({EE_SENSOR_TYPE});
+  SendRead(EE_SENSOR_TYPE);
 }
 
 void CTempViewDlg::ReadCalibrationWords(int type) {
-  // The thresholds come after the words they are converted with; word 8 comes last and starts
-  // the polling.
-  if (type == FAMILY_RESISTIVE) {
-    SendReads({18, 20, 22, 24, 14, 16, 10, 12, 48, 0, 2, 8});
-  } else if (type == FAMILY_TC_K || type == FAMILY_TC_J) {
-    SendReads({24, 26, 28, 30, 16, 18, 12, 14, 32, 10, 4, 20, 22, 48, 0, 2, 8});
-  }
-}
-
-int CTempViewDlg::MainChannelCommand() const {
-  return m_sensorType == FAMILY_RESISTIVE ? CMD_READ_CH1 : CMD_READ_CH2;
+  // Word 8 comes last and starts the polling; nothing is asked of a type the display does not know.
+  g_serialLink.InsON();
+  SendRequests(ReadBatches::DisplayWords(type));
+  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::PollDevice() {
-  const int main = MainChannelCommand();
-  const int other = main == CMD_READ_CH1 ? CMD_READ_CH2 : CMD_READ_CH1;
-  const plat::MessageTargetPtr window = Handle();
-  auto read = [&](int word) {
-    g_deviceLink.SendCommand(CMD_EE_READ, window, g_valueCodec.Encode16(static_cast<int16_t>(word)), 0);
-  };
-  auto channel = [&](int command) { g_deviceLink.SendCommand(command, window, 0, 0); };
   g_serialLink.InsON();
-  channel(main);
-  channel(CMD_READ_STATUS);
-  channel(main);
-  read(EE_SENSOR_TYPE);
-  channel(main);
-  read(EE_OUTPUT_TYPE);
-  channel(main);
-  read(EE_LOT);
-  channel(main);
-  read(EE_SERIAL);
-  channel(main);
-  channel(other);
+  SendRequests(ReadBatches::DisplayPoll(m_sensorType));
   g_serialLink.InsOFF();
 }
 
@@ -231,12 +204,6 @@ void CTempViewDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   }
 }
 
-double CTempViewDlg::ThermocoupleCelsius(double microvolts) const {
-  // Type J also stands for a type not read yet: channel 2 is the main channel then too.
-  return m_sensorType == FAMILY_TC_K ? TcKMicrovoltToCelsius(microvolts, 1)
-                                     : TcJMicrovoltToCelsius(microvolts, 1);
-}
-
 void CTempViewDlg::ShowNoReading(double gaugeValue) {
   m_gauge.SetValue(gaugeValue);
   m_value.SetCaption(QString::fromLatin1(kNoReading));
@@ -250,23 +217,19 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
     if (!m_writeInProgress) SetTimer(TIMER_POLL, kPollPauseMs);
     return;
   }
+  // The range is checked before the display offset is added.
+  const BoardCalibration::Range range = m_board.MainRange();
+  const std::optional<double> t = m_board.MainCelsius(count);
+  if (!t || !Within(*t, range)) return ShowNoReading(range.low);
+  const double value = *t + m_board.DisplayOffset();
+  m_gauge.SetValue(value);
   char text[32];
   if (resistive) {
-    const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-    if (!line.HasSpan()) return ShowNoReading(kResistiveLow);
-    const double t = Pt100OhmToCelsius(line.Value(count) + m_resistanceOffset, 1);
-    if (t > kResistiveHigh || t < kResistiveLow) return ShowNoReading(kResistiveLow);
-    m_gauge.SetValue(t + m_displayOffset);
-    m_value.SetCaption(QString::fromLatin1(FormatFixed(t + m_displayOffset, 1, text)));
+    m_value.SetCaption(QString::fromLatin1(FormatFixed(value, 1, text)));
     return;
   }
-  const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-  if (!line.HasSpan()) return ShowNoReading(0);
-  const double t = ThermocoupleCelsius(line.Value(count));
-  if (t > (m_sensorType == FAMILY_TC_K ? kTcKHigh : kTcJHigh) || t < 0) return ShowNoReading(0);
-  m_gauge.SetValue(t + m_displayOffset);
   // Whole degrees: the one-decimal figure, rounded half away from zero.
-  const char* shown = FormatFixed(t + m_displayOffset, 1, text);
+  const char* shown = FormatFixed(value, 1, text);
   double figure = 0;
   std::from_chars(shown, shown + std::strlen(shown), figure);
   std::snprintf(text, sizeof text, "%.0f", RoundHalfAway(figure) + 0.0);
@@ -275,22 +238,12 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
 
 void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
+  m_board.TakeReply(frame);
   switch (word) {
     case EE_THRESHOLD_MIN:
     case EE_THRESHOLD_MAX: {
-      const int16_t count = SignedValue(frame);
-      double t;
-      if (m_sensorType == FAMILY_RESISTIVE) {
-        const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-        t = line.HasSpan() ? Pt100OhmToCelsius(line.Value(count) + m_resistanceOffset, 1) + m_displayOffset
-                           : kResistiveLow;
-        if (t > kResistiveHigh || t < kResistiveLow) t = kResistiveLow;
-      } else {
-        const CalibrationLine line(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-        // Whole degrees; adding 0.0 turns a rounded -0 into 0.
-        t = line.HasSpan() ? RoundHalfAway(ThermocoupleCelsius(line.Value(count)) + m_displayOffset) + 0.0
-                           : 0;
-      }
+      // A threshold the calibration gives no degrees for shows the low end of the sensor's range.
+      const double t = m_board.ThresholdCelsius(static_cast<uint8_t>(word)).value_or(m_board.MainRange().low);
       (word == EE_THRESHOLD_MIN ? m_min : m_max) = t;
       (word == EE_THRESHOLD_MIN ? m_shownMin : m_shownMax) = t;
       UpdateData(false);
@@ -303,13 +256,6 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       SetGaugeRange(ActionReplySetsGauge());
       SetTimer(TIMER_POLL, kPollPauseMs);  // the polling begins
       break;
-    case EE_DISPLAY_OFFSET: {
-      m_displayOffset = 0;
-      const CalibrationLine line(m_mainCount1, m_r1, m_mainCount2, m_r2);
-      if (frame.bytes[1] != 0 && frame.bytes[2] != 0 && raw != EE_NO_DISPLAY_OFFSET && line.HasSpan())
-        m_displayOffset = Pt100OhmToCelsius(line.Value(raw) + m_resistanceOffset, 1);
-      break;
-    }
     case EE_OUTPUT_TYPE: {
       static constexpr const char* kOutputKeys[] = {"S9", "S10", "S11", "S17", "S12"};
       CLabelControl output;
@@ -322,9 +268,9 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       static constexpr const char* kSensorKeys[] = {"S6", "S7", "S8"};
       CLabelControl sensor;
       sensor.Attach(GetControl(IDC_TV_SENSOR));
-      if (raw < std::size(kSensorKeys)) {
-        m_sensorType = static_cast<int16_t>(raw);
-        sensor.SetCaption(Text(kSensorKeys[raw]));
+      m_sensorType = static_cast<int16_t>(m_board.Family());
+      if (m_sensorType >= 0) {
+        sensor.SetCaption(Text(kSensorKeys[m_sensorType]));
         if (m_initialRead) {
           ReadCalibrationWords(m_sensorType);
           m_initialRead = false;
@@ -332,7 +278,6 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
         EnableWindow(IDC_TV_TC_TYPE, m_sensorType != FAMILY_RESISTIVE);
       } else {
         sensor.SetCaption(QString::fromLatin1(kNoReading));
-        m_sensorType = -1;
         if (m_initialRead) {
           // Nothing more is asked of a board the program does not know; the box comes once.
           m_initialRead = false;
@@ -359,60 +304,16 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       label.SetCaption(QString::number(raw));
       break;
     }
-    default: StoreCalibrationWord(word, frame); break;
-  }
-}
-
-void CTempViewDlg::StoreCalibrationWord(int word, const ReplyFrame& frame) {
-  const int16_t value = SignedValue(frame);
-  const auto raw = static_cast<int16_t>(frame.Raw());
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    switch (word) {
-      case EE_CAL_10: m_mainCount1 = value; break;
-      case EE_CAL_12: m_mainCount2 = value; break;
-      case EE_CAL_14: m_auxCount1 = value; break;
-      case EE_CAL_16: m_auxCount2 = value; break;
-      case EE_CAL_18: m_r1 = value / 100.0 + 80.0; break;
-      case EE_CAL_20: m_r2 = value / 100.0 + 80.0; break;
-      case EE_CAL_22: m_ktyLow = value / 10.0; break;
-      case EE_CAL_24: m_ktyHigh = value / 10.0; break;
-      default: break;
-    }
-    return;
-  }
-  switch (word) {
-    case EE_CAL_04: m_auxCount1 = raw; break;
-    case EE_CAL_10: m_auxCount2 = raw; break;
-    case EE_CAL_20: m_mainCount1 = raw; break;
-    case EE_CAL_22: m_mainCount2 = raw; break;
-    case EE_CAL_12: m_word12 = value; break;
-    case EE_CAL_14: m_word14 = value; break;
-    case EE_SENSOR_TYPE_COPY: m_word32 = value; break;
-    case EE_CAL_16: m_referenceTemp = value / 10.0; break;
-    case EE_CAL_18: m_r0 = value / 100.0; break;
-    case EE_CAL_24:
-    case EE_CAL_28: m_microvoltHigh = frame.Coded(); break;
-    case EE_CAL_26:
-    case EE_CAL_30:
-      (word == EE_CAL_26 ? m_microvolt1 : m_microvolt2) =
-          g_valueCodec.Decode32(static_cast<uint32_t>(m_microvoltHigh) << 16 | frame.Coded());
-      break;
     default: break;
   }
 }
 
 void CTempViewDlg::SetGaugeRange(bool setValue) {
-  double low;
-  double high;
-  switch (m_sensorType) {
-    case FAMILY_RESISTIVE: low = kResistiveLow, high = kResistiveHigh; break;
-    case FAMILY_TC_K: low = 0, high = kTcKHigh; break;
-    case FAMILY_TC_J: low = 0, high = kTcJHigh; break;
-    default: return;
-  }
-  m_gauge.SetUpperEnd(high);
-  m_gauge.SetLowerEnd(low);
-  if (setValue) m_gauge.SetValue(low);
+  if (m_sensorType != FAMILY_RESISTIVE && m_sensorType != FAMILY_TC_K && m_sensorType != FAMILY_TC_J) return;
+  const BoardCalibration::Range range = BoardCalibration::SensorRange(m_sensorType);
+  m_gauge.SetUpperEnd(range.high);
+  m_gauge.SetLowerEnd(range.low);
+  if (setValue) m_gauge.SetValue(range.low);
 }
 
 // ---- buttons and ways out -----------------------------------------------------------------------

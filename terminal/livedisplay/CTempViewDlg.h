@@ -30,6 +30,7 @@
 #include "CLabelControl.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
+#include "protocol/BoardCalibration.h"
 
 class CDirectLink;
 
@@ -132,22 +133,12 @@ class CTempViewDlg : public CLinkDialog {
   void OnWriteAcknowledged();
   // Ends a library-link write: polling resumes, the write button comes back.
   void FinishWrite();
-  // The count on the main line of a threshold in degrees (display offset included); nothing when
-  // the line has no span or the count does not fit the word.
-  std::optional<int16_t> ThresholdCount(double degrees, int type) const;
-  // The gain of a thermocouple board's write for the thermocouple type chosen; nothing when its
-  // points give none a word can hold.
-  std::optional<int16_t> ThermocoupleGain(int type) const;
   // Word 52 as the lists show it (signed, as it is coded).
   int FlagsWord() const;
   // Retry of a failed library-link write: the whole write again, from its first word.
   void RestartWrite();
-  void StoreCalibrationWord(int word, const ReplyFrame& frame);
   void ShowNoReading(double gaugeValue);
-  // Degrees of a thermocouple board's microvolts, one decimal, by the board's type.
-  double ThermocoupleCelsius(double microvolts) const;
-  void SendReads(std::initializer_list<int> words);
-  int MainChannelCommand() const;
+  void SendRead(uint8_t word);
 
   // The link half (see above). StartLink ends the opening; OnReplyArrived comes with every reply
   // but a failure; ActionReplySetsGauge tells whether the reply to word 8 also puts the gauge at the
@@ -176,20 +167,11 @@ class CTempViewDlg : public CLinkDialog {
   bool m_initialRead = false;
   int m_writeInProgress = 0;
 
-  // Calibration values as read. The first pair of counts belongs to the main line (line A on a
-  // resistive board: words 10 and 12; line C on a thermocouple board: words 20 and 22), the second
-  // to the other line (line B: words 14 and 16; line D: words 4 and 10).
-  int16_t m_mainCount1 = 0, m_mainCount2 = 0, m_auxCount1 = 0, m_auxCount2 = 0;
-  double m_r1 = 0, m_r2 = 212;  // line A, ohms
-  double m_ktyLow = -10, m_ktyHigh = 40;
-  int32_t m_microvolt1 = 0, m_microvolt2 = 0;  // line C
-  uint16_t m_microvoltHigh = 0;                // high half of a pair, until its low half comes
-  double m_r0 = 0;                             // line D, ohms
-  double m_referenceTemp = 0;                  // degC
-  int16_t m_word12 = 0, m_word14 = 0, m_word32 = 0;
+  // The board's words as read over the library link, and what they mean: the calibration lines,
+  // the display offset, the thresholds in degrees and back. It starts with the resistance offset
+  // of ZYL.INI (CONFIGURAZIONE/OFFSET_EST).
+  BoardCalibration m_board;
 
-  double m_resistanceOffset = 0;  // ohms, ZYL.INI CONFIGURAZIONE/OFFSET_EST
-  double m_displayOffset = 0;     // degC, word 48
   double m_max = 0, m_min = 0;    // edits 1029 and 1031
   int m_result = -1;
   bool m_ending = false;

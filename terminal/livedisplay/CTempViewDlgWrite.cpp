@@ -10,13 +10,13 @@
 #include "LinkGlobals.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
+#include "WriteChecks.h"
+#include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
-#include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/TemperatureConversions.h"
 #include "text/FormatChecked.h"
-#include "WriteChecks.h"
 
 namespace {
 
@@ -25,12 +25,9 @@ constexpr const char* kPresetSection = "TARATURA_VIS_TEMP";
 
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
 
-// Ranges a threshold may take, degC without display offset: what the sensor measures and the
-// display shows.
-constexpr double kTcLow = 0.0, kTcKHigh = 1200.0, kTcJHigh = 850.0;
-constexpr double kResistiveLow = -60.0, kResistiveHigh = 310.0;
-
-bool Within(double value, double low, double high) { return value >= low && value <= high; }
+// A threshold, degC without display offset, lies within what the sensor measures and the display
+// shows.
+bool Within(double value, BoardCalibration::Range range) { return value >= range.low && value <= range.high; }
 
 }  // namespace
 
@@ -114,19 +111,23 @@ int CTempViewDlg::ValidateLimits() {
   if (action != 0 && action != 1) return refuse(ErrorText("s10"), ErrorText("s9"), -10);
 
   const int tcType = Combo(IDC_TV_TC_TYPE).GetCurSel();
-  const double maxPlain = m_max - m_displayOffset, minPlain = m_min - m_displayOffset;
-  auto outOfRange = [&](double low, double high) {
+  const double offset = m_board.DisplayOffset();
+  const double maxPlain = m_max - offset, minPlain = m_min - offset;
+  auto outOfRange = [&](BoardCalibration::Range range) {
     const std::string format = ReadLanguageText("ERRORI", "s12", "", kErrorSize);
-    return refuse(QString::fromStdString(plat::FormatChecked(format, 1, low, 1, high)), ErrorText("s9"), -30);
+    return refuse(QString::fromStdString(plat::FormatChecked(format, 1, range.low, 1, range.high)), ErrorText("s9"),
+                  -30);
   };
   if (tcType == 0 || tcType == 1) {
-    const double high = tcType == 0 ? kTcKHigh : kTcJHigh;
-    if (!Within(maxPlain, kTcLow, high) || !Within(minPlain, kTcLow, high)) return outOfRange(kTcLow, high);
+    // The list holds K, then J.
+    const BoardCalibration::Range range = BoardCalibration::SensorRange(tcType == 0 ? FAMILY_TC_K : FAMILY_TC_J);
+    if (!Within(maxPlain, range) || !Within(minPlain, range)) return outOfRange(range);
   } else if (m_sensorType != FAMILY_RESISTIVE) {
     return refuse(ErrorText("s11"), ErrorText("s9"), -20);
-  } else if (!Within(maxPlain, kResistiveLow, kResistiveHigh) || !Within(minPlain, kResistiveLow, kResistiveHigh)) {
+  } else {
     // A threshold the sensor cannot measure would be stored as a count no reading ever reaches.
-    return outOfRange(kResistiveLow, kResistiveHigh);
+    const BoardCalibration::Range range = BoardCalibration::SensorRange(FAMILY_RESISTIVE);
+    if (!Within(maxPlain, range) || !Within(minPlain, range)) return outOfRange(range);
   }
 
   if (!(m_min < m_max)) {
@@ -140,28 +141,6 @@ int CTempViewDlg::ValidateLimits() {
 }
 
 // ---- the library-link write ---------------------------------------------------------------------------
-
-std::optional<int16_t> CTempViewDlg::ThresholdCount(double degrees, int type) const {
-  const double plain = degrees - m_displayOffset;
-  if (m_sensorType == FAMILY_RESISTIVE)
-    return CheckedCount(CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2), Pt100CelsiusToOhm(plain, 1));
-  const double microvolts = type == 1 ? TcKCelsiusToMicrovolt(plain, 1) : TcJCelsiusToMicrovolt(plain, 1);
-  return CheckedCount(CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2), microvolts);
-}
-
-std::optional<int16_t> CTempViewDlg::ThermocoupleGain(int type) const {
-  const auto multiplier = static_cast<int16_t>(g_gainMultiplier & 0xFFFF);
-  if (type == m_word32)
-    return CheckedGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1), m_word14, m_word12,
-                       multiplier);
-  // The reference temperature's count on line C stands for the stored one.
-  const std::optional<int16_t> reference =
-      CheckedCount(CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2),
-                   TcKCelsiusToMicrovolt(m_referenceTemp, 1));
-  if (!reference) return std::nullopt;
-  return CheckedGain(static_cast<uint16_t>(m_auxCount2), static_cast<uint16_t>(m_auxCount1), *reference, m_word12,
-                     multiplier);
-}
 
 int CTempViewDlg::FlagsWord() const {
   const int low = m_holdIndex != 0 ? 1 : 22;
@@ -205,10 +184,7 @@ int CTempViewDlg::WriteParameters() {
     writes.push_back({word, *coded});
   };
   auto addThreshold = [&](uint8_t word, double degrees) {
-    const std::optional<int16_t> count = ThresholdCount(degrees, type);
-    const CalibrationLine line = resistive ? CalibrationLine(m_mainCount1, m_r1, m_mainCount2, m_r2)
-                                           : CalibrationLine(m_mainCount1, m_microvolt1, m_mainCount2, m_microvolt2);
-    add(word, count, !line.HasSpan());
+    add(word, m_board.ThresholdCount(degrees, type), !m_board.MainLine().HasSpan());
   };
   if (resistive) {
     if (m_max != keptMax) addThreshold(EE_THRESHOLD_MAX, m_max);
@@ -219,7 +195,7 @@ int CTempViewDlg::WriteParameters() {
     addThreshold(EE_THRESHOLD_MAX, m_max);
     addThreshold(EE_THRESHOLD_MIN, m_min);
     add(EE_ACTION, static_cast<int16_t>(action), false);
-    add(EE_TC_GAIN, ThermocoupleGain(type), true);
+    add(EE_TC_GAIN, m_board.ThermocoupleGain(type, static_cast<int16_t>(g_gainMultiplier & 0xFFFF)), true);
     add(EE_FLAGS, static_cast<int16_t>(FlagsWord()), false);
     add(EE_SENSOR_TYPE, static_cast<int16_t>(type), false);
   }

@@ -1,20 +1,6 @@
 #pragma once
-// Checked conversions for the values a device dialog writes to a Kelvast(D) word: each gives
-// nothing when the value cannot be stored as it is meant, so that a caller refuses the write
-// instead of sending a cut, wrapped or made-up number.
-#include <cstdint>
-#include <optional>
-
-class CalibrationLine;
-
-// The count of `quantity` on `line` (truncated toward zero, or rounded to the nearest count with
-// `nearest`), when the line has a span and the count fits a 16-bit word.
-std::optional<int16_t> CheckedCount(const CalibrationLine& line, double quantity, bool nearest = false);
-
-// The thermocouple gain from the points (a, b) and (c, d) with the factor `multiplier`:
-// (a - b) / (c - d) x multiplier, truncated; only when both spans run forward and the gain is a
-// positive value a word can hold.
-std::optional<int16_t> CheckedGain(long a, long b, long c, long d, int16_t multiplier);
+// What the device dialogs say when they refuse a write to a Kelvast(D) word. The checks themselves
+// are BoardCalibration's (a count, gain or offset that its word cannot hold gives nothing to send).
 
 // Keys of section ERRORI for the refusals and failures of device writes.
 constexpr const char* kTooLargeKey = "s221";       // a value the word cannot hold

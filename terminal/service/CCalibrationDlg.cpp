@@ -13,6 +13,7 @@
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
 #include "ui/Resources.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr size_t kTextSize = 200;
 constexpr int kPointChars = 5;
-constexpr double kOhmOffset = 80.0;  // resistive points are stored as (R - 80 ohm) x 100
 
 QString Text(const char* key) { return LanguageText("CALIBRAZIONE", key, "", kTextSize); }
 
@@ -168,32 +168,15 @@ void CCalibrationDlg::ReadSensorType() {
 }
 
 void CCalibrationDlg::SendCalibrationBatch() {
-  auto read = [this](uint8_t word) { g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0); };
   g_serialLink.InsON();
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    for (uint8_t word : {EE_CAL_18, EE_CAL_20, EE_CAL_22, EE_CAL_24, EE_CAL_14, EE_CAL_16, EE_CAL_10, EE_CAL_12})
-      read(word);
-  } else {
-    read(EE_CAL_18);
-    g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
-    for (uint8_t word : {EE_CAL_24, EE_CAL_26, EE_CAL_28, EE_CAL_30, EE_CAL_22, EE_CAL_24, EE_CAL_04, EE_CAL_10,
-                         EE_CAL_20, EE_CAL_22})
-      read(word);
-  }
+  SendRequests(ReadBatches::CalibrationWords(m_sensorType));
   g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::SendPollBatch() {
   if (!IsKnownType(m_sensorType)) return;
   g_serialLink.InsON();
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
-    g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  } else {
-    g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
-    g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-    g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
-  }
+  SendRequests(ReadBatches::CalibrationPoll(m_sensorType));
   g_serialLink.InsOFF();
 }
 
@@ -212,10 +195,11 @@ void CCalibrationDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     case CMD_READ_CH2: OnChannel2(frame.Raw()); break;
     case CMD_EE_READ: {
       const uint8_t word = WordOfReply(frame);
+      m_board.TakeReply(frame);
       if (word == EE_SENSOR_TYPE)
-        OnSensorTypeReply(frame.Raw());
+        OnSensorTypeReply(m_board.Family());
       else
-        OnWordReply(word, frame);
+        OnWordReply(word);
       break;
     }
     case CMD_EE_WRITE:
@@ -225,13 +209,13 @@ void CCalibrationDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   }
 }
 
-void CCalibrationDlg::OnSensorTypeReply(uint16_t value) {
+void CCalibrationDlg::OnSensorTypeReply(int family) {
   if (m_mode == 1 && m_endAfterReread == 1) {
     m_endAfterReread = 0;
     EndWith(0);
     return;
   }
-  m_sensorType = value;
+  m_sensorType = family;
   switch (m_sensorType) {
     case FAMILY_RESISTIVE:
       if (m_rtdDefaultsPending) {
@@ -266,97 +250,61 @@ void CCalibrationDlg::OnSensorTypeReply(uint16_t value) {
   m_exchanging = false;
 }
 
-void CCalibrationDlg::SetCountLabel(int id, uint16_t count) {
+void CCalibrationDlg::SetCountLabel(int id, long count) {
   calib::SetFormsCaption(*this, id, QString::number(count), false);
 }
 
-void CCalibrationDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
-  const int16_t v = g_valueCodec.Decode16(frame.Coded());
-  const auto count = static_cast<uint16_t>(v);
+void CCalibrationDlg::OnWordReply(uint8_t word) {
+  // The board has taken the word; what it shows depends on where the word stands in the batch.
   auto refresh = [this] {
     m_exchanging = true;
     UpdateData(false);
     m_exchanging = false;
   };
+  const CalibrationLine line = m_board.MainLine();
   const bool resistive = m_sensorType == FAMILY_RESISTIVE;
   switch (word) {
-    case EE_CAL_04:
-      if (!resistive) m_internalLowCount = count;
-      break;
     case EE_CAL_10:
-      if (resistive) {
-        m_storedLow = count;
-        SetCountLabel(IDC_LOW_COUNT, count);
-      } else {
-        m_internalHighCount = count;
-      }
+      if (resistive) SetCountLabel(IDC_LOW_COUNT, long(line.Count1()));
       break;
     case EE_CAL_12:
       if (resistive) {
-        m_storedHigh = count;
-        SetCountLabel(IDC_HIGH_COUNT, count);
+        SetCountLabel(IDC_HIGH_COUNT, long(line.Count2()));
         OnPointCountsRead();
       }
       break;
-    case EE_CAL_14:
-      if (resistive) m_internalLowCount = count;
-      break;
-    case EE_CAL_16:
-      if (resistive) m_internalHighCount = count;
-      break;
     case EE_CAL_18:
       if (resistive) {
-        m_quantityLow = v / 100.0 + kOhmOffset;
-        m_degreesLow = Pt100OhmToCelsius(m_quantityLow, 1);
+        m_quantityLow = line.Value1();
+        m_degreesLow = ToDegrees(m_quantityLow);
         refresh();
-      } else {
-        m_referenceResistance = v / 100.0;
       }
       break;
     case EE_CAL_20:
       if (resistive) {
-        m_quantityHigh = v / 100.0 + kOhmOffset;
-        m_degreesHigh = Pt100OhmToCelsius(m_quantityHigh, 1);
+        m_quantityHigh = line.Value2();
+        m_degreesHigh = ToDegrees(m_quantityHigh);
         refresh();
       } else {
-        m_storedLow = count;
-        SetCountLabel(IDC_LOW_COUNT, count);
+        SetCountLabel(IDC_LOW_COUNT, long(line.Count1()));
       }
       break;
     case EE_CAL_22:
-      if (resistive) {
-        m_internalLowTemp = v / 10.0;
-      } else {
-        m_storedHigh = count;
-        SetCountLabel(IDC_HIGH_COUNT, count);
+      if (!resistive) {
+        SetCountLabel(IDC_HIGH_COUNT, long(line.Count2()));
         OnPointCountsRead();
       }
       break;
-    case EE_CAL_24:
-      if (resistive)
-        m_internalHighTemp = v / 10.0;
-      else
-        m_microvoltHigh = frame.Coded();
-      break;
     case EE_CAL_26:
     case EE_CAL_30:
+      // The low half of a point's microvolts: the pair is whole.
       if (!resistive) {
-        m_microvoltLow = frame.Coded();
-        const double microvolts = g_valueCodec.Decode32(static_cast<uint32_t>(m_microvoltHigh) << 16 | m_microvoltLow);
-        const double degrees = m_sensorType == FAMILY_TC_K ? TcKMicrovoltToCelsius(microvolts, 1)
-                                                          : TcJMicrovoltToCelsius(microvolts, 1);
-        if (word == EE_CAL_26) {
-          m_quantityLow = microvolts;
-          m_degreesLow = degrees;
-        } else {
-          m_quantityHigh = microvolts;
-          m_degreesHigh = degrees;
-        }
+        const bool low = word == EE_CAL_26;
+        const double microvolts = low ? line.Value1() : line.Value2();
+        (low ? m_quantityLow : m_quantityHigh) = microvolts;
+        (low ? m_degreesLow : m_degreesHigh) = ToDegrees(microvolts);
         refresh();
       }
-      break;
-    case EE_CAL_28:
-      if (!resistive) m_microvoltHigh = frame.Coded();
       break;
     default: break;
   }
@@ -400,30 +348,23 @@ void CCalibrationDlg::OnChannel1(uint16_t n) {
     m_currentRead = true;
     SetCountLabel(IDC_CURRENT, n);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
-    if (m_internalHighCount == m_internalLowCount) {
-      ShowInternal(false);
-    } else {
-      const double slope = (m_referenceResistance - 100.0) / (static_cast<double>(m_internalHighCount) - m_internalLowCount);
-      const double ohms = n * slope + (m_referenceResistance - m_internalHighCount * slope);
-      m_internalTemp = Pt100OhmToCelsius(ohms, 1);
-      m_internalValid = true;
-      ShowInternal(true);
-    }
+    ShowInternalOf(n);  // the Pt100 reference
     SetTimer(TIMER_POLL, kPollMs);
   }
 }
 
+void CCalibrationDlg::ShowInternalOf(uint16_t n) {
+  const std::optional<double> t = m_board.AuxCelsius(n);
+  if (t) {
+    m_internalTemp = *t;
+    m_internalValid = true;
+  }
+  ShowInternal(t.has_value());
+}
+
 void CCalibrationDlg::OnChannel2(uint16_t n) {
   if (m_sensorType == FAMILY_RESISTIVE) {
-    if (m_internalHighCount == m_internalLowCount) {
-      ShowInternal(false);
-    } else {
-      const double slope =
-          (m_internalHighTemp - m_internalLowTemp) / (static_cast<double>(m_internalHighCount) - m_internalLowCount);
-      m_internalTemp = n * slope + (m_internalHighTemp - m_internalHighCount * slope);
-      m_internalValid = true;
-      ShowInternal(true);
-    }
+    ShowInternalOf(n);  // the KTY
     SetTimer(TIMER_POLL, kPollMs);
   } else if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J) {
     m_currentCount = IsDlgButtonChecked(IDC_RADIO_DEGREES) ? n : static_cast<uint16_t>(n - m_zero);
@@ -580,16 +521,6 @@ void CCalibrationDlg::RefuseWrite(const char* key) {
   SetTimer(TIMER_POLL, kPollMs);
 }
 
-// A point lies on the sensor's curve: its conversion did not give the out-of-range value.
-bool CCalibrationDlg::PointInRange(double quantity) const {
-  switch (m_sensorType) {
-    case FAMILY_RESISTIVE: return quantity > 0;
-    case FAMILY_TC_K: return quantity != TC_UV_OUT_OF_RANGE && ToDegrees(quantity) != TC_K_OUT_OF_RANGE;
-    case FAMILY_TC_J: return quantity != TC_UV_OUT_OF_RANGE && ToDegrees(quantity) != TC_J_OUT_OF_RANGE;
-    default: return false;
-  }
-}
-
 void CCalibrationDlg::SendBatch() {
   g_serialLink.InsON();
   // A write the link turned away has posted its failure: nothing more follows it.
@@ -633,22 +564,13 @@ void CCalibrationDlg::WritePoints() {
   }
   // Every point must lie on the sensor's curve and every value must fit its word, or nothing is
   // written.
-  CWriteBatch batch;
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    batch.Add(EE_CAL_10, low);
-    batch.Add(EE_CAL_12, high);
-    batch.Add(EE_CAL_18, calib::TruncScaled(m_quantityLow - kOhmOffset, 100.0));
-    batch.Add(EE_CAL_20, calib::TruncScaled(m_quantityHigh - kOhmOffset, 100.0));
-  } else {
-    batch.Add(EE_CAL_20, low);
-    batch.Add(EE_CAL_22, high);
-    batch.AddPair(EE_CAL_24, EE_CAL_26, calib::TruncScaled(m_quantityLow, 1.0));
-    batch.AddPair(EE_CAL_28, EE_CAL_30, calib::TruncScaled(m_quantityHigh, 1.0));
-  }
-  if (batch.Refused() || !PointInRange(m_quantityLow) || !PointInRange(m_quantityHigh)) {
+  const BoardCalibration::WriteSet points = m_board.PointWrites(low, high, m_quantityLow, m_quantityHigh);
+  if (!points) {
     RefuseWrite("s1");
     return;
   }
+  CWriteBatch batch;
+  for (const BoardCalibration::WordWrite& w : points.words) batch.AddCoded(w.word, w.coded);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   if (m_mode == 1) calib::SetFormsEnabled(*this, IDC_CALIBRATE, false);
@@ -673,27 +595,15 @@ void CCalibrationDlg::WriteCorrection() {
     RefuseWrite("s2");
     return;
   }
-  const double d = m_reference - m_internalTemp;
-  CWriteBatch batch;
-  if (m_sensorType == FAMILY_RESISTIVE) {
-    batch.Add(EE_CAL_24, calib::TruncScaled(d + m_internalHighTemp, 10.0));
-    batch.Add(EE_CAL_22, calib::TruncScaled(d + m_internalLowTemp, 10.0));
-  } else {
-    const auto m = static_cast<uint16_t>(m_internalHighCount - m_internalLowCount);
-    const double k = m == 0 ? 0 : (Pt100OhmToCelsius(m_referenceResistance, 2) - Pt100OhmToCelsius(100, 2)) / m;
-    if (k == 0) {  // a reference line without span gives no degrees per count
-      RefuseWrite("s3");
-      return;
-    }
-    // The shift moves both counts; it is never cut to 16 bits, so a shift too large is refused.
-    const long long shift = calib::TruncScaled(d / k, 1.0);
-    batch.Add(EE_CAL_10, static_cast<long long>(m_internalHighCount) - shift);
-    batch.Add(EE_CAL_04, static_cast<long long>(m_internalLowCount) - shift);
-  }
-  if (batch.Refused()) {
-    RefuseWrite("s4");
+  // A reference line without span gives no degrees per count; any other refusal is a value its
+  // word cannot hold.
+  const BoardCalibration::WriteSet correction = m_board.CorrectionWrites(m_reference - m_internalTemp);
+  if (!correction) {
+    RefuseWrite(correction.refusal == BoardCalibration::Refusal::NoSpan ? "s3" : "s4");
     return;
   }
+  CWriteBatch batch;
+  for (const BoardCalibration::WordWrite& w : correction.words) batch.AddCoded(w.word, w.coded);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;

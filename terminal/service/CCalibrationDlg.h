@@ -11,6 +11,7 @@
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
+#include "protocol/BoardCalibration.h"
 
 class CCalibrationDlg : public CLinkDialog {
   Q_OBJECT
@@ -78,12 +79,15 @@ class CCalibrationDlg : public CLinkDialog {
   void SendCalibrationBatch();
   void SendPollBatch();
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
-  void OnSensorTypeReply(uint16_t value);
-  void OnWordReply(uint8_t word, const ReplyFrame& frame);
+  void OnSensorTypeReply(int family);
+  void OnWordReply(uint8_t word);
   void OnPointCountsRead();
   void OnChannel1(uint16_t n);
   void OnChannel2(uint16_t n);
   void ShowInternal(bool valid);
+  // The internal temperature of the count n of the KTY (resistive board) or of the Pt100 reference
+  // (thermocouple board); "---" while its line has no span.
+  void ShowInternalOf(uint16_t n);
   void OnLinkFailed() override;
   void OnMemoLow();
   void OnMemoHigh();
@@ -92,30 +96,26 @@ class CCalibrationDlg : public CLinkDialog {
   bool LoadPresets();
   void WritePoints();
   void WriteCorrection();
-  bool PointInRange(double quantity) const;
   // Sends m_batch whole, then reads the sensor type, which reloads the dialog.
   void SendBatch();
   void OnBatchWritten();
   void RefuseWrite(const char* key);
   void ShowNotCaptured();
-  void SetCountLabel(int id, uint16_t count);
+  void SetCountLabel(int id, long count);
   double ToQuantity(double degrees) const;
   double ToDegrees(double quantity) const;
   void EndWith(int result);
 
-  double m_referenceResistance = 0;
   uint16_t m_zero = 0;
   uint8_t m_rtdDefaultsPending = 1;
   int32_t m_sensorType = -1;
   uint16_t m_currentCount = 0;
   bool m_currentRead = false;  // a channel reply has given the current count in this run
   uint16_t m_capturedLow = 0, m_capturedHigh = 0;
-  uint16_t m_storedHigh = 0, m_storedLow = 0;
-  uint16_t m_internalHighCount = 0, m_internalLowCount = 0;
-  double m_internalLowTemp = 0, m_internalHighTemp = 0;
+  // The board's words as read and what they mean: the points, the internal temperature's line.
+  BoardCalibration m_board;
   double m_internalTemp = 0;
   bool m_internalValid = false;  // an internal temperature has been computed in this run
-  uint16_t m_microvoltHigh = 0, m_microvoltLow = 0;
   double m_degreesHigh = 0, m_degreesLow = 0, m_quantityHigh = 0, m_quantityLow = 0;
   double m_reference = 0;
   CRedmark m_lamp;

@@ -13,6 +13,7 @@
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "ui/Resources.h"
 
@@ -109,17 +110,13 @@ void CKtyCalDlg::SetTexts() {
 
 void CKtyCalDlg::SendOpeningBatch() {
   g_serialLink.InsON();
-  for (uint8_t word : {EE_CAL_24, EE_CAL_22, EE_CAL_14, EE_CAL_16})
-    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0);
-  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  SendRequests(ReadBatches::KtyOpening());
   g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::SendPollBatch() {
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+  SendRequests(ReadBatches::KtyPoll());
   g_serialLink.InsOFF();
 }
 
@@ -135,7 +132,8 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   if (command == CMD_READ_CH2) {
     calib::SetFormsCaption(*this, IDC_CURRENT, QString::number(frame.Raw()), false);
   } else if (command == CMD_EE_READ) {
-    OnWordReply(WordOfReply(frame), frame);
+    m_board.TakeReply(frame);
+    OnWordReply(WordOfReply(frame));
   } else if (command == CMD_EE_WRITE) {
     m_batch.Acknowledge();
     ++m_writeStep;
@@ -149,25 +147,24 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   }
 }
 
-void CKtyCalDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
-  const int16_t v = g_valueCodec.Decode16(frame.Coded());
+void CKtyCalDlg::OnWordReply(uint8_t word) {
   switch (word) {
     case EE_CAL_24:
-      m_highTemp = v / 10.0;
+      m_highTemp = m_board.KtyHighCelsius();
       UpdateData(false);
       break;
     case EE_CAL_22:
-      m_lowTemp = v / 10.0;
+      m_lowTemp = m_board.KtyLowCelsius();
       UpdateData(false);
       break;
     case EE_CAL_14:
-      calib::SetFormsCaption(*this, IDC_LOW_COUNT, QString::number(static_cast<uint16_t>(v)), false);
-      break;
     case EE_CAL_16:
-      calib::SetFormsCaption(*this, IDC_HIGH_COUNT, QString::number(static_cast<uint16_t>(v)), false);
+      // The KTY line's counts, signed as the board stores them.
+      calib::SetFormsCaption(*this, word == EE_CAL_14 ? IDC_LOW_COUNT : IDC_HIGH_COUNT,
+                             QString::number(m_board.Signed(word)), false);
       break;
     case EE_SENSOR_TYPE:
-      if (frame.Raw() == FAMILY_RESISTIVE) {
+      if (m_board.Family() == FAMILY_RESISTIVE) {
         SetTimer(TIMER_POLL, kPollMs);
       } else {
         KillTimer(TIMER_POLL);
@@ -256,17 +253,13 @@ void CKtyCalDlg::OnWrite() {
   if (!UpdateData(true)) return;
   // The counts as the labels show them (never cut to 16 bits first), from 0 up; the temperatures in
   // tenths. One value out of range and nothing is written.
+  const BoardCalibration::WriteSet kty = BoardCalibration::KtyWrites(m_lowTemp, m_highTemp, low, high);
+  if (!kty) {
+    calib::ShowWriteRefusal(*this, kty.refusal == BoardCalibration::Refusal::Quantity ? "s1" : "s10");
+    return;
+  }
   CWriteBatch batch;
-  batch.Add(EE_CAL_22, calib::TruncScaled(m_lowTemp, 10.0));
-  batch.Add(EE_CAL_24, calib::TruncScaled(m_highTemp, 10.0));
-  if (batch.Refused()) {
-    calib::ShowWriteRefusal(*this, "s1");
-    return;
-  }
-  if (low < 0 || high < 0 || !batch.Add(EE_CAL_14, low) || !batch.Add(EE_CAL_16, high)) {
-    calib::ShowWriteRefusal(*this, "s10");
-    return;
-  }
+  for (const BoardCalibration::WordWrite& w : kty.words) batch.AddCoded(w.word, w.coded);
   if (!m_cursorSaved) {
     BeginWaitCursor();
     m_cursorSaved = true;

@@ -10,6 +10,7 @@
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
+#include "protocol/BoardCalibration.h"
 
 class CKtyCalDlg : public CLinkDialog {
   Q_OBJECT
@@ -60,7 +61,7 @@ class CKtyCalDlg : public CLinkDialog {
   void SendOpeningBatch();
   void SendPollBatch();
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
-  void OnWordReply(uint8_t word, const ReplyFrame& frame);
+  void OnWordReply(uint8_t word);
   void OnLinkFailed() override;
   void OnMemoLow();
   void OnMemoHigh();
@@ -74,6 +75,8 @@ class CKtyCalDlg : public CLinkDialog {
   int m_writeStep = 0;
   // The four words of the last write; kept whole for Retry when a link failure cuts it.
   CWriteBatch m_batch;
+  // The board's words as read and what they mean.
+  BoardCalibration m_board;
   double m_highTemp = 0;
   double m_lowTemp = 0;
 };

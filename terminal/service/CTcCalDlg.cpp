@@ -13,6 +13,7 @@
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
 #include "ui/Resources.h"
@@ -137,18 +138,13 @@ void CTcCalDlg::SetTexts() {
 
 void CTcCalDlg::SendReadBatch() {
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_READ_ZERO, Handle(), 0, 0);
-  for (uint8_t word : {EE_CAL_04, EE_CAL_10, EE_CAL_12, EE_CAL_14, EE_CAL_16})
-    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), word, 0);
+  SendRequests(ReadBatches::ThermocoupleOpening());
   g_serialLink.InsOFF();
 }
 
 void CTcCalDlg::SendPollBatch() {
   g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
-  g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_TC_GAIN, 0);
+  SendRequests(ReadBatches::ThermocouplePoll());
   g_serialLink.InsOFF();
 }
 
@@ -176,7 +172,8 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
       m_zero = frame.Raw();
       break;
     case CMD_EE_READ:
-      OnWordReply(WordOfReply(frame), frame);
+      m_board.TakeReply(frame);
+      OnWordReply(WordOfReply(frame));
       break;
     case CMD_EE_WRITE:
       ++m_writeStep;
@@ -203,19 +200,19 @@ void CTcCalDlg::SetCount(int id, int32_t& member, int32_t value) {
   calib::SetFormsCaption(*this, id, QString::number(value), false);
 }
 
-void CTcCalDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
-  const int16_t v = g_valueCodec.Decode16(frame.Coded());
+void CTcCalDlg::OnWordReply(uint8_t word) {
   switch (word) {
-    case EE_CAL_04: SetCount(IDC_COUNT_100, m_count100, v); break;
-    case EE_CAL_10: SetCount(IDC_COUNT_REF, m_refCount, v); break;
-    case EE_CAL_12: SetCount(IDC_POINT_A, m_pointA, v); break;
-    case EE_CAL_14: SetCount(IDC_POINT_B, m_pointB, v); break;
+    // The reference counts are raw counts of the Pt100 channel; the gain points are signed words.
+    case EE_CAL_04: SetCount(IDC_COUNT_100, m_count100, m_board.Raw(word)); break;
+    case EE_CAL_10: SetCount(IDC_COUNT_REF, m_refCount, m_board.Raw(word)); break;
+    case EE_CAL_12: SetCount(IDC_POINT_A, m_pointA, m_board.Signed(word)); break;
+    case EE_CAL_14: SetCount(IDC_POINT_B, m_pointB, m_board.Signed(word)); break;
     case EE_CAL_16:
-      m_refTemp = v / 10.0;
+      m_refTemp = m_board.ReferenceCelsius();
       UpdateData(false);
       break;
     case EE_SENSOR_TYPE:
-      m_sensorType = frame.Raw();
+      m_sensorType = m_board.Family();
       if (m_sensorType == FAMILY_TC_K) {
         calib::SetFormsCaption(*this, IDC_SENSOR, Text("s22"), false);
       } else if (m_sensorType == FAMILY_TC_J) {
@@ -226,8 +223,8 @@ void CTcCalDlg::OnWordReply(uint8_t word, const ReplyFrame& frame) {
       }
       break;
     case EE_TC_GAIN:
-      calib::SetFormsCaption(*this, IDC_GAIN, QString::number(v), false);
-      OnGainReply(v);
+      calib::SetFormsCaption(*this, IDC_GAIN, QString::number(m_board.Signed(word)), false);
+      OnGainReply(m_board.Signed(word));
       break;
     default:
       break;
@@ -377,8 +374,11 @@ bool CTcCalDlg::ComputeGain() {
     calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString(), false);
     return false;
   }
-  m_gain = TwoPointGain(static_cast<uint16_t>(m_refCount), static_cast<uint16_t>(m_count100),
-                        static_cast<uint16_t>(m_pointB), static_cast<uint16_t>(m_pointA));
+  // Reference counts that do not run forward, or a gain no word holds, give 0: a gain the board
+  // cannot use, which the write refuses. A backwards line is never read as a huge forward span.
+  m_gain = BoardCalibration::CheckedGain(m_refCount, m_count100, m_pointB, m_pointA,
+                                         static_cast<int16_t>(g_gainMultiplier & 0xFFFF))
+               .value_or(0);
   calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString::number(m_gain), false);
   return true;
 }
@@ -410,29 +410,21 @@ bool CTcCalDlg::Write() {
     ShowGainRefused();
     return false;
   }
-  if (m_gain <= 0 || !CValueCodec::Fits16(m_gain)) {
-    calib::ShowWriteRefusal(*this, "s11");
-    return false;
-  }
   // A reference temperature that does not read as a number writes nothing.
   if (!UpdateData(true)) return false;
-  CWriteBatch batch;
-  for (const auto& [word, count] : {std::pair{EE_CAL_04, m_count100}, std::pair{EE_CAL_10, m_refCount},
-                                    std::pair{EE_CAL_14, m_pointB}, std::pair{EE_CAL_12, m_pointA}}) {
-    if (count < 0 || !batch.Add(word, count)) {
-      calib::ShowWriteRefusal(*this, "s10");
-      return false;
-    }
-  }
-  batch.Add(EE_TC_GAIN, m_gain);
-  const double ohms = Pt100CelsiusToOhm(m_refTemp, 1);
-  const bool reference = batch.Add(EE_CAL_16, calib::TruncScaled(m_refTemp, 10.0)) && ohms > 0 &&
-                         batch.Add(EE_CAL_18, calib::TruncScaled(RoundHalfAway(ohms * 100.0), 1.0));
-  if (!reference) {
-    calib::ShowWriteRefusal(*this, "s1");
+  // A gain of 0 or one no word holds, a count below 0 or beyond a word, a reference temperature
+  // or resistance no word holds: nothing is written.
+  const BoardCalibration::WriteSet words = BoardCalibration::ThermocoupleWrites(
+      m_sensorType, m_count100, m_refCount, m_pointB, m_pointA, m_gain, m_refTemp);
+  if (!words) {
+    const BoardCalibration::Refusal why = words.refusal;
+    calib::ShowWriteRefusal(*this, why == BoardCalibration::Refusal::Gain    ? "s11"
+                                   : why == BoardCalibration::Refusal::Count ? "s10"
+                                                                             : "s1");
     return false;
   }
-  batch.Add(EE_SENSOR_TYPE_COPY, m_sensorType);
+  CWriteBatch batch;
+  for (const BoardCalibration::WordWrite& w : words.words) batch.AddCoded(w.word, w.coded);
   if (!m_cursorSaved) {
     BeginWaitCursor();
     m_cursorSaved = true;

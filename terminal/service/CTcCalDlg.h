@@ -11,6 +11,7 @@
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
+#include "protocol/BoardCalibration.h"
 
 class CTcCalDlg : public CLinkDialog {
   Q_OBJECT
@@ -84,7 +85,7 @@ class CTcCalDlg : public CLinkDialog {
   void SendReadBatch();
   void SendPollBatch();
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
-  void OnWordReply(uint8_t word, const ReplyFrame& frame);
+  void OnWordReply(uint8_t word);
   void OnGainReply(int16_t gain);
   void OnLinkFailed() override;
   void Capture(int id);
@@ -119,6 +120,8 @@ class CTcCalDlg : public CLinkDialog {
   bool m_channel1Read = false, m_channel2Read = false;
   // The eight words of the last write; kept whole for Retry when a link failure cuts it.
   CWriteBatch m_batch;
+  // The board's words as read and what they mean.
+  BoardCalibration m_board;
   int32_t m_zero = 0;
   double m_refTemp = 0;
   int32_t m_result = -1;

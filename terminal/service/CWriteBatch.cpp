@@ -37,6 +37,15 @@ bool CWriteBatch::AddPair(uint8_t highWord, uint8_t lowWord, long long value) {
   return true;
 }
 
+bool CWriteBatch::AddCoded(uint8_t word, uint16_t coded) {
+  if (!IsMemoryWord(word)) {
+    m_refused = true;
+    return false;
+  }
+  m_writes.push_back({word, coded});
+  return true;
+}
+
 bool CWriteBatch::Send(const plat::MessageTargetPtr& window) {
   if (m_refused || m_writes.empty()) return false;
   m_running = true;

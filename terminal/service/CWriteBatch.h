@@ -44,6 +44,9 @@ class CWriteBatch {
   // The link failed while the batch was on its way: the board may hold part of it.
   void MarkCut();
   bool Cut() const { return m_cut; }
+  // Adds a write whose value is coded already (a calibration's words, checked where they were
+  // worked out). False, and the batch is refused, for a word that is no memory word.
+  bool AddCoded(uint8_t word, uint16_t coded);
 
  private:
   std::vector<Write> m_writes;

@@ -1,7 +1,5 @@
 #include "CalibrationSupport.h"
 
-#include <cmath>
-
 #include "CCommandButton.h"
 #include "CFormsControl.h"
 #include "CLabelControl.h"
@@ -60,17 +58,6 @@ bool ParseCount(const QString& text, long& count) {
   if (!ok) return false;
   count = v;
   return true;
-}
-
-long TruncScaled(double v, double scale) {
-  const double scaled = v * scale;
-  // Far beyond any word: kept far beyond it, never converted with undefined behaviour.
-  constexpr double kHuge = 1e15;
-  if (std::isnan(scaled)) return static_cast<long>(kHuge);
-  if (scaled >= kHuge) return static_cast<long>(kHuge);
-  if (scaled <= -kHuge) return -static_cast<long>(kHuge);
-  const double nudge = 1e-7 * (std::fabs(scaled) > 1.0 ? std::fabs(scaled) : 1.0);
-  return static_cast<long>(std::trunc(scaled + (scaled >= 0 ? nudge : -nudge)));
 }
 
 bool EnsureLink() { return OpenServiceLink(); }

@@ -1,7 +1,7 @@
 #pragma once
-// What the three calibration dialogs share: the captions of their Forms controls, the words a
-// reply carries, the counts their labels hold, and the check that a value fits a memory word before
-// it is written. Their activity lamp follows the rule of ActivityLamp.h.
+// What the three calibration dialogs share: the captions of their Forms controls, the counts their
+// labels hold, and how a refused write is said. What the board's words mean, and whether a value
+// fits its word, is BoardCalibration's. Their activity lamp follows the rule of ActivityLamp.h.
 #include <QString>
 #include <cstdint>
 
@@ -31,15 +31,6 @@ void SetLcdField(plat::DialogBase& dialog, int id, uint32_t green = kLcdGreen);
 // The count a label shows: a whole decimal number, optionally signed. False for an empty text or
 // anything that is not a number (such a label holds no count).
 bool ParseCount(const QString& text, long& count);
-
-// Whether v can be stored in a memory word and read back as v (a negative value travels as
-// 14000 + |v|, so the range is -2383 to 14000).
-constexpr bool FitsWord(long v) { return v >= -2383 && v <= 14000; }
-
-// v x scale truncated toward zero, as the device stores tenths or hundredths. Decimal input
-// such as 2.3 is not exactly representable; the truncation must not turn 23 into 22. A result
-// that is not finite or beyond +-1e15 comes back as +-1e15, which no word holds.
-long TruncScaled(double v, double scale);
 
 // A refusal of a write, said in the user's language (section CONTROLLO_SCRITTURA), with `arg` in
 // place of %1; nothing has been sent.

@@ -1,0 +1,45 @@
+#pragma once
+// The batches of requests the device dialogs queue to read a Kelvast(D), named once and in the
+// order they go on the wire. A request is a command code and, for CMD_EE_READ, the word number
+// (its value field; every word number is below 128, so it travels as itself). The order matters
+// beyond taste: a dialog acts on the reply of a batch's last request (word 8 starts the live
+// display's polling, word 12 or 22 the calibration dialog's presets), and a threshold is turned
+// into degrees with the words that came before it.
+#include <cstdint>
+#include <span>
+
+struct LinkRequest {
+  uint8_t command;
+  uint8_t word;  // the word number of a CMD_EE_READ; 0 for the channel, zero and status reads
+
+  bool operator==(const LinkRequest&) const = default;
+};
+
+class ReadBatches {
+ public:
+  // The live display (both builds) and the offset dialog, once the sensor type is known: the
+  // calibration words, word 48, the thresholds and word 8, last. Empty for an unknown family.
+  static std::span<const LinkRequest> DisplayWords(int family);
+  // The live display's polling batch of twelve requests: main channel M (channel 1 on a resistive
+  // board, channel 2 on any other, a type not read yet included) and the other channel S:
+  // M, status, M, word 58, M, word 56, M, word 60, M, word 62, M, S.
+  static std::span<const LinkRequest> DisplayPoll(int family);
+  // The offset dialog's polling batch: M, status, M, word 58, M, S.
+  static std::span<const LinkRequest> OffsetPoll(int family);
+
+  // The calibration dialog's words once the sensor type is known (the thermocouple batch starts
+  // with word 18 and a zero reading). Empty for an unknown family.
+  static std::span<const LinkRequest> CalibrationWords(int family);
+  // The calibration dialog's polling batch: channels 1 and 2 on a resistive board; zero reading,
+  // channel 2, channel 1 on a thermocouple board. Empty for an unknown family.
+  static std::span<const LinkRequest> CalibrationPoll(int family);
+
+  // The KTY calibration dialog (resistive boards): its opening batch and its polling batch.
+  static std::span<const LinkRequest> KtyOpening();
+  static std::span<const LinkRequest> KtyPoll();
+
+  // The thermocouple calibration dialog: the zero reading and the gain points at its opening,
+  // and its polling batch (channels, word 58, the gain word 6 last).
+  static std::span<const LinkRequest> ThermocoupleOpening();
+  static std::span<const LinkRequest> ThermocouplePoll();
+};
