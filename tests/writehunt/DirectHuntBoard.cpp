@@ -18,6 +18,12 @@ void DirectHuntBoard::Speak() {
   m_board.ResetInput();
 }
 
+void DirectHuntBoard::LoseReads(uint16_t address, int frames) {
+  std::lock_guard lock(m_mutex);
+  m_lostReadAddress = address;
+  m_readsToLose = frames;
+}
+
 std::vector<DirectHuntBoard::Write> DirectHuntBoard::Writes() const {
   std::lock_guard lock(m_mutex);
   return m_writes;
@@ -43,6 +49,10 @@ void DirectHuntBoard::TakeFrame(std::vector<sim::SimAnswer>& answers) {
   m_frame.clear();
   const bool write = frame[1] == SCMD_WRITE;
   const auto address = static_cast<uint16_t>(frame[2] << 8 | frame[3]);
+  if (frame[1] == SCMD_READ && address == m_lostReadAddress && m_readsToLose > 0) {
+    --m_readsToLose;
+    return;
+  }
   if (m_cut) {
     if (write) m_writes.push_back({address, frame[4], true});
     return;

@@ -19,6 +19,8 @@ class DirectHuntBoard : public sim::SimDevice {
   void CutAfterWrites(int acks, bool storeFirst);
   // The line is whole again.
   void Speak();
+  // The next `frames` reads of `address` get no answer at all.
+  void LoseReads(uint16_t address, int frames);
 
   struct Write {
     uint16_t address;
@@ -41,4 +43,6 @@ class DirectHuntBoard : public sim::SimDevice {
   int m_acksBeforeCut = -1;
   bool m_storeFirst = false;
   bool m_cut = false;
+  uint16_t m_lostReadAddress = 0;
+  int m_readsToLose = 0;
 };
