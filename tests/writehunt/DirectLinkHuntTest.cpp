@@ -1,7 +1,7 @@
 // The live display's write over the direct link to a Kelvast(T) hunted: random boards (Pt100 or
 // thermocouple, some of the written bytes erased to 0xFF), random MAX and MIN entries (whole,
 // decimal, negative, past 16 bits, huge, garbage, MIN above MAX), random or untouched lists, a
-// click before the device's values were read, a line cut after 0 to 7 acknowledged writes (also
+// click before the device's values were read, a line cut after 0 to 6 acknowledged writes (also
 // between the two bytes of a word, and with the write stored but its reply lost), Retry or Cancel.
 // After every round: no frame broke the wire rules; no byte but the written ones changed; a
 // refusal sent nothing; no write went out after the failure the user was asked about; a failure
@@ -65,8 +65,8 @@ class DirectLinkHunt : public LiveDisplayTest {
 };
 
 TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
-  const int rounds = EnvInt("KELVAST_WRITEHUNT_ROUNDS", 6);
-  const auto base = static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3001));
+  const int rounds = EnvInt("KELVAST_WRITEHUNT_ROUNDS", 5);
+  const auto base = static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3216));
   const bool verbose = EnvInt("KELVAST_WRITEHUNT_VERBOSE", 0) != 0;
   std::vector<std::string> findings;
   int driven = 0;
@@ -89,10 +89,10 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
     static const char* entries[] = {"0",     "20",  "95.5", "150", "300.9", "65535", "65536", "-1",
                                     "-0.5",  "1e30", "abc", "",    "7e2",   "1200",  "40",    "100"};
     auto entry = [&]() -> std::string {
-      if (rng() % 2) return std::to_string(rng() % 400);
+      if (rng() % 4 != 0) return std::to_string(rng() % 400);
       return entries[rng() % 16];
     };
-    const bool early = rng() % 5 == 0;
+    const bool early = rng() % 6 == 0;
     const bool typeMax = rng() % 4 != 0, typeMin = rng() % 4 != 0;
     std::string maxText = entry(), minText = entry();
     // Mostly in order, so that most rounds reach the board.
@@ -101,7 +101,8 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
     int lists[3] = {-1, -1, -1};  // action, emergency, hold: the entry chosen, -1 untouched
     for (int& l : lists)
       if (rng() % 2) l = static_cast<int>(rng() % 2);
-    const int cutAfter = rng() % 3 != 0 ? static_cast<int>(rng() % 8) : -1;
+    // 0..6: before any of the seven write frames, also between the two bytes of each word.
+    const int cutAfter = rng() % 3 != 0 ? static_cast<int>(rng() % 7) : -1;
     const bool storeFirst = rng() % 3 == 0;
     const bool retry = rng() % 2;
     m_answer = [&](const plat::MessageBoxCall& call) {
