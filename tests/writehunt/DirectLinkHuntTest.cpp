@@ -227,13 +227,17 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
                std::to_string(max) + "/" + std::to_string(min));
         if (*typedMin > *typedMax && !warned) find("MIN above MAX was not warned about");
       }
-    } else if (changed && !told) {
-      // A write the user was not told about: every word that moved holds its new value whole.
-      for (uint16_t a : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN}) {
-        const uint16_t got = WordOf(after, a);
-        const bool asked = a == SADDR_THRESHOLD_MAX ? typedMax == got : (typedMin == got || typedMax == got);
-        if (got != WordOf(before, a) && !asked)
-          find("word " + std::to_string(a) + " holds " + std::to_string(got) + ", neither held nor typed");
+    } else if (changed && typedMax && typedMin) {
+      // A write cut short: each byte of a threshold holds what it held or what was asked (a word
+      // may be left with one new byte when the line died between its two frames).
+      const uint16_t asked[2] = {*typedMax, std::min(*typedMin, *typedMax)};
+      const uint16_t addresses[2] = {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN};
+      for (int i = 0; i < 2; ++i) {
+        const uint16_t a = addresses[i];
+        const uint8_t wanted[2] = {static_cast<uint8_t>(asked[i] >> 8), static_cast<uint8_t>(asked[i] & 0xFF)};
+        for (int b = 0; b < 2; ++b)
+          if (after[a + b] != before[a + b] && after[a + b] != wanted[b])
+            find("byte " + std::to_string(a + b) + " holds " + std::to_string(after[a + b]) + ", neither held nor asked");
       }
     }
   }
