@@ -225,14 +225,18 @@ void CTempViewDlg::PollDirect() {
   else
     theApp.m_linkState = LINK_DIRECT_FAILED;
   if (!m_parametersPending) return;
+  bool allRead = true;
   for (uint16_t address :
        {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE}) {
-    if (DirectReadExchange(*m_directLink, address))
+    if (DirectReadExchange(*m_directLink, address)) {
       StoreDirectParam(address);
-    else
+    } else {
       theApp.m_linkState = LINK_DIRECT_FAILED;
+      allRead = false;
+    }
   }
-  m_parametersPending = 0;
+  // A value that did not arrive is asked again at the next poll.
+  if (allRead) m_parametersPending = 0;
 }
 
 void CTempViewDlg::DecodeDirectStatus() {
@@ -302,6 +306,12 @@ bool CTempViewDlg::WriteDirectWord(uint16_t address, uint16_t value) {
 }
 
 void CTempViewDlg::WriteDirectParameters() {
+  // Every byte of the write goes out: the lists and the entries must show what the device holds
+  // before the user's changes, or a value never read would reach it.
+  if (m_parametersPending || !m_firstStatusShown) {
+    MessageBox(ErrorText(kNotReadKey), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+    return;
+  }
   if (!UpdateData(true)) return;
   // The device holds its thresholds as unsigned 16-bit numbers (the entries are taken whole):
   // anything else is refused before a byte goes out.

@@ -8,3 +8,4 @@ constexpr const char* kNoCalibrationKey = "s222";  // a calibration that gives n
 constexpr const char* kNoReadingKey = "s223";      // no reading to take an offset from
 constexpr const char* kDirectRangeKey = "s224";    // a Kelvast(T) threshold outside 0..65535
 constexpr const char* kWriteIncompleteKey = "s225";  // a write that did not reach the device whole
+constexpr const char* kNotReadKey = "s226";          // a write before the device's values were read

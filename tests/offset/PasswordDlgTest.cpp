@@ -171,7 +171,7 @@ TEST(OffsetTexts, WriteRefusalsHaveTheirOwnTextInEveryLanguage) {
     const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
     return plat::GetPrivateProfileString("ERRORI", key, "", 200, file);
   };
-  for (const char* key : {"s221", "s222", "s223", "s224", "s225"}) {
+  for (const char* key : {"s221", "s222", "s223", "s224", "s225", "s226"}) {
     SCOPED_TRACE(key);
     for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
       SCOPED_TRACE(language);
