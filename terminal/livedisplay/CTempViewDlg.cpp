@@ -195,7 +195,7 @@ void CTempViewDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     case CMD_READ_STATUS: {
       CLabelControl alarm;
       alarm.Attach(GetControl(IDC_TV_ALARM));
-      alarm.SetCaption(Text(frame.Raw() != 0 ? "S14" : "S15"));
+      alarm.SetCaption(PolledText(frame.Raw() != 0 ? "S14" : "S15"));
       break;
     }
     case CMD_EE_READ: OnWordReply(frame.Header() - CMD_EE_WRITE, frame); break;
@@ -236,6 +236,12 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
   m_value.SetCaption(QString::fromLatin1(text));
 }
 
+const QString& CTempViewDlg::PolledText(const char* key) {
+  auto found = m_polledTexts.find(key);
+  if (found == m_polledTexts.end()) found = m_polledTexts.emplace(key, Text(key)).first;
+  return found->second;
+}
+
 void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
   m_board.TakeReply(frame);
@@ -260,7 +266,7 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       static constexpr const char* kOutputKeys[] = {"S9", "S10", "S11", "S17", "S12"};
       CLabelControl output;
       output.Attach(GetControl(IDC_TV_OUTPUT));
-      output.SetCaption(raw < std::size(kOutputKeys) ? Text(kOutputKeys[raw])
+      output.SetCaption(raw < std::size(kOutputKeys) ? PolledText(kOutputKeys[raw])
                                                      : QString::fromLatin1(kNoReading));
       break;
     }
@@ -270,7 +276,7 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       sensor.Attach(GetControl(IDC_TV_SENSOR));
       m_sensorType = static_cast<int16_t>(m_board.Family());
       if (m_sensorType >= 0) {
-        sensor.SetCaption(Text(kSensorKeys[m_sensorType]));
+        sensor.SetCaption(PolledText(kSensorKeys[m_sensorType]));
         if (m_initialRead) {
           ReadCalibrationWords(m_sensorType);
           m_initialRead = false;

@@ -21,8 +21,10 @@
 // link compiles a file of its own in its place, which talks over the library link only. The
 // library-link writes and the production mode are in CTempViewDlgWrite.cpp.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CCalorix.h"
@@ -125,6 +127,8 @@ class CTempViewDlg : public CLinkDialog {
   void RunLinkState();
   void OnChannelReply(int channel, uint16_t count);
   void OnWordReply(int word, const ReplyFrame& frame);
+  // A label text that polled replies show again and again: read from the language file once.
+  const QString& PolledText(const char* key);
   // The channel-1 reply's production and write steps; true when the reply is not to be decoded.
   bool OnChannel1BeforeDecoding();
   // Library-link writes go one at a time: the next one is sent on the acknowledgement of the one
@@ -208,4 +212,5 @@ class CTempViewDlg : public CLinkDialog {
 
   // Made and deleted by the link half; none in a build without the direct link.
   std::unique_ptr<CDirectLink, void (*)(CDirectLink*)> m_directLink{nullptr, nullptr};
+  std::map<std::string, QString> m_polledTexts;
 };

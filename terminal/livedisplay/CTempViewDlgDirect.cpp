@@ -256,12 +256,12 @@ void CTempViewDlg::DecodeDirectStatus() {
     label.Attach(GetControl(id));
     label.SetCaption(text);
   };
-  setLabel(IDC_TV_ALARM, Text(flags & SFLAG_ALARM ? "S14" : "S15"));
+  setLabel(IDC_TV_ALARM, PolledText(flags & SFLAG_ALARM ? "S14" : "S15"));
   const bool resistive = flags & SFLAG_RESISTIVE;
-  setLabel(IDC_TV_SENSOR, Text(resistive ? "S6" : "S7"));
+  setLabel(IDC_TV_SENSOR, PolledText(resistive ? "S6" : "S7"));
   m_sensorType = static_cast<int16_t>(resistive ? FAMILY_RESISTIVE : FAMILY_TC_K);
   SetGaugeRange(false);
-  setLabel(IDC_TV_OUTPUT, Text(flags & SFLAG_OUTPUT ? "S9" : "S10"));
+  setLabel(IDC_TV_OUTPUT, PolledText(flags & SFLAG_OUTPUT ? "S9" : "S10"));
 
   if (m_firstStatusShown) return;
   SelectByText(Combo(IDC_TV_ACTION), Text(flags & SFLAG_ACTION ? "S20" : "S19"));
