@@ -15,16 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "../writehunt/HuntSettings.h"
 #include "ConfigToolFixture.h"
 #include "forms/FormTimer.h"
 #include "protocol/SCommands.h"
 
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::atoi(text) : fallback;
-}
+using hunt::EnvInt;
 
 class ParameterWriteHunt : public ConfigToolFixture {};
 

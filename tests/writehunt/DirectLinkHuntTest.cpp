@@ -22,6 +22,7 @@
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
 #include "DirectHuntBoard.h"
+#include "HuntSettings.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
 #include "TarvionGlobals.h"
@@ -32,10 +33,7 @@
 
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::atoi(text) : fallback;
-}
+using hunt::EnvInt;
 
 // An entry as the device would hold it: the whole part of a number 0..65535; nothing otherwise.
 std::optional<uint16_t> Whole(const std::string& text) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "COffsetDlg.h"
+#include "HuntSettings.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
 #include "TarvionGlobals.h"
@@ -24,15 +25,8 @@
 
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::atoi(text) : fallback;
-}
-
-int16_t Value(const MemoryImage& m, uint8_t word) {
-  const uint16_t w = m[word / 2];
-  return g_valueCodec.Decode16(static_cast<uint16_t>((w / 128) << 8 | (w % 128)));
-}
+using hunt::EnvInt;
+using hunt::Value;
 
 // The Pt100 curve (R0 = 100 ohm), written out here rather than taken from the conversions.
 double CurveOhms(double t) {

@@ -38,6 +38,7 @@
 #include "CWriteBatch.h"
 #include "CShowSettingsDlg.h"
 #include "HuntBoard.h"
+#include "HuntSettings.h"
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
@@ -58,10 +59,7 @@ void ClickForms(plat::DialogBase& dialog, int id) {
   button->click();
 }
 
-int EnvInt(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::atoi(text) : fallback;
-}
+using hunt::EnvInt;
 
 int Rounds(int fallback = 10) { return EnvInt("KELVAST_WRITEHUNT_ROUNDS", fallback); }
 unsigned BaseSeed() { return static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3001)); }
