@@ -2,36 +2,26 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "GatedWriters.h"
 #include "TempFolder.h"
 #include "profile/PrivateProfile.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr char kWriterVar[] = "KELVAST_PROFILE_WRITER";
 
-// A writer process of the concurrency test: "<ini>|<gate>|<index>". It waits at the gate (a
-// shared flock the test holds exclusively until every writer runs), then writes its own key twice.
+// A writer process of the concurrency test: once the gate opens, it writes its own key twice.
 struct ProfileWriterChild {
   ProfileWriterChild() {
-    const char* spec = std::getenv(kWriterVar);
-    if (!spec) return;
-    const std::string s = spec;
-    const size_t a = s.find('|'), b = s.rfind('|');
-    const std::string ini = s.substr(0, a), gate = s.substr(a + 1, b - a - 1);
-    const std::string key = "serial" + s.substr(b + 1);
-    const int gateFd = ::open(gate.c_str(), O_RDONLY | O_CLOEXEC);
-    if (gateFd < 0 || ::flock(gateFd, LOCK_SH) != 0) _exit(3);
-    const bool ok = plat::WritePrivateProfileString("CONTATORI", key.c_str(), "0", ini) &&
-                    plat::WritePrivateProfileString("CONTATORI", key.c_str(), s.c_str() + b + 1, ini);
+    const std::optional<GatedWriter> writer = WaitAtGate(kWriterVar);
+    if (!writer) return;
+    const std::string key = "serial" + std::to_string(writer->index);
+    const bool ok =
+        plat::WritePrivateProfileString("CONTATORI", key.c_str(), "0", writer->file) &&
+        plat::WritePrivateProfileString("CONTATORI", key.c_str(), std::to_string(writer->index).c_str(), writer->file);
     _exit(ok ? 0 : 1);
   }
 } g_profileWriterChild;
@@ -191,28 +181,7 @@ TEST(PrivateProfileProcessesTest, TwentyWritersAtOnceKeepEveryKey) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     dir.Write("Tarvion.ITA", "[CONTATORI]\r\nlotto=41\r\n[ERRORI]\r\ns13=Errore\r\n");
-    const int gateFd = ::open(gate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(gateFd, 0);
-    ASSERT_EQ(::flock(gateFd, LOCK_EX), 0);
-    std::vector<pid_t> pids;
-    for (int i = 0; i < kWriters; ++i) {
-      std::string var = std::string(kWriterVar) + "=" + ini + "|" + gate + "|" + std::to_string(i);
-      std::vector<char*> env;
-      for (char** e = environ; *e; ++e) env.push_back(*e);
-      env.push_back(var.data());
-      env.push_back(nullptr);
-      char self[] = "/proc/self/exe";
-      char* argv[] = {self, nullptr};
-      pid_t pid;
-      ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()), 0);
-      pids.push_back(pid);
-    }
-    ::close(gateFd);  // opens the gate for all writers at once
-    for (pid_t pid : pids) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunGatedWriters(kWriterVar, ini, gate, kWriters));
     const auto entries = plat::GetPrivateProfileSection("CONTATORI", ini);
     EXPECT_EQ(entries.size(), 1u + kWriters);
     for (int i = 0; i < kWriters; ++i) {

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "GatedWriters.h"
 #include "TempFolder.h"
 #include "registry/RegistryStore.h"
-
-extern char** environ;
 
 namespace {
 
@@ -21,24 +16,18 @@ constexpr int kWriters = 5;
 constexpr int kRounds = 20;
 const std::string kKey = "HKCU\\Software\\BRUNVELT Kelvast\\Tarvion\\Param";
 
-// A writer started by the concurrency test: "<store>|<gate>|<index>". It waits at the gate (a
-// shared flock the test holds exclusively until every writer runs), then writes its own values.
+// A writer started by the concurrency test: once the gate opens, it writes its own values.
 struct WriterChild {
   WriterChild() {
-    const char* spec = std::getenv(kChildVar);
-    if (!spec) return;
-    std::string s = spec;
-    const size_t a = s.find('|'), b = s.rfind('|');
-    const std::string store = s.substr(0, a), gate = s.substr(a + 1, b - a - 1);
-    const int index = std::atoi(s.c_str() + b + 1);
-    int gateFd = ::open(gate.c_str(), O_RDONLY | O_CLOEXEC);
-    if (gateFd < 0 || ::flock(gateFd, LOCK_SH) != 0) _exit(3);
-    plat::RegistryStore reg(store);
+    const std::optional<GatedWriter> writer = WaitAtGate(kChildVar);
+    if (!writer) return;
+    plat::RegistryStore reg(writer->file);
+    const std::string index = std::to_string(writer->index);
     bool ok = true;
     for (int round = 1; round <= kRounds; ++round) {
-      ok = ok && reg.SetDword(kKey, "Count" + std::to_string(index), static_cast<uint32_t>(round));
+      ok = ok && reg.SetDword(kKey, "Count" + index, static_cast<uint32_t>(round));
     }
-    ok = ok && reg.SetString(kKey, "Writer" + std::to_string(index), "done " + std::to_string(index));
+    ok = ok && reg.SetString(kKey, "Writer" + index, "done " + index);
     _exit(ok ? 0 : 1);
   }
 } g_writerChild;
@@ -115,31 +104,7 @@ TEST_F(RegistryStoreTest, DefaultStoreLiesInTheUsersConfigFolder) {
 
 TEST_F(RegistryStoreTest, FiveProcessesWritingAtOnceLoseNothing) {
   ASSERT_TRUE(reg.SetDword(kKey, "Before", 7));
-  const std::string gate = dir.File("gate");
-  int gateFd = ::open(gate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(gateFd, 0);
-  ASSERT_EQ(::flock(gateFd, LOCK_EX), 0);
-
-  std::vector<pid_t> pids;
-  for (int i = 0; i < kWriters; ++i) {
-    std::string var = std::string(kChildVar) + "=" + reg.path() + "|" + gate + "|" + std::to_string(i);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(var.data());
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()), 0);
-    pids.push_back(pid);
-  }
-  ::close(gateFd);  // opens the gate for all writers at once
-
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(RunGatedWriters(kChildVar, reg.path(), dir.File("gate"), kWriters));
   EXPECT_EQ(reg.GetDword(kKey, "Before"), 7u);
   for (int i = 0; i < kWriters; ++i) {
     EXPECT_EQ(reg.GetDword(kKey, "Count" + std::to_string(i)), static_cast<uint32_t>(kRounds)) << i;
