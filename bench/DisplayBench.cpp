@@ -20,6 +20,7 @@
 
 #include "CMainFrame.h"
 #include "CTempViewDlg.h"
+#include "CpuClock.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
 #include "ResourceIds.h"
@@ -27,27 +28,6 @@
 #include "sync/TimeScale.h"
 
 namespace {
-
-double ProcessCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of the link's threads (named lintrax-*), from schedstat's nanoseconds on a CPU.
-double LinkThreadsCpu() {
-  double total = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (!std::getline(comm, name) || name.rfind("lintrax-", 0) != 0) continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    unsigned long long ns = 0;
-    if (schedstat >> ns) total += static_cast<double>(ns) / 1e9;
-  }
-  return total;
-}
 
 // Nanoseconds on a CPU per thread of this process, by thread id.
 std::map<int, unsigned long long> ThreadTimes() {

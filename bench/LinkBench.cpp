@@ -35,6 +35,7 @@
 
 #include "CDeviceLink.h"
 #include "CSerial.h"
+#include "CpuClock.h"
 #include "simulator/SimKelvastD.h"
 #include "simulator/SimPort.h"
 
@@ -65,29 +66,6 @@ class TimedTarget : public plat::MessageTarget {
   std::condition_variable m_changed;
   std::vector<std::pair<uintptr_t, Clock::time_point>> m_arrivals;
 };
-
-// CPU seconds used so far by the threads named lintrax-* (the link's threads and the port helpers
-// they start).
-double LinkThreadsCpu() {
-  // schedstat's first field: nanoseconds on a CPU, far finer than the clock ticks of stat.
-  double total = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (!std::getline(comm, name) || name.rfind("lintrax-", 0) != 0) continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    unsigned long long ns = 0;
-    if (schedstat >> ns) total += static_cast<double>(ns) / 1e9;
-  }
-  return total;
-}
-
-double ProcessCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double ThreadCpu() {
   timespec t{};
