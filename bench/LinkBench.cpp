@@ -1,9 +1,12 @@
 // Measures the serial link with the device link on it against a simulated Kelvast(D) on a
 // pseudo-terminal whose line takes the real time of every byte at 9600 baud, and prints the
 // figures side by side:
-//  (a) a bare round trip on a pseudo-terminal (write 4 bytes, poll, read the 8-byte answer): the
-//      CPU time of the program's thread per round trip;
-//  (b) the link's CPU time per exchange (all its threads) over batches of 12 commands, and the
+//  (a) two bare round trips, the CPU time of one thread per round trip: on a pseudo-terminal
+//      whose other end answers at once (write 4 bytes, poll, read the 8-byte answer), and with a
+//      second simulated Kelvast(D) on its 9600-baud line (write a read request, poll and read
+//      its echo and reply as they come);
+//  (b) the link's CPU time per exchange (all its threads) over batches of 12 commands, how often
+//      its threads woke from a wait or were pre-empted per exchange, and the
 //      batch time against its physical minimum: the reply comes within the 16 ms pause at 9600
 //      baud, so sends x max(pause, line time of request, echo and reply); sends x (pause + line
 //      time) is printed beside it;
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +39,7 @@
 
 #include "CDeviceLink.h"
 #include "CSerial.h"
+#include "protocol/CommandFrame.h"
 #include "CpuClock.h"
 #include "simulator/SimKelvastD.h"
 #include "simulator/SimPort.h"
@@ -45,10 +50,16 @@ using Clock = std::chrono::steady_clock;
 
 class TimedTarget : public plat::MessageTarget {
  public:
+  // Wakes the waiting bench at every reply, as a window's thread is woken by each posted reply,
+  // but after letting go of the lock: woken under it, the bench's thread would wait for the lock
+  // the poster still holds, and the poster would pay for waking it twice.
   bool Post(uint32_t, uintptr_t wParam, intptr_t lParam, Dropper) override {
+    const Clock::time_point now = Clock::now();
     std::free(reinterpret_cast<void*>(lParam));
-    std::lock_guard lk(m_mutex);
-    m_arrivals.push_back({wParam, Clock::now()});
+    {
+      std::lock_guard lk(m_mutex);
+      m_arrivals.push_back({wParam, now});
+    }
     m_changed.notify_all();
     return true;
   }
@@ -119,6 +130,47 @@ double BarePtyRoundTripCpu(int rounds) {
   return cpu / rounds;
 }
 
+// CPU seconds of this thread per bare round trip with a simulated Kelvast(D) on a pseudo-terminal
+// whose line takes the time of every byte: write the 4-byte read of a word, poll and read until
+// its echo and reply (8 bytes) are in. No pause and no second thread: the least any program pays
+// for one exchange on that line. The device's own CPU is not counted.
+double BareRoundTripOnTheLine(int rounds) {
+  auto device = std::make_shared<sim::SimKelvastD>();
+  device->SetWord(58, 2);
+  sim::SimPort port(device);
+  if (!port.Start()) return -1;
+  sim::SimFaults line;
+  line.lineTime = true;
+  port.SetFaults(line);
+  const int fd = open(port.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  tcsetattr(fd, TCSANOW, &t);
+  const std::optional<CommandFrame> frame = CommandFrame::Read(58);
+  if (!frame) return -1;
+  const double cpu0 = ThreadCpu();
+  int done = 0;
+  for (; done < rounds; ++done) {
+    if (write(fd, frame->bytes.data(), frame->bytes.size()) != 4) break;
+    uint8_t answer[8];
+    size_t got = 0;
+    while (got < sizeof answer) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      const ssize_t n = read(fd, answer + got, sizeof answer - got);
+      if (n > 0) got += static_cast<size_t>(n);
+    }
+    if (got < sizeof answer) break;
+  }
+  const double cpu = ThreadCpu() - cpu0;
+  close(fd);
+  return done == rounds ? cpu / rounds : -1;
+}
+
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
@@ -175,9 +227,11 @@ int main(int argc, char** argv) {
 
   // (a) the bare round trip
   const double bareMs = 1000 * BarePtyRoundTripCpu(2000);
+  const double lineBareMs = 1000 * BareRoundTripOnTheLine(200);
 
   // (b) batches of 12
   double link0 = LinkThreadsCpu();
+  const ThreadSwitches switches0 = LinkThreadsSwitches();
   Clock::time_point t0 = Clock::now();
   std::vector<double> batchMs;
   for (int b = 0; b < batches; ++b) {
@@ -187,6 +241,7 @@ int main(int argc, char** argv) {
   }
   const double batchWall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double linkCpu = LinkThreadsCpu() - link0;
+  const ThreadSwitches switches = LinkThreadsSwitches() - switches0;
   const double perExchangeMs = 1000 * linkCpu / (12.0 * batches);
   const double minimumMs = 12 * (kPauseMs + exchangeLineMs);
 
@@ -212,10 +267,17 @@ int main(int argc, char** argv) {
   std::printf("line time modelled: %.2f ms a byte at 9600 baud, %.2f ms per exchange on the line\n",
               byteMs, exchangeLineMs);
   std::printf("%-44s %10s %10s\n", "figure", "measured", "goal");
-  std::printf("%-44s %7.4f ms %10s\n", "bare pty round trip, CPU", bareMs, "");
-  std::printf("%-44s %7.4f ms %7.4f ms\n", "link CPU per exchange", perExchangeMs,
-              std::min(0.1, 3 * bareMs));
-  std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the bare round trip", perExchangeMs / bareMs, 3.0);
+  std::printf("%-44s %7.4f ms %10s\n", "bare pty round trip, answered at once, CPU", bareMs, "");
+  std::printf("%-44s %7.4f ms %10s\n", "bare round trip on the simulated line, CPU", lineBareMs, "");
+  std::printf("%-44s %7.4f ms %7.4f ms\n", "link CPU per exchange", perExchangeMs, 0.1);
+  std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the round trip answered at once",
+              perExchangeMs / bareMs, 3.0);
+  std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the round trip on the line",
+              perExchangeMs / lineBareMs, 3.0);
+  std::printf("%-44s %7.2f %10s\n", "link threads' wake-ups per exchange",
+              static_cast<double>(switches.voluntary) / (12.0 * batches), "");
+  std::printf("%-44s %7.2f %10s\n", "link threads pre-empted per exchange",
+              static_cast<double>(switches.involuntary) / (12.0 * batches), "");
   std::printf("%-44s %7.2f %% %10s\n", "link threads while batches run, one core", 100 * linkCpu / batchWall, "");
   std::printf("%-44s %7.1f ms %7.1f ms\n", "batch of 12, median (12 x max(pause, line))",
               Percentile(batchMs, 0.5), 12 * std::max(kPauseMs, exchangeLineMs));

@@ -371,13 +371,16 @@ struct SerialPort::Impl {
       std::lock_guard<std::mutex> lock(mutex);
       to = timeouts;
       if (!mayBlock) {
-        uint32_t q = InQueue();
         bool atOnce = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
                       to.ReadTotalTimeoutConstant == 0;
         bool firstByte = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutConstant > 0 &&
                          (to.ReadTotalTimeoutMultiplier == 0 ||
                           to.ReadTotalTimeoutMultiplier == MAXDWORD);
-        if (!(q >= count || atOnce || (firstByte && q > 0))) return ERROR_IO_PENDING;
+        // A read that returns at once never waits: the driver need not be asked what it holds.
+        if (!atOnce) {
+          uint32_t q = InQueue();
+          if (!(q >= count || (firstByte && q > 0))) return ERROR_IO_PENDING;
+        }
       }
     }
     Op op(*this, Kind::Read, generation);
