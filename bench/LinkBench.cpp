@@ -1,10 +1,11 @@
 // Measures the serial link with the device link on it against a simulated Kelvast(D) on a
 // pseudo-terminal whose line takes the real time of every byte at 9600 baud, and prints the
 // figures side by side:
-//  (a) two bare round trips, the CPU time of one thread per round trip: on a pseudo-terminal
-//      whose other end answers at once (write 4 bytes, poll, read the 8-byte answer), and with a
-//      second simulated Kelvast(D) on its 9600-baud line (write a read request, poll and read
-//      its echo and reply as they come);
+//  (a) three references, the CPU time per exchange: one thread on a pseudo-terminal whose other
+//      end answers at once (write 4 bytes, poll, read the 8-byte answer); one thread with a second
+//      simulated Kelvast(D) on its 9600-baud line (write a read request, poll and read its echo
+//      and reply as they come); two threads in the link's shape with nothing else of it (a
+//      writer that sleeps the pause, a reader that waits for input and reads) on that line;
 //  (b) the link's CPU time per exchange (all its threads) over batches of 12 commands, how often
 //      its threads woke from a wait or were pre-empted per exchange, and the
 //      batch time against its physical minimum: the reply comes within the 16 ms pause at 9600
@@ -16,6 +17,7 @@
 // Usage: kelvast-link-bench [single commands, default 300] [batches, default 50]
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <stdlib.h>
 #include <time.h>
 #include <sys/resource.h>
@@ -171,6 +173,93 @@ double BareRoundTripOnTheLine(int rounds) {
   return done == rounds ? cpu / rounds : -1;
 }
 
+// CPU seconds of two threads per exchange, in the link's shape but with nothing else of it: a
+// writer that writes the read request, sleeps the 16 ms pause and waits for the reply when it is
+// not in yet; a reader that polls and reads the port and tells the writer when the echo and reply
+// (8 bytes) are in. With the simulated Kelvast(D) on its 9600-baud line. The least the link's way
+// of working costs.
+double TwoThreadsOnTheLine(int rounds) {
+  auto device = std::make_shared<sim::SimKelvastD>();
+  device->SetWord(58, 2);
+  sim::SimPort port(device);
+  if (!port.Start()) return -1;
+  sim::SimFaults line;
+  line.lineTime = true;
+  port.SetFaults(line);
+  const int fd = open(port.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  tcsetattr(fd, TCSANOW, &t);
+  const std::optional<CommandFrame> frame = CommandFrame::Read(58);
+  if (!frame) return -1;
+
+  std::mutex mutex;
+  std::condition_variable writerWake;
+  int answered = 0;
+  bool awaitingReply = false;  // the pause is over and the reply is not in
+  bool stop = false;
+  double readerCpu = 0;
+  std::thread reader([&] {
+    const double cpu0 = ThreadCpu();
+    size_t got = 0;
+    // Waits through an epoll that asks for input alone, as the port does: a poll of the tty
+    // itself would also wake when the writer's bytes leave.
+    const int ep = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event interest{};
+    interest.events = EPOLLIN;
+    if (ep < 0 || epoll_ctl(ep, EPOLL_CTL_ADD, fd, &interest) != 0) return;
+    for (;;) {
+      epoll_event ready{};
+      if (epoll_wait(ep, &ready, 1, 200) <= 0) {
+        std::lock_guard lk(mutex);
+        if (stop) break;
+        continue;
+      }
+      uint8_t buffer[64];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      got += static_cast<size_t>(n);
+      if (got >= 8) {
+        got -= 8;
+        bool writerWaits;
+        {
+          std::lock_guard lk(mutex);
+          ++answered;
+          writerWaits = awaitingReply;
+        }
+        if (writerWaits) writerWake.notify_one();  // never during the pause
+      }
+    }
+    readerCpu = ThreadCpu() - cpu0;
+    close(ep);
+  });
+  const double cpu0 = ThreadCpu();
+  int done = 0;
+  {
+    std::unique_lock lk(mutex);
+    for (; done < rounds; ++done) {
+      lk.unlock();
+      if (write(fd, frame->bytes.data(), frame->bytes.size()) != 4) break;
+      lk.lock();
+      const auto pauseEnd = Clock::now() + std::chrono::milliseconds(16);
+      while (Clock::now() < pauseEnd) writerWake.wait_until(lk, pauseEnd);
+      awaitingReply = true;
+      const bool in = writerWake.wait_for(lk, std::chrono::seconds(1), [&] { return answered > done; });
+      awaitingReply = false;
+      if (!in) break;
+    }
+    stop = true;
+  }
+  const double writerCpu = ThreadCpu() - cpu0;
+  reader.join();
+  close(fd);
+  return done == rounds ? (writerCpu + readerCpu) / rounds : -1;
+}
+
 double Percentile(std::vector<double> values, double p) {
   std::sort(values.begin(), values.end());
   const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
@@ -228,6 +317,7 @@ int main(int argc, char** argv) {
   // (a) the bare round trip
   const double bareMs = 1000 * BarePtyRoundTripCpu(2000);
   const double lineBareMs = 1000 * BareRoundTripOnTheLine(200);
+  const double twoThreadsMs = 1000 * TwoThreadsOnTheLine(150);
 
   // (b) batches of 12
   double link0 = LinkThreadsCpu();
@@ -269,11 +359,14 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10s %10s\n", "figure", "measured", "goal");
   std::printf("%-44s %7.4f ms %10s\n", "bare pty round trip, answered at once, CPU", bareMs, "");
   std::printf("%-44s %7.4f ms %10s\n", "bare round trip on the simulated line, CPU", lineBareMs, "");
+  std::printf("%-44s %7.4f ms %10s\n", "two bare threads on the line, CPU", twoThreadsMs, "");
   std::printf("%-44s %7.4f ms %7.4f ms\n", "link CPU per exchange", perExchangeMs, 0.1);
   std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the round trip answered at once",
               perExchangeMs / bareMs, 3.0);
   std::printf("%-44s %7.2f x  %7.2f x\n", "  ... against the round trip on the line",
               perExchangeMs / lineBareMs, 3.0);
+  std::printf("%-44s %7.2f x  %10s\n", "  ... against the two bare threads", perExchangeMs / twoThreadsMs,
+              "");
   std::printf("%-44s %7.2f %10s\n", "link threads' wake-ups per exchange",
               static_cast<double>(switches.voluntary) / (12.0 * batches), "");
   std::printf("%-44s %7.2f %10s\n", "link threads pre-empted per exchange",
