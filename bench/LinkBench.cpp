@@ -132,28 +132,50 @@ double BarePtyRoundTripCpu(int rounds) {
   return cpu / rounds;
 }
 
+// A second simulated Kelvast(D) on its own pseudo-terminal, its line timed at 9600 baud, and the
+// program's end of it opened raw at that speed, for the references below.
+class SimulatedLine {
+ public:
+  SimulatedLine() : m_port(Device()) {
+    if (!m_port.Start()) return;
+    sim::SimFaults line;
+    line.lineTime = true;
+    m_port.SetFaults(line);
+    m_fd = open(m_port.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) return;
+    termios t{};
+    tcgetattr(m_fd, &t);
+    cfmakeraw(&t);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    tcsetattr(m_fd, TCSANOW, &t);
+  }
+  ~SimulatedLine() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  SimulatedLine(const SimulatedLine&) = delete;
+  SimulatedLine& operator=(const SimulatedLine&) = delete;
+  int Fd() const { return m_fd; }
+
+ private:
+  static std::shared_ptr<sim::SimKelvastD> Device() {
+    auto device = std::make_shared<sim::SimKelvastD>();
+    device->SetWord(58, 2);  // the word the link bench reads too
+    return device;
+  }
+  sim::SimPort m_port;
+  int m_fd = -1;
+};
+
 // CPU seconds of this thread per bare round trip with a simulated Kelvast(D) on a pseudo-terminal
 // whose line takes the time of every byte: write the 4-byte read of a word, poll and read until
 // its echo and reply (8 bytes) are in. No pause and no second thread: the least any program pays
 // for one exchange on that line. The device's own CPU is not counted.
 double BareRoundTripOnTheLine(int rounds) {
-  auto device = std::make_shared<sim::SimKelvastD>();
-  device->SetWord(58, 2);
-  sim::SimPort port(device);
-  if (!port.Start()) return -1;
-  sim::SimFaults line;
-  line.lineTime = true;
-  port.SetFaults(line);
-  const int fd = open(port.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  cfsetispeed(&t, B9600);
-  cfsetospeed(&t, B9600);
-  tcsetattr(fd, TCSANOW, &t);
+  SimulatedLine simulated;
+  const int fd = simulated.Fd();
   const std::optional<CommandFrame> frame = CommandFrame::Read(58);
-  if (!frame) return -1;
+  if (fd < 0 || !frame) return -1;
   const double cpu0 = ThreadCpu();
   int done = 0;
   for (; done < rounds; ++done) {
@@ -169,33 +191,19 @@ double BareRoundTripOnTheLine(int rounds) {
     if (got < sizeof answer) break;
   }
   const double cpu = ThreadCpu() - cpu0;
-  close(fd);
   return done == rounds ? cpu / rounds : -1;
 }
 
 // CPU seconds of two threads per exchange, in the link's shape but with nothing else of it: a
 // writer that writes the read request, sleeps the 16 ms pause and waits for the reply when it is
-// not in yet; a reader that polls and reads the port and tells the writer when the echo and reply
-// (8 bytes) are in. With the simulated Kelvast(D) on its 9600-baud line. The least the link's way
-// of working costs.
+// not in yet; a reader that waits for input, reads it and tells the writer when the echo and
+// reply (8 bytes) are in. With the simulated Kelvast(D) on its 9600-baud line. The least the
+// link's way of working costs.
 double TwoThreadsOnTheLine(int rounds) {
-  auto device = std::make_shared<sim::SimKelvastD>();
-  device->SetWord(58, 2);
-  sim::SimPort port(device);
-  if (!port.Start()) return -1;
-  sim::SimFaults line;
-  line.lineTime = true;
-  port.SetFaults(line);
-  const int fd = open(port.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  cfsetispeed(&t, B9600);
-  cfsetospeed(&t, B9600);
-  tcsetattr(fd, TCSANOW, &t);
+  SimulatedLine simulated;
+  const int fd = simulated.Fd();
   const std::optional<CommandFrame> frame = CommandFrame::Read(58);
-  if (!frame) return -1;
+  if (fd < 0 || !frame) return -1;
 
   std::mutex mutex;
   std::condition_variable writerWake;
@@ -256,7 +264,6 @@ double TwoThreadsOnTheLine(int rounds) {
   }
   const double writerCpu = ThreadCpu() - cpu0;
   reader.join();
-  close(fd);
   return done == rounds ? (writerCpu + readerCpu) / rounds : -1;
 }
 
