@@ -256,7 +256,8 @@ double TwoThreadsOnTheLine(int rounds) {
       const auto pauseEnd = Clock::now() + std::chrono::milliseconds(16);
       while (Clock::now() < pauseEnd) writerWake.wait_until(lk, pauseEnd);
       awaitingReply = true;
-      const bool in = writerWake.wait_for(lk, std::chrono::seconds(1), [&] { return answered > done; });
+      const bool in =
+          writerWake.wait_for(lk, std::chrono::seconds(1), [&] { return answered > done; });
       awaitingReply = false;
       if (!in) break;
     }
