@@ -86,6 +86,23 @@ double ThreadCpu() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// One bare round trip, as both references below make it: writes the request, then polls and reads
+// until `answerLength` bytes are in. False when the write fails or the answer stops coming.
+bool WriteAndCollect(int fd, const void* request, size_t length, size_t answerLength,
+                     int timeoutMs) {
+  if (write(fd, request, length) != static_cast<ssize_t>(length)) return false;
+  uint8_t answer[16];
+  if (answerLength > sizeof answer) return false;
+  size_t got = 0;
+  while (got < answerLength) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    const ssize_t n = read(fd, answer + got, answerLength - got);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // CPU seconds of this thread per bare round trip: write 4 bytes to a pseudo-terminal, poll, read
 // the 8 bytes a peer thread writes back. The peer's own CPU is not counted.
 double BarePtyRoundTripCpu(int rounds) {
@@ -114,22 +131,13 @@ double BarePtyRoundTripCpu(int rounds) {
   });
   const double cpu0 = ThreadCpu();
   const char request[4] = {'Q', '0', '0', '0'};
-  char answer[8];
-  for (int i = 0; i < rounds; ++i) {
-    if (write(slave, request, sizeof request) != static_cast<ssize_t>(sizeof request)) break;
-    size_t got = 0;
-    while (got < sizeof answer) {
-      pollfd p{slave, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) break;
-      const ssize_t n = read(slave, answer + got, sizeof answer - got);
-      if (n > 0) got += static_cast<size_t>(n);
-    }
-  }
+  int done = 0;
+  while (done < rounds && WriteAndCollect(slave, request, sizeof request, 8, 5000)) ++done;
   const double cpu = ThreadCpu() - cpu0;
+  close(slave);  // a peer still waiting for a request reads the hang-up and ends
   peer.join();
-  close(slave);
   close(master);
-  return cpu / rounds;
+  return done == rounds ? cpu / rounds : -1;
 }
 
 // A second simulated Kelvast(D) on its own pseudo-terminal, its line timed at 9600 baud, and the
@@ -178,18 +186,8 @@ double BareRoundTripOnTheLine(int rounds) {
   if (fd < 0 || !frame) return -1;
   const double cpu0 = ThreadCpu();
   int done = 0;
-  for (; done < rounds; ++done) {
-    if (write(fd, frame->bytes.data(), frame->bytes.size()) != 4) break;
-    uint8_t answer[8];
-    size_t got = 0;
-    while (got < sizeof answer) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) break;
-      const ssize_t n = read(fd, answer + got, sizeof answer - got);
-      if (n > 0) got += static_cast<size_t>(n);
-    }
-    if (got < sizeof answer) break;
-  }
+  for (; done < rounds; ++done)
+    if (!WriteAndCollect(fd, frame->bytes.data(), frame->bytes.size(), 8, 1000)) break;
   const double cpu = ThreadCpu() - cpu0;
   return done == rounds ? cpu / rounds : -1;
 }
