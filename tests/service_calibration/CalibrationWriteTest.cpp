@@ -249,8 +249,11 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     QFile::remove(file);
     ASSERT_TRUE(QFile::copy(QString(KELVAST_TERMINAL_RESOURCES) + "/Tarvion." + language, file));
     g_languageFile = file.toStdString();
-    for (int key = 1; key <= 12; ++key)
-      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", ("s" + std::to_string(key)).c_str()).isEmpty()) << key;
+    for (int key = 1; key <= 12; ++key) {
+      std::string name = "s";
+      name += std::to_string(key);
+      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", name.c_str()).isEmpty()) << key;
+    }
     // Shows a box by `show`, takes its picture and checks that its text is shown whole.
     auto check = [&](const QString& name, const std::function<void()>& show) {
       QString shown;
