@@ -8,6 +8,9 @@
 //   - success only when every word of the batch holds what was asked;
 //   - after a failure the batch is untouched or whole, or the user was told more than "the device
 //     does not answer".
+// A round whose dialog never got as far as its write (the line died before the dialog's first
+// frame, and the dialog said that the device does not answer) is held to the board being untouched
+// and no success; it owes no word about values it never came to check.
 // Rounds come from fixed seeds; KELVAST_WRITEHUNT_ROUNDS asks for more, KELVAST_WRITEHUNT_SEED
 // for another start. A finding names its dialog, round and seed, so one round can be replayed.
 #include <QComboBox>
@@ -122,12 +125,15 @@ class WriteHunt : public ProductionFixture {
     if (rng() % 2) m_hunt->CutAfter(static_cast<int>(rng() % (batch + 1)), 2);
   }
 
-  // Checks one round; appends what it found to m_findings.
+  // Checks one round; appends what it found to m_findings. The round reached its write when the
+  // test drove the dialog's write (m_driven grew) since the last round judged.
   // `succeeded`: what the dialog told the user (its end code, or a write that ended without a box).
   // `shownOtherwise`: the dialog showed a refusal without a box (an entry it emptied).
   void Judge(const std::string& label, const std::vector<Asked>& batch, const MemoryImage& before, bool succeeded,
              size_t boxesBefore, bool shownOtherwise = false) {
     if (EnvInt("KELVAST_WRITEHUNT_VERBOSE", 0)) std::cout << label << " boxes " << m_boxes.size() - boxesBefore << "\n";
+    const bool reached = m_driven > m_drivenJudged;
+    m_drivenJudged = m_driven;
     std::vector<std::string> found;
     for (const std::string& broken : m_hunt->Board().WireLog().Entries()) found.push_back("wire: " + broken);
     const MemoryImage after = m_hunt->Board().Memory();
@@ -162,7 +168,7 @@ class WriteHunt : public ProductionFixture {
       bool saidWhat = shownOtherwise;
       for (size_t i = boxesBefore; i < m_boxes.size(); ++i)
         if (m_boxes[i].text != m_noAnswerText) saidWhat = true;
-      if (told && !saidWhat) found.push_back("refused with only \"the device does not answer\"");
+      if (told && !saidWhat && reached) found.push_back("refused with only \"the device does not answer\"");
     } else if (succeeded && !whole) {
       found.push_back("reported success with the batch not whole");
     } else if (!succeeded && !untouched && !whole) {
@@ -195,6 +201,7 @@ class WriteHunt : public ProductionFixture {
   std::unique_ptr<sim::SimPort> m_huntPort;
   std::vector<std::string> m_findings;
   int m_driven = 0;
+  int m_drivenJudged = 0;  // m_driven when the last round was judged
   const QString m_noAnswerText = "Il dispositivo non risponde. Controllare il collegamento.";
 };
 
