@@ -75,6 +75,11 @@ bool Event::IsSet() const {
   return m_signalled;
 }
 
+size_t Event::WaiterCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_waiters.size();
+}
+
 uint32_t Event::WaitAny(const std::vector<Event*>& events, uint32_t timeoutMs) {
   if (events.empty() || std::find(events.begin(), events.end(), nullptr) != events.end())
     return kWaitFailed;

@@ -33,6 +33,8 @@ class Event {
   uint32_t Wait(uint32_t timeoutMs);
   bool IsSet() const;
   bool IsManualReset() const { return m_manual; }
+  // The threads blocked on this event now (those a Pulse would reach).
+  size_t WaiterCount() const;
 
   // kWaitObject0 + index of the first signalled event, or kWaitTimeout.
   static uint32_t WaitAny(const std::vector<Event*>& events, uint32_t timeoutMs);

@@ -14,6 +14,16 @@ long MsSince(Clock::time_point t) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
+
+// Waits (up to 5 s) until `count` threads are blocked on `e`.
+bool WaitForWaiters(const Event& e, size_t count) {
+  const auto t0 = Clock::now();
+  while (e.WaiterCount() < count) {
+    if (MsSince(t0) > 5000) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 }  // namespace
 
 TEST(Event, AutoResetIsConsumedByOneWaitManualStays) {
@@ -59,17 +69,19 @@ TEST(Event, AutoResetSetReleasesExactlyOneOfTwoWaiters) {
     if (e.Wait(kInfinite) == kWaitObject0) ++woken;
   };
   std::thread a(waiter), b(waiter);
-  // Both must be blocked before the first Set: a short settle, then a bounded check of the count.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitForWaiters(e, 2));
   e.Set();
+  // The one released leaves; the other stays blocked.
   auto t0 = Clock::now();
-  while (woken.load() < 1 && MsSince(t0) < 2000) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while ((woken.load() < 1 || e.WaiterCount() > 1) && MsSince(t0) < 5000) std::this_thread::yield();
   EXPECT_EQ(woken.load(), 1);
+  EXPECT_EQ(e.WaiterCount(), 1u);
+  // The second Set finds that waiter: had the first released both, it would stay signalled.
   e.Set();
   a.join();
   b.join();
   EXPECT_EQ(woken.load(), 2);
+  EXPECT_FALSE(e.IsSet());
 }
 
 TEST(Event, PulseReleasesPresentWaitersAndLeavesEventReset) {
@@ -77,15 +89,25 @@ TEST(Event, PulseReleasesPresentWaitersAndLeavesEventReset) {
     SCOPED_TRACE(manual ? "manual" : "auto");
     Event e(manual, false);
     std::atomic<int> woken{0};
-    std::thread a([&] { woken += e.Wait(1000) == kWaitObject0; });
-    std::thread b([&] { woken += e.Wait(1000) == kWaitObject0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto waiter = [&] { woken += e.Wait(10000) == kWaitObject0; };
+    std::thread a(waiter), b(waiter);
+    EXPECT_TRUE(WaitForWaiters(e, 2));
     e.Pulse();
+    EXPECT_FALSE(e.IsSet());
+    // All present waiters go for a manual-reset event, one for an auto-reset event.
+    const int released = manual ? 2 : 1;
+    const auto t0 = Clock::now();
+    while ((woken.load() < released || e.WaiterCount() > size_t(2 - released)) && MsSince(t0) < 5000)
+      std::this_thread::yield();
+    EXPECT_EQ(woken.load(), released);
+    // The waiter an auto-reset pulse left is still blocked: a Set finds it and is consumed.
+    if (!manual) e.Set();
     a.join();
     b.join();
-    EXPECT_EQ(woken.load(), manual ? 2 : 1);
+    EXPECT_EQ(woken.load(), 2);
     EXPECT_FALSE(e.IsSet());
-    EXPECT_EQ(e.Wait(0), kWaitTimeout);  // a pulse with nobody waiting is lost
+    e.Pulse();  // a pulse with nobody waiting is lost
+    EXPECT_EQ(e.Wait(0), kWaitTimeout);
   }
 }
 
