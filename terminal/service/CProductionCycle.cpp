@@ -8,17 +8,13 @@
 #include "CSendKtyDlg.h"
 #include "CShowSettingsDlg.h"
 #include "CTcCalDlg.h"
+#include "CTempViewDlg.h"
 #include "LanguageText.h"
 #include "ProductionSupport.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "ui/BusyCursor.h"
 #include "ui/MessageBox.h"
-
-#if __has_include("CTempViewDlg.h")
-#include "CTempViewDlg.h"
-#define KELVAST_HAS_LIVE_DISPLAY 1
-#endif
 
 namespace {
 
@@ -140,13 +136,8 @@ int CProductionCycle::RunTcCalibration() {
 }
 
 int CProductionCycle::RunLiveDisplay(int boardKind) {
-#ifdef KELVAST_HAS_LIVE_DISPLAY
   CTempViewDlg view;
   view.m_productionMode = 1;
   view.m_boardKind = boardKind;
   return view.DoModal();
-#else
-  (void)boardKind;
-  return production::kFailed;
-#endif
 }

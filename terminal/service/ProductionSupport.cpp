@@ -5,15 +5,11 @@
 #include <cstdlib>
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "TarvionGlobals.h"
 #include "fs/FileSystem.h"
 #include "profile/PrivateProfile.h"
 #include "ui/MessageBox.h"
-
-#if __has_include("LibraryLink.h")
-#include "LibraryLink.h"
-#define KELVAST_HAS_LIBRARY_LINK 1
-#endif
 
 namespace production {
 
@@ -77,12 +73,6 @@ void ShowRefusal(QWidget* parent, const char* key, const QString& arg) {
   plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
 }
 
-bool EnsureLink() {
-#ifdef KELVAST_HAS_LIBRARY_LINK
-  return EnsureLibraryLink();
-#else
-  return true;
-#endif
-}
+bool EnsureLink() { return EnsureLibraryLink(); }
 
 }  // namespace production
