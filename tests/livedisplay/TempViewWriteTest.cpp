@@ -12,8 +12,6 @@
 #include "profile/PrivateProfile.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/SCommands.h"
-#include "protocol/CalibrationLine.h"
-#include "protocol/TemperatureConversions.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -37,6 +35,19 @@ int16_t Value(const sim::SimKelvastD& device, uint8_t word) { return Decoded(dev
 // How near a written threshold reads back: the ohms go to one decimal (about 0.26 degC) and the
 // count is truncated.
 constexpr double kReadBack = 0.4;
+
+// The words a written threshold must become, worked out by hand from the reference curves.
+// A resistive board of the simulator has line A through count 3000 at 100 ohm and count 10586 at
+// 175.86 ohm (0.01 ohm a count). A temperature becomes ohms on the IEC 60751 curve (R0 100,
+// A 3.9083e-3, B -5.775e-7, C -4.183e-12 below 0 degC), kept to the tenth below; the count is the
+// line's quotient truncated, and that quotient, whole on paper, lands a hair below in binary
+// floating point: each count is one less than the ohms alone say.
+//    90.0 degC  134.707 ohm -> 134.7 -> 6469      120.0 degC  146.068 ohm -> 146.0 -> 7599
+//   -10.0 degC   96.086 ohm ->  96.0 -> 2599       95.0 degC  136.608 ohm -> 136.6 -> 6659
+//   140.0 degC  153.584 ohm -> 153.5 -> 8349       30.0 degC  111.673 ohm -> 111.6 -> 4159
+// A type J board has line C through 0 uV at count 1200, 5 uV a count (NIST ITS-90: 400 degC is
+// 21848.07 uV, kept to the tenth below: count 5569; 150 degC is 8009.90 uV: count 2801). Its gain
+// from the stored points is (12000 - 2000) / (3350 - 2000) x 27 = 200.
 
 }  // namespace
 
@@ -83,6 +94,8 @@ struct ResistiveCase {
   const char* max;  // text typed into MAX, or nullptr
   const char* min;
   std::vector<int> words;
+  uint16_t maxWord;  // what the board then holds (0: the word it had)
+  uint16_t minWord;
 };
 
 void PrintTo(const ResistiveCase& c, std::ostream* os) { *os << c.name; }
@@ -111,12 +124,8 @@ TEST_P(ResistiveWrite, WritesTheChangedThresholdsThenActionAndFlags) {
   EXPECT_TRUE(m_boxes.empty());
   EXPECT_EQ(Value(device, EE_ACTION), 1);
   EXPECT_EQ(Value(device, EE_FLAGS), 278);  // emergency 1 x 256 + 22 for hold 0
-  const CalibrationLine lineA = CalibrationLine::LineA(before);
-  const auto expected = [&](const char* typed, uint8_t word) {
-    return typed ? lineA.Count(Pt100CelsiusToOhm(atof(typed), 1)) : Decoded(before[word / 2]);
-  };
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), expected(c.max, EE_THRESHOLD_MAX));
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), expected(c.min, EE_THRESHOLD_MIN));
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MAX), c.maxWord ? c.maxWord : before[EE_THRESHOLD_MAX / 2]);
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MIN), c.minWord ? c.minWord : before[EE_THRESHOLD_MIN / 2]);
 
   // The next live display reads back what was written.
   CTempViewDlg again;
@@ -134,10 +143,10 @@ TEST_P(ResistiveWrite, WritesTheChangedThresholdsThenActionAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ResistiveWrite,
-    testing::Values(ResistiveCase{"Untouched", nullptr, nullptr, {EE_ACTION, EE_FLAGS}},
-                    ResistiveCase{"MaxOnly", "90.0", nullptr, {EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}},
+    testing::Values(ResistiveCase{"Untouched", nullptr, nullptr, {EE_ACTION, EE_FLAGS}, 0, 0},
+                    ResistiveCase{"MaxOnly", "90.0", nullptr, {EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}, 6469, 0},
                     ResistiveCase{"Both", "120.0", "-10.0",
-                                  {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_FLAGS}}),
+                                  {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_FLAGS}, 7599, 2599}),
     [](const testing::TestParamInfo<ResistiveCase>& info) { return std::string(info.param.name); });
 
 // ---- thermocouple boards --------------------------------------------------------------------------
@@ -157,18 +166,13 @@ TEST_F(TempViewWriteTest, ThermocoupleBoardWritesAllSixWordsWithTypeAndGain) {
                                 EE_SENSOR_TYPE}));
   });
   EXPECT_TRUE(m_boxes.empty());
-  const CalibrationLine lineC = CalibrationLine::LineC(before);
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), lineC.Count(TcJCelsiusToMicrovolt(400, 1)));
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), lineC.Count(TcJCelsiusToMicrovolt(150, 1)));
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MAX), 5569);
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MIN), 2801);
   EXPECT_EQ(Value(device, EE_SENSOR_TYPE), FAMILY_TC_J);
   EXPECT_EQ(Value(device, EE_FLAGS), 22);
   if (before[EE_SENSOR_TYPE_COPY / 2] == before[EE_SENSOR_TYPE / 2]) {
     // The stored counts give the gain.
-    const auto raw = [&](uint8_t w) { return static_cast<uint16_t>(before[w / 2]); };
-    EXPECT_EQ(static_cast<uint16_t>(Value(device, EE_TC_GAIN)),
-              static_cast<uint16_t>(static_cast<int16_t>(TwoPointGain(
-                  raw(EE_CAL_10), raw(EE_CAL_04), static_cast<uint16_t>(Decoded(raw(EE_CAL_14))),
-                  static_cast<uint16_t>(Decoded(raw(EE_CAL_12)))))));
+    EXPECT_EQ(device.Word(EE_TC_GAIN), 200);
   }
 }
 
@@ -288,7 +292,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TempViewWriteTest, RetryAfterAFailedWriteSendsTheWholeWriteAgain) {
   sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
-  const MemoryImage before = device.Memory();
   size_t failedAt = 0;
   m_answer = [&](const plat::MessageBoxCall&) {
     failedAt = Requests().Count();
@@ -309,7 +312,7 @@ TEST_F(TempViewWriteTest, RetryAfterAFailedWriteSendsTheWholeWriteAgain) {
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
   EXPECT_EQ(WrittenWords(Requests(), failedAt), (std::vector<int>{EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}));
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), CalibrationLine::LineA(before).Count(Pt100CelsiusToOhm(95.0, 1)));
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MAX), 6659);
   EXPECT_EQ(Value(device, EE_ACTION), 1);
 }
 
@@ -426,7 +429,6 @@ TEST_F(TempViewWriteTest, DirectWriteStopsAtItsFailureAndRetrySendsItWhole) {
 
 TEST_F(TempViewWriteTest, ProductionModeLoadsThePresetWritesOnTheButtonAndEnds) {
   sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
-  const MemoryImage before = device.Memory();
   SetPreset("s100", "30");
   SetPreset("s101", "140");
   SetPreset("s102", "1");
@@ -449,9 +451,8 @@ TEST_F(TempViewWriteTest, ProductionModeLoadsThePresetWritesOnTheButtonAndEnds) 
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(m_boxes.empty());
-  const CalibrationLine lineA = CalibrationLine::LineA(before);
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MAX), lineA.Count(Pt100CelsiusToOhm(140, 1)));
-  EXPECT_EQ(Value(device, EE_THRESHOLD_MIN), lineA.Count(Pt100CelsiusToOhm(30, 1)));
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MAX), 8349);
+  EXPECT_EQ(device.Word(EE_THRESHOLD_MIN), 4159);
   EXPECT_EQ(Value(device, EE_ACTION), 1);
   EXPECT_EQ(WrittenWords(Requests(), 0),
             (std::vector<int>{EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_FLAGS}));
