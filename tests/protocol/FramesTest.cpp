@@ -77,7 +77,7 @@ TEST(ReplyFrame, HeadersAndValues) {
   ReplyFrame r = ReplyFrame::Make(0xC1 + 58, 14001);
   EXPECT_EQ(r.bytes[1], 0x6D);
   EXPECT_EQ(r.bytes[2], 0x31);
-  EXPECT_EQ(r.bytes[3], CommandFrame::Check(r.bytes[0], r.bytes[1], r.bytes[2]));
+  EXPECT_EQ(r.bytes[3], 0x66);  // 0xFB + 0x6D + 0x31 is 0x199: its low 7 bits 0x19, inverted
   EXPECT_EQ(r.Raw(), 14001);
   EXPECT_EQ(g_valueCodec.Decode16(r.Coded()), -1);
 }

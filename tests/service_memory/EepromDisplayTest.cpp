@@ -49,7 +49,9 @@ TEST_F(EepromDisplayTest, DumpsTheWholeMemoryAndChecksWord34) {
   EXPECT_EQ(dump, DumpOf(memory));
   EXPECT_EQ(dump.size(), 160);
   EXPECT_TRUE(dump.contains("36B1"));
-  EXPECT_EQ(checksum, Hex4(ChecksumAll(memory)));
+  // The resistive board's other words sum to 13283; with 14001 in word 38 that is 27284, which
+  // is 10900 in 14 bits.
+  EXPECT_EQ(checksum, QString("2A94"));
   EXPECT_TRUE(m_boxes.empty());
 }
 

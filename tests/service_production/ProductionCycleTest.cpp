@@ -12,7 +12,6 @@
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
-#include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
 
@@ -111,7 +110,10 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
   const std::string report = Report("RT04501.TXT");
   EXPECT_EQ(Records(report), 1u);
   EXPECT_NE(report.find("Lotto: 045   Nr. serie: 001   Sensore: TC tipo K   Data: "), std::string::npos) << report;
-  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), ChecksumCal(Board().Memory(), FAMILY_TC_K));
+  // The calibration checksum over words 4 to 30, 60 and 62: the type K board's calibration words
+  // (2000, 200, 12000, 2000, 3350, 250, 13851, 1200, 13200, 0, 0, 2, 15232), lot 45 and serial 1
+  // sum to 63331, which is 14179 in 14 bits.
+  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), 14179);
 }
 
 TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns) {

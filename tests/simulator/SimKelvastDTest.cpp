@@ -1,7 +1,6 @@
 // The simulated Kelvast(D) as a byte-in, bytes-out machine.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +9,7 @@
 #include "protocol/CalibrationLine.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/CommandFrame.h"
-#include "protocol/MemoryChecksums.h"
 #include "protocol/ReplyFrame.h"
-#include "protocol/TemperatureConversions.h"
 #include "simulator/SimKelvastD.h"
 
 namespace {
@@ -37,18 +34,13 @@ std::vector<uint8_t> Exchange(SimKelvastD& d, const CommandFrame& f) {
   return answers[0].reply;
 }
 
-std::string Text1(double v) {
-  char buffer[24];
-  return FormatFixed(v, 1, buffer);
-}
-
 TEST(SimKelvastD, ReadsWritesAndEchoes) {
   SimKelvastD d(FAMILY_TC_K);
   auto reply = Exchange(d, *CommandFrame::Read(EE_SENSOR_TYPE));
   ASSERT_EQ(reply.size(), 4u);
   EXPECT_EQ(reply[0], 0xC1 + EE_SENSOR_TYPE);
   EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw(), FAMILY_TC_K);
-  EXPECT_EQ(reply[3], CommandFrame::Check(reply[0], reply[1], reply[2]));
+  EXPECT_EQ(reply[3], 0x03);  // 0xFB + 0x00 + 0x01 is 0xFC: its low 7 bits 0x7C, inverted
 
   // A write is acknowledged under its own code and then read back, negative values included.
   reply = Exchange(d, *CommandFrame::Write(EE_THRESHOLD_MIN, g_valueCodec.Encode16(-1)));
@@ -132,62 +124,64 @@ TEST(SimKelvastD, FindsFramesInAnyStream) {
   EXPECT_EQ(answers.size(), 1u);
 }
 
+// The checksums the default boards store, summed by hand over their words: word 34 over every
+// other word, word 36 over the family's calibration words with lot 12 and serial 165, in 14 bits.
 TEST(SimKelvastD, DefaultBoardsAreConsistent) {
-  for (int family : {FAMILY_RESISTIVE, FAMILY_TC_K, FAMILY_TC_J}) {
-    MemoryImage m = SimKelvastD::DefaultMemory(family);
-    EXPECT_EQ(m[EE_SENSOR_TYPE / 2], family);
-    EXPECT_EQ(m[EE_CHECKSUM_ALL / 2], ChecksumAll(m)) << family;
-    EXPECT_EQ(m[EE_CHECKSUM_CAL / 2], ChecksumCal(m, family)) << family;
+  const struct {
+    int family;
+    uint16_t checksumAll, checksumCal;
+  } cases[] = {{FAMILY_RESISTIVE, 13283, 1697}, {FAMILY_TC_K, 2351, 14310}, {FAMILY_TC_J, 10213, 9927}};
+  for (const auto& c : cases) {
+    MemoryImage m = SimKelvastD::DefaultMemory(c.family);
+    EXPECT_EQ(m[EE_SENSOR_TYPE / 2], c.family);
+    EXPECT_EQ(m[EE_CHECKSUM_ALL / 2], c.checksumAll) << c.family;
+    EXPECT_EQ(m[EE_CHECKSUM_CAL / 2], c.checksumCal) << c.family;
     EXPECT_EQ(m[EE_DISPLAY_OFFSET / 2], EE_NO_DISPLAY_OFFSET);
-    if (family == FAMILY_RESISTIVE) {
+    if (c.family == FAMILY_RESISTIVE) {
       EXPECT_TRUE(CalibrationLine::LineA(m).HasSpan());
       EXPECT_TRUE(CalibrationLine::LineB(m).HasSpan());
     } else {
       EXPECT_TRUE(CalibrationLine::LineC(m).HasSpan());
       EXPECT_TRUE(CalibrationLine::LineD(m).HasSpan());
-      EXPECT_EQ(TwoPointGain(m[EE_CAL_10 / 2], m[EE_CAL_04 / 2], m[EE_CAL_14 / 2], m[EE_CAL_12 / 2]),
-                m[EE_TC_GAIN / 2]);
+      // The gain of the stored points: (12000 - 2000) / (3350 - 2000) x 27.
+      EXPECT_EQ(m[EE_TC_GAIN / 2], 200);
     }
   }
 }
 
-// The counts the device reports read back, through the board's own lines and the terminal's
-// conversions, as the temperature it is set to (truncated to one decimal, as shown).
+// The counts the device reports at the temperature it is set to, worked out by hand from the
+// reference curves (IEC 60751 Pt100; NIST ITS-90 types K and J) on the default boards' lines:
+// resistive line A 100 ohm at count 3000 and 0.01 ohm a count, thermocouple line C 0 uV at count
+// 1200 and 4 uV (type K) or 5 uV (type J) a count. Each reads back as the set temperature cut to
+// one decimal, as the terminal shows it: 3840 is 108.40 ohm, 21.56 degC; 1415 is 84.15 ohm,
+// -40.31 degC; 6362 is 20648 uV, 500.04 degC; 9785 is 42925 uV, 760.07 degC.
 TEST(SimKelvastD, ChannelCountsShowTheSetTemperature) {
   const struct {
     int family;
     double degrees;
-  } cases[] = {{FAMILY_RESISTIVE, 21.5}, {FAMILY_RESISTIVE, -40.3}, {FAMILY_RESISTIVE, 0.0},
-               {FAMILY_RESISTIVE, 305.7}, {FAMILY_RESISTIVE, 99.99}, {FAMILY_TC_K, 25.0},
-               {FAMILY_TC_K, 500.0},     {FAMILY_TC_K, 1199.9},    {FAMILY_TC_K, 0.3},
-               {FAMILY_TC_J, 21.5},      {FAMILY_TC_J, 760.0},     {FAMILY_TC_J, 849.9}};
+    uint16_t count;
+  } cases[] = {{FAMILY_RESISTIVE, 21.5, 3840},  {FAMILY_RESISTIVE, -40.3, 1415}, {FAMILY_RESISTIVE, 0.0, 3002},
+               {FAMILY_RESISTIVE, 305.7, 14410}, {FAMILY_RESISTIVE, 99.99, 6850}, {FAMILY_TC_K, 25.0, 1451},
+               {FAMILY_TC_K, 500.0, 6362},      {FAMILY_TC_K, 1199.9, 13409},   {FAMILY_TC_K, 0.3, 1203},
+               {FAMILY_TC_J, 21.5, 1420},       {FAMILY_TC_J, 760.0, 9785},     {FAMILY_TC_J, 849.9, 10942}};
   for (const auto& c : cases) {
     SimKelvastD d(c.family);
     d.SetTemperature(c.degrees);
-    MemoryImage m = d.Memory();
     uint8_t mainChannel = c.family == FAMILY_RESISTIVE ? CMD_READ_CH1 : CMD_READ_CH2;
     auto reply = Exchange(d, *CommandFrame::Make(mainChannel, 0));
     ASSERT_EQ(reply.size(), 4u);
     ASSERT_EQ(reply[0], mainChannel);
-    double count = ReplyFrame::FromBytes(reply.data()).Raw();
-    double shown;
-    if (c.family == FAMILY_RESISTIVE)
-      shown = Pt100OhmToCelsius(CalibrationLine::LineA(m).Value(count), 1);
-    else if (c.family == FAMILY_TC_K)
-      shown = TcKMicrovoltToCelsius(CalibrationLine::LineC(m).Value(count), 1);
-    else
-      shown = TcJMicrovoltToCelsius(CalibrationLine::LineC(m).Value(count), 1);
-    EXPECT_EQ(Text1(shown), Text1(std::trunc(c.degrees * 10 + std::copysign(1e-9, c.degrees)) / 10))
-        << "family " << c.family << " at " << c.degrees;
+    EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw(), c.count) << "family " << c.family << " at " << c.degrees;
   }
-  // The other channel: the KTY input of a resistive board, the cold junction of a thermocouple.
+  // The other channel: the KTY input of a resistive board (line B: -10.0 degC at count 3000,
+  // 0.01 degC a count), the cold junction of a thermocouple board (line D: 100 ohm at count 2000,
+  // 138.51 ohm at 12000). At 23.4 degC: 6345 is 23.45 degC; 4372 is 109.13 ohm, 23.45 degC.
   SimKelvastD r(FAMILY_RESISTIVE);
   r.SetAmbient(23.4);
-  EXPECT_EQ(Text1(CalibrationLine::LineB(r.Memory()).Value(r.Channel2Count())), "23.4");
+  EXPECT_EQ(r.Channel2Count(), 6345);
   SimKelvastD k(FAMILY_TC_K);
   k.SetAmbient(23.4);
-  EXPECT_EQ(Text1(Pt100OhmToCelsius(CalibrationLine::LineD(k.Memory()).Value(k.Channel1Count()), 1)),
-            "23.4");
+  EXPECT_EQ(k.Channel1Count(), 4372);
 }
 
 TEST(SimKelvastD, IdentifyZeroAndStatus) {
