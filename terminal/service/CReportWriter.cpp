@@ -42,7 +42,7 @@ bool CReportWriter::StartAnew(const std::string& path, const std::string& record
   if (plat::FileExists(path)) {
     const std::string stem = path.substr(0, path.size() >= 4 ? path.size() - 4 : path.size());
     for (int n = 1; n <= 999 && kept.empty(); ++n) {
-      char suffix[8];
+      char suffix[16];  // room for any int, as the compiler cannot see n stay below 1000
       std::snprintf(suffix, sizeof suffix, ".%03d", n);
       if (!plat::FileExists(stem + suffix)) kept = stem + suffix;
     }
