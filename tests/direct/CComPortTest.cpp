@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
+#include <tuple>
 #include <string>
 
 #include "TestLines.h"
@@ -207,7 +207,14 @@ TEST_F(CComPortTest, FlowControlModes) {
   EXPECT_EQ(port.GetLastError(), CComPort::kInvalidArgument);
   plat::Dcb after;
   ASSERT_EQ(port.GetHandle()->GetCommState(after), 0u);
-  EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
+  // Field by field: the bytes between the fields hold whatever the stack held.
+  const auto fields = [](const plat::Dcb& d) {
+    return std::tie(d.BaudRate, d.fBinary, d.fParity, d.fOutxCtsFlow, d.fOutxDsrFlow, d.fDtrControl,
+                    d.fDsrSensitivity, d.fTXContinueOnXoff, d.fOutX, d.fInX, d.fErrorChar, d.fNull,
+                    d.fRtsControl, d.fAbortOnError, d.XonLim, d.XoffLim, d.ByteSize, d.Parity, d.StopBits,
+                    d.XonChar, d.XoffChar, d.ErrorChar, d.EofChar, d.EvtChar);
+  };
+  EXPECT_TRUE(fields(before) == fields(after));
   EXPECT_EQ(port.GetFlowControl(), 2);
 
   EXPECT_EQ(port.SetReadMode(2), CComPort::kInvalidArgument);
