@@ -7,6 +7,7 @@
 #include "ActivityLamp.h"
 #include "CTempViewDlg.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "TempViewResources.h"
 #include "WriteChecks.h"
@@ -44,6 +45,8 @@ void CTempViewDlg::OnLinkFailed() {
   QString text = LanguageText("ERRORI", "s13", "", kErrorSize);
   if (m_writeInProgress) text += QLatin1Char('\n') + LanguageText("ERRORI", kWriteIncompleteKey, "", kErrorSize);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     if (!m_writeInProgress) {
       ReadSensorType();
     } else {

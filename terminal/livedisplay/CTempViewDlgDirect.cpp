@@ -163,6 +163,8 @@ void CTempViewDlg::OnLinkFailed() {
   QString text = ErrorText("s13");
   if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
     if (!m_writeInProgress) {
       ReadSensorType();
