@@ -529,6 +529,11 @@ void DialogBase::applyColors(int id, QWidget* w) {
     if (isEditWidget(w) || qobject_cast<QComboBox*>(w) != nullptr) {
       pal.setColor(group, QPalette::Base, background);
       pal.setColor(group, QPalette::Text, text);
+      // A drop-down list's closed field is drawn as a button: it takes the same colours.
+      if (qobject_cast<QComboBox*>(w) != nullptr) {
+        pal.setColor(group, QPalette::Button, background);
+        pal.setColor(group, QPalette::ButtonText, text);
+      }
     } else {
       pal.setColor(group, QPalette::Window, background);
       pal.setColor(group, QPalette::WindowText, text);
