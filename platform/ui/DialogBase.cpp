@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "ui/ComboWidget.h"
 #include "ui/DialogUnits.h"
 #include "ui/FontForFace.h"
 #include "ui/MessageBox.h"
@@ -235,7 +236,7 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
     case ItemClass::GroupBox: return new QGroupBox(item.text, this);
     case ItemClass::ComboDropList:
     case ItemClass::ComboDropDown: {
-      auto* combo = new QComboBox(this);
+      auto* combo = new ComboWidget(this);
       if (item.kind == ItemClass::ComboDropDown) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
