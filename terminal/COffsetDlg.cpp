@@ -23,6 +23,7 @@
 #include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
+#include "ui/FontForFace.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
@@ -104,12 +105,13 @@ bool COffsetDlg::OnInitDialog() {
   SetDlgItemText(IDC_RESET, Text("s5"));
   SetDlgItemText(plat::IDCANCEL, Text("s6"));
 
-  QFont lcd("LcdD");
-  lcd.setPixelSize(30);
+  QFont lcd = plat::FontForFace("LcdD", 30);
   lcd.setWeight(QFont::Normal);
   SetDlgItemFont(IDC_WANTED, lcd);
   m_mainValue.SetFont(lcd);
   m_auxValue.SetFont(lcd);
+  label.Attach(GetControl(IDC_AUX_HEADING));
+  label.SetFontName(QStringLiteral("LcdD"));
   m_mainGauge.SetValue(0);
   m_auxGauge.SetValue(0);
   m_mainValue.SetCaption(QString::fromLatin1(kNoReading));

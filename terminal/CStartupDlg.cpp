@@ -28,7 +28,8 @@ constexpr int kLastFallbackPort = 4;
 constexpr size_t kMessageSize = 100;
 constexpr const char* kCorrupt = "FILE STRINGHE CORROTTO";
 constexpr const char* kError = "ERRORE";
-const QRect kNameRect(0, 105, 360, 20);  // dialog units
+const QRect kNameRect(0, 105, 360, 20);    // dialog units
+const QRect kPictureRect(0, 0, 362, 101);  // dialog units
 
 // The port number in a porta_com value: the decimal number after its first three characters
 // ("COM3" and "COM3:" give 3); 0 when there is none.
@@ -83,8 +84,16 @@ void CStartupDlg::LayOut() {
   const plat::DialogUnits du(font());
   const QRect nameRect = du.MapDialogRect(kNameRect);
   if (!CurrentLook().centredInFrame) {
-    // The template's places: the picture at its own size in the top left, the name below it.
+    // The template's places: the picture fills its box in the top left, whatever the dialog
+    // units come to on this machine, and the name lies below it.
     setFixedSize(size());
+    if (auto* picture = qobject_cast<QLabel*>(GetDlgItem(IDC_STARTUP_PICTURE))) {
+      const QRect box = du.MapDialogRect(kPictureRect);
+      const QPixmap own = picture->pixmap();
+      if (!own.isNull() && own.size() != box.size())
+        picture->setPixmap(own.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      picture->setGeometry(box);
+    }
     if (QWidget* name = GetDlgItem(IDC_STARTUP_LABEL)) name->setGeometry(nameRect);
     return;
   }
