@@ -9,6 +9,7 @@
 
 #include "TempFolder.h"
 #include "profile/IniDocument.h"
+#include "profile/IniLookup.h"
 #include "profile/PrivateProfile.h"
 #include "registry/RegistryStore.h"
 
@@ -125,12 +126,14 @@ void ExpectTableRead(const Reader& reader) {
   EXPECT_EQ(reader.RawEntries("Beta"), (Entries{{"x", "beta"}, {"y", "beta two"}}));
 }
 
-TEST(IniSemanticsTest, DocumentReadsTheTable) { ExpectTableRead(plat::IniDocument(kFile)); }
-
-TEST(IniSemanticsTest, DocumentReadsTheTableWithLfAndWithoutMark) {
+TEST(IniSemanticsTest, DocumentAndLookupReadTheTable) {
   std::string lf = kFile.substr(3);
   for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
-  ExpectTableRead(plat::IniDocument(lf));
+  for (const std::string& bytes : {kFile, lf}) {
+    SCOPED_TRACE(bytes == kFile ? "CRLF with a byte-order mark" : "LF");
+    ExpectTableRead(plat::IniDocument(bytes));
+    ExpectTableRead(plat::IniLookup(bytes));
+  }
 }
 
 TEST(IniSemanticsTest, ProfileFunctionsReadTheTable) {
