@@ -42,14 +42,16 @@ const std::string kParam = "HKCU\\Software\\BRUNVELT Kelvast\\Tarvion\\Param";
 const std::string kAccess = "HKCU\\Software\\BRUNVELT Kelvast\\Tarvion\\Access";
 const std::string kClasses = "HKCU\\Software\\Classes\\CLSID";
 
-// Runs step in a child process; prints its wall time in milliseconds, or that it passed the limit.
-void Measure(const char* label, const std::function<void()>& step) {
+// Runs prepare, then step, in a child process (which starts with nothing read); prints the wall
+// time of step in milliseconds, or that it passed the limit.
+void Measure(const char* label, const std::function<void()>& step, const std::function<void()>& prepare = {}) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
   std::fflush(stdout);
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
+    if (prepare) prepare();
     const auto start = Clock::now();
     step();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -140,12 +142,14 @@ void BenchStore(const std::string& folder, int sections) {
   });
   Rewrite(path, text);
   Settle();
-  Measure("settled: 1000 values (GetDword)", [&] {
+  const auto firstRead = [&] { (void)store.GetDword(kParam, "StartMessage"); };
+  Measure("settled: first value", firstRead);
+  Measure("settled: 1000 values after the first (GetDword)", [&] {
     for (int i = 0; i < 1000; ++i) (void)store.GetDword(kParam, "StartMessage");
-  });
-  Measure("settled: 100 absent keys (KeyExists)", [&] {
+  }, firstRead);
+  Measure("settled: 100 absent keys after the first (KeyExists)", [&] {
     for (int i = 0; i < 100; ++i) (void)store.KeyExists(kParam + "\\Missing");
-  });
+  }, firstRead);
 }
 
 void BenchLanguage(const std::string& folder, int texts) {
@@ -176,15 +180,17 @@ void BenchLanguage(const std::string& folder, int texts) {
                                         static_cast<uint32_t>(buffer.size()), path);
   });
   Settle();
+  const auto firstText = [&] { (void)read("ERRORI", "S2"); };
+  Measure("settled: first text", firstText);
   Measure("settled: 40 menu texts", menuTexts);
-  Measure("settled: 1000 texts of four sections", [&] {
+  Measure("settled: 1000 texts of four sections after the first", [&] {
     for (int i = 0; i < 250; ++i) {
       (void)read("VIS_TEMP", "S007");
       (void)read("MESSAGGI", "s001");
       (void)read("ERRORI", "s500000");
       (void)read("INFORMAZIONI", "S040");
     }
-  });
+  }, firstText);
 }
 
 std::vector<int> ParseList(const char* text) {

@@ -287,11 +287,14 @@ bool ReadWholeFile(const std::string& path, std::string& data, FileStamp& stamp,
   const int fd = KeepIfRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), st);
   if (fd < 0) return false;
   stamp = StampOfStat(st);
-  constexpr off_t kReserveAtMost = off_t{64} << 20;  // a sparse giant is not taken at its word
-  if (st.st_size > 0) data.reserve(static_cast<size_t>(std::min(st.st_size, kReserveAtMost)));
-  char buf[65536];
+  // Read straight into data, sized for the file as it is now (one byte more shows its end); a
+  // sparse giant is not taken at its word, and a file that grows meanwhile is read to its end.
+  constexpr off_t kFirstAtMost = off_t{64} << 20;
+  data.resize(static_cast<size_t>(std::min(std::max(st.st_size, off_t{0}), kFirstAtMost)) + 1);
+  size_t length = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (length == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -301,8 +304,9 @@ bool ReadWholeFile(const std::string& path, std::string& data, FileStamp& stamp,
       return false;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    length += static_cast<size_t>(n);
   }
+  data.resize(length);
   steady = ::fstat(fd, &st) == 0 && StampOfStat(st) == stamp;
   ::close(fd);
   return true;

@@ -8,6 +8,9 @@ namespace plat {
 IniLookup::IniLookup(std::string bytes) : m_bytes(std::move(bytes)) {
   std::string_view all(m_bytes);
   IniLine::TakeMark(all);
+  size_t lines = 1;
+  for (size_t at = all.find('\n'); at != std::string_view::npos; at = all.find('\n', at + 1)) ++lines;
+  m_entries.reserve(lines);
   std::string_view text, end;
   uint32_t currentGroup = kNone;
   for (size_t start = 0; start < all.size();) {
@@ -48,16 +51,22 @@ void IniLookup::IndexKeys() {
   const size_t mask = size - 1;
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const Entry& e = m_entries[i];
-    for (size_t slot = Hash(e.group, e.key) & mask;; slot = (slot + 1) & mask) {
-      const uint32_t held = m_slots[slot];
+    const uint64_t hash = Hash(e.group, e.key);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const uint64_t held = m_slots[slot];
       if (held == 0) {
-        m_slots[slot] = static_cast<uint32_t>(i + 1);
+        m_slots[slot] = (hash & kHashBits) | (i + 1);
         break;
       }
-      const Entry& other = m_entries[held - 1];
-      if (other.group == e.group && IniDocument::EqualsNoCase(other.key, e.key)) break;  // the first stays
+      if (SameKey(held, hash, e.group, e.key)) break;  // the first stays
     }
   }
+}
+
+bool IniLookup::SameKey(uint64_t slot, uint64_t hash, uint32_t group, std::string_view key) const {
+  if ((slot & kHashBits) != (hash & kHashBits)) return false;
+  const Entry& e = m_entries[(slot & ~kHashBits) - 1];
+  return e.group == group && IniDocument::EqualsNoCase(e.key, key);
 }
 
 uint32_t IniLookup::GroupOf(std::string_view section) const {
@@ -67,11 +76,11 @@ uint32_t IniLookup::GroupOf(std::string_view section) const {
 
 uint32_t IniLookup::FirstEntry(uint32_t group, std::string_view key) const {
   const size_t mask = m_slots.size() - 1;
-  for (size_t slot = Hash(group, key) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = m_slots[slot];
+  const uint64_t hash = Hash(group, key);
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint64_t held = m_slots[slot];
     if (held == 0) return kNone;
-    const Entry& e = m_entries[held - 1];
-    if (e.group == group && IniDocument::EqualsNoCase(e.key, key)) return held - 1;
+    if (SameKey(held, hash, group, key)) return static_cast<uint32_t>((held & ~kHashBits) - 1);
   }
 }
 
@@ -120,6 +129,12 @@ std::vector<std::pair<std::string, std::string>> IniLookup::RawEntries(std::stri
   std::vector<std::pair<std::string, std::string>> entries;
   ForEachFirstEntry(section, [&](const Entry& e) { entries.emplace_back(e.key, e.value); });
   return entries;
+}
+
+std::vector<std::string_view> IniLookup::Keys(std::string_view section) const {
+  std::vector<std::string_view> keys;
+  ForEachFirstEntry(section, [&](const Entry& e) { keys.push_back(e.key); });
+  return keys;
 }
 
 std::vector<std::pair<std::string, std::string>> IniLookup::Entries(std::string_view section) const {

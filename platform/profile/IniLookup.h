@@ -32,6 +32,8 @@ class IniLookup {
   std::vector<std::string> SectionNames() const;
   std::vector<std::pair<std::string, std::string>> RawEntries(std::string_view section) const;
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+  // The keys of RawEntries alone, as views into bytes().
+  std::vector<std::string_view> Keys(std::string_view section) const;
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -54,6 +56,8 @@ class IniLookup {
   // The first entry of key in the group, or kNone.
   uint32_t FirstEntry(uint32_t group, std::string_view key) const;
   static uint64_t Hash(uint32_t group, std::string_view key);
+  // Whether a taken slot holds the entry of key in group.
+  bool SameKey(uint64_t slot, uint64_t hash, uint32_t group, std::string_view key) const;
   void IndexKeys();
   template <class Visit>
   void ForEachFirstEntry(std::string_view section, Visit visit) const;
@@ -63,7 +67,9 @@ class IniLookup {
   std::vector<Section> m_sections;  // in file order
   std::vector<Group> m_groups;      // in the order their names first appear
   std::unordered_map<std::string, uint32_t> m_groupOfName;  // folded name -> group
-  std::vector<uint32_t> m_slots;    // open addressing: entry index + 1, 0 for a free slot
+  // Open addressing: the upper half of the key's hash beside the entry index + 1; 0 is free.
+  static constexpr uint64_t kHashBits = 0xFFFFFFFF00000000ull;
+  std::vector<uint64_t> m_slots;
 };
 
 }  // namespace plat

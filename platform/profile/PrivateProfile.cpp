@@ -33,7 +33,8 @@ std::string CleanDefault(const char* def) {
 }
 
 // Copies a list of texts, each terminated, with a final extra terminator, cut to the buffer.
-uint32_t CopyList(const std::vector<std::string>& items, char* buffer, uint32_t size) {
+template <class Text>
+uint32_t CopyList(const std::vector<Text>& items, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return 0;
   if (size == 1) {
     buffer[0] = '\0';
@@ -69,15 +70,9 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
                                  uint32_t size, const std::string& file) {
   if (!buffer || size == 0) return 0;
   if (!section || !key) {
-    std::vector<std::string> items;
-    if (const auto ini = Load(file)) {
-      if (!section) {
-        items = ini->SectionNames();
-      } else {
-        for (auto& e : ini->RawEntries(section)) items.push_back(std::move(e.first));
-      }
-    }
-    return CopyList(items, buffer, size);
+    const auto ini = Load(file);
+    if (!ini) return CopyList(std::vector<std::string>(), buffer, size);
+    return section ? CopyList(ini->Keys(section), buffer, size) : CopyList(ini->SectionNames(), buffer, size);
   }
   const std::optional<std::string> value = ValueOf(section, key, file);
   const std::string text = Utf8Prefix(value ? *value : CleanDefault(defaultValue), size - 1, size - 1);
