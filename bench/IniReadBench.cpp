@@ -1,6 +1,6 @@
 // Reading times of the INI-format files at sizes far beyond what the programs ship: the settings
-// store with many keys (as years of component registrations could leave it) and a language file
-// with a million texts. Each figure is the wall time of one step, measured in a child process that
+// store with many keys (as years of component registrations could leave it) or many values in one
+// key, and a language file with a million texts. Each figure is the wall time of one step, measured in a child process that
 // is stopped at the limit, so a step that has grown out of hand shows as "> limit" instead of
 // holding up the rest.
 //
@@ -62,13 +62,23 @@ void Measure(const char* label, const std::function<void()>& step, const std::fu
   pollfd p{pipeFds[0], POLLIN, 0};
   double ms = -1;
   if (::poll(&p, 1, g_limitSeconds * 1000) == 1 && ::read(pipeFds[0], &ms, sizeof ms) == sizeof ms) {
-    std::printf("  %-58s %10.1f ms\n", label, ms);
+    std::printf("  %-64s %10.1f ms\n", label, ms);
   } else {
     ::kill(child, SIGKILL);
-    std::printf("  %-58s %10s    (> %d s, stopped)\n", label, "-", g_limitSeconds);
+    std::printf("  %-64s %10s    (> %d s, stopped)\n", label, "-", g_limitSeconds);
   }
   ::waitpid(child, nullptr, 0);
   ::close(pipeFds[0]);
+}
+
+// What Tarvion --clear-access-word does with the store.
+void MeasureClearCommand(const std::string& path) {
+  Measure("fresh: the clear command (DeleteValue, IsReadable, GetString)", [&] {
+    plat::RegistryStore store(path);
+    (void)store.DeleteValue(kAccess, "Word1");
+    (void)store.IsReadable();
+    (void)store.GetString(kAccess, "Word1");
+  });
 }
 
 void Settle() { std::this_thread::sleep_for(kSettle); }
@@ -141,6 +151,8 @@ void BenchStore(const std::string& folder, int sections) {
     (void)writable.SetDword(kParam, "StartMessage", 0);
   });
   Rewrite(path, text);
+  MeasureClearCommand(path);
+  Rewrite(path, text);
   Settle();
   const auto firstRead = [&] { (void)store.GetDword(kParam, "StartMessage"); };
   Measure("settled: first value", firstRead);
@@ -150,6 +162,26 @@ void BenchStore(const std::string& folder, int sections) {
   Measure("settled: 100 absent keys after the first (KeyExists)", [&] {
     for (int i = 0; i < 100; ++i) (void)store.KeyExists(kParam + "\\Missing");
   }, firstRead);
+}
+
+// One key holding many values (the access-word key with every value ever set beside the words).
+void BenchStoreValues(const std::string& folder, int values) {
+  const std::string path = folder + "/registry.ini";
+  std::string text = "[" + kParam + "]\r\nStartMessage=dword:00000001\r\n\r\n[" + kAccess + "]\r\n";
+  char line[96];
+  for (int i = 0; i < values; ++i) {
+    std::snprintf(line, sizeof line, "Value%d=\"pbkdf2-sha256$1$c2FsdA==$%d\"\r\n", i, i);
+    text += line;
+  }
+  text += "Word1=\"pbkdf2-sha256$1$c2FsdA==$ZGlnZXN0\"\r\n";
+  std::printf("settings store, one key with %d values (%.1f MB)\n", values, static_cast<double>(text.size()) / 1e6);
+  const plat::RegistryStore store(path);
+  Rewrite(path, text);
+  Measure("fresh: the last value (GetString)", [&] { (void)store.GetString(kAccess, "Word1"); });
+  Rewrite(path, text);
+  Measure("fresh: all values (EnumValues)", [&] { (void)store.EnumValues(kAccess); });
+  Rewrite(path, text);
+  MeasureClearCommand(path);
 }
 
 void BenchLanguage(const std::string& folder, int texts) {
@@ -218,6 +250,7 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/kelvast-ini-bench-XXXXXX";
   if (!::mkdtemp(folder)) return 1;
   for (int n : sections) BenchStore(folder, n);
+  for (int n : sections) BenchStoreValues(folder, n);
   if (texts > 0) BenchLanguage(folder, texts);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -1,7 +1,8 @@
 #pragma once
 // An INI file held as its lines, so that a change rewrites only the lines it touches: every other
 // line keeps its bytes and its line end. Section and key names match without regard to (ASCII)
-// case; the first match wins. Used by the private-profile functions and the registry store.
+// case; the first match wins (the reading rules are IniLine's). The private-profile functions and
+// the registry store make every change through it; their reads go through IniLookup.
 #include <optional>
 #include <string>
 #include <string_view>
