@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fs/FileSystem.h"
 #include <unordered_set>
 
+#include "fs/FileSystem.h"
 #include "profile/IniDocument.h"
 #include "profile/IniFileCache.h"
 #include "profile/IniLine.h"
