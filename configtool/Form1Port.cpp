@@ -27,6 +27,15 @@ bool Form1::Form_Load() {
   Timer2->SetEnabled(true);
   Module1::AZIONE_SEL = 10;
 
+  if (ZylsIni::IsNoRegularFile()) {
+    // Neither read nor replaced: the program cannot keep its settings, and says so.
+    plat::MessageBox(this,
+                     QStringLiteral("ZylS.ini non \u00e8 un file regolare: non pu\u00f2 essere letto n\u00e9 "
+                                    "scritto. Rimuoverlo o sostituirlo con il file di configurazione, poi "
+                                    "riavviare il programma."),
+                     QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
+  }
   ZylsIni::Items items;
   bool portNamed = false;  // the file names a port: only that one may be opened
   if (!ZylsIni::ReadItems(items)) {

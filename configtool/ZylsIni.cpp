@@ -1,5 +1,6 @@
 #include "ZylsIni.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "forms/SequentialInput.h"
@@ -13,6 +14,11 @@ std::string ZylsIni::Path() {
 }
 
 bool ZylsIni::Exists() { return plat::FileExists(Path()); }
+
+bool ZylsIni::IsNoRegularFile() {
+  plat::FileStamp stamp;
+  return !plat::StampOf(Path(), stamp) && (errno == EINVAL || errno == EISDIR);
+}
 
 bool ZylsIni::ReadItems(Items& items) {
   items = {};

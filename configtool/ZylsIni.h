@@ -15,6 +15,9 @@ class ZylsIni {
   // The file's path: "ZylS.ini" in the current directory, matched without regard to case.
   static std::string Path();
   static bool Exists();
+  // Something is there under the name that is no regular file (a FIFO, a folder, a device): it is
+  // neither read nor replaced.
+  static bool IsNoRegularFile();
   // The first three items (missing ones empty). False when the file cannot be opened.
   static bool ReadItems(Items& items);
   // The language of item 2: its 8th character "1", "2" or "3" gives 1 to 3, anything else 0.

@@ -8,6 +8,8 @@
 #include <istream>
 #include <ostream>
 
+#include "fs/FileSystem.h"
+
 namespace {
 
 constexpr const char* kScheme = "pbkdf2-sha256";
@@ -31,6 +33,13 @@ int WordNumber(const char* text) {
 }
 
 }  // namespace
+
+std::string CAccessWords::StoreFault(const plat::RegistryStore& store) {
+  const std::string what = "the settings store " + store.path();
+  if (plat::FileExists(store.path()) && !plat::IsRegularFile(store.path()))
+    return what + " cannot be read: it is not a regular file (remove it, or put the store back in its place)";
+  return what + (store.IsReadable() ? " cannot be written" : " cannot be read");
+}
 
 std::string CAccessWords::ValueName(int which) { return "Word" + std::to_string(which); }
 
@@ -86,8 +95,10 @@ bool CAccessWords::Set(int which, const std::string& word, std::string* error) {
   const QByteArray digest = Digest(word, salt, kIterations);
   const std::string value = std::string(kScheme) + "$" + std::to_string(kIterations) + "$" +
                             salt.toBase64().toStdString() + "$" + digest.toBase64().toStdString();
-  if (!m_store.SetString(kStoreKey, ValueName(which), value))
-    return refuse("the settings store cannot be written");
+  if (!m_store.SetString(kStoreKey, ValueName(which), value)) {
+    if (error) *error = StoreFault(m_store);
+    return false;
+  }
   return true;
 }
 
@@ -113,8 +124,7 @@ int CAccessWords::RunCommand(int argc, char** argv, std::istream& in, std::ostre
   }
   if (std::strcmp(argv[1], kClearCommand) == 0) {
     if (!Clear(which)) {
-      err << "Tarvion: access word " << which << " could not be cleared: the settings store "
-          << m_store.path() << (m_store.IsReadable() ? " cannot be written\n" : " cannot be read\n");
+      err << "Tarvion: access word " << which << " could not be cleared: " << StoreFault(m_store) << "\n";
       return 1;
     }
     out << "Access word " << which << " cleared.\n";

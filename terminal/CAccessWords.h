@@ -35,6 +35,10 @@ class CAccessWords {
   bool Clear(int which);
 
   static QByteArray Digest(const std::string& word, const QByteArray& salt, int iterations);
+  // What is wrong with a store that refused a change, for the commands' messages: "the settings
+  // store <path> cannot be read" (saying why when it is no regular file) or "... cannot be
+  // written".
+  static std::string StoreFault(const plat::RegistryStore& store);
   static std::string ValueName(int which);
 
   // The command line is one of the program's access-word commands.

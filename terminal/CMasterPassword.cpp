@@ -61,8 +61,10 @@ bool CMasterPassword::Set(const std::string& password, std::string* error) {
   const QByteArray digest = CAccessWords::Digest(password, salt, CAccessWords::kIterations);
   const std::string value = std::string(kScheme) + "$" + std::to_string(CAccessWords::kIterations) + "$" +
                             salt.toBase64().toStdString() + "$" + digest.toBase64().toStdString();
-  if (!m_store.SetString(CAccessWords::kStoreKey, kValueName, value))
-    return refuse("the settings store cannot be written");
+  if (!m_store.SetString(CAccessWords::kStoreKey, kValueName, value)) {
+    if (error) *error = CAccessWords::StoreFault(m_store);
+    return false;
+  }
   return true;
 }
 
@@ -85,8 +87,7 @@ int CMasterPassword::RunCommand(int argc, char** argv, std::istream& in, std::os
   }
   if (std::strcmp(argv[1], kClearCommand) == 0) {
     if (!Clear()) {
-      err << "Tarvion: the master password could not be cleared: the settings store " << m_store.path()
-          << (m_store.IsReadable() ? " cannot be written\n" : " cannot be read\n");
+      err << "Tarvion: the master password could not be cleared: " << CAccessWords::StoreFault(m_store) << "\n";
       return 1;
     }
     out << "Master password cleared.\n";

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <sys/stat.h>
 
+#include "BoundedCall.h"
 #include "ConfigToolFixture.h"
 #include "Module1.h"
 #include "ZylsIni.h"
@@ -163,6 +165,26 @@ TEST_F(StartupTest, MissingFileIsCreatedOnYesAndEndsTheProgramOnNo) {
   EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM1"));
   EXPECT_TRUE(f.MSComm1.PortOpen());
   EXPECT_EQ(f.Combo2->itemText(0), QStringLiteral("CALDO"));  // the list is usable by a read
+}
+
+// A FIFO (or anything else that is no regular file) under the file's name is neither read nor
+// replaced: the start-up says so at once and ends, as the program could keep no setting.
+TEST_F(StartupTest, NoRegularFileInPlaceOfTheFileEndsTheProgramAtOnce) {
+  AttachDevice(1);
+  const std::string fifo = m_folder + "/zyls.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Answer(plat::IDOK);
+  FifoWatchdog watchdog(fifo);
+  m_form = std::make_unique<Form1>();
+  EXPECT_FALSE(m_form->Form_Load());
+  EXPECT_FALSE(watchdog.fired());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.startsWith(QString::fromUtf8("ZylS.ini non \u00e8 un file regolare"))) << m_boxes[0].text.toStdString();
+  EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Kelvast"));
+  EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONSTOP);
+  struct stat st {};
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(m_form->MSComm1.PortOpen());
 }
 
 TEST_F(StartupTest, PortChoiceAndLanguageButtonsRewriteTheFile) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundedCall.h"
 #include "CAccessWords.h"
 #include "CMasterPassword.h"
 #include "TerminalFixture.h"
@@ -148,6 +149,28 @@ TEST_F(AccessWordsTest, ClearReportsSuccessOnlyWhenTheValueIsGone) {
     ASSERT_EQ(::unlink(m_storePath.c_str()), 0);
     EXPECT_EQ(run(out, err), 0);  // missing: nothing to clear
   }
+}
+
+// A FIFO in place of the store: both commands end at once, saying what is wrong, and leave it.
+TEST_F(AccessWordsTest, FifoInPlaceOfTheStoreEndsTheCommandsAtOnce) {
+  ASSERT_EQ(::mkfifo(m_storePath.c_str(), 0600), 0);
+  const struct {
+    std::vector<const char*> args;
+    const char* input;
+    const char* said;
+  } cases[] = {{{"--clear-access-word", "1"}, "", "access word 1 could not be cleared: the settings store "},
+               {{"--set-access-word", "2"}, "SERVIZIO_ZX\n", "access word 2 not set: the settings store "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::string out, err;
+    bool finished = false;
+    EXPECT_EQ(CallBounded(m_storePath, [&] { return Run(c.args, c.input, &out, &err); }, finished), 1);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find(std::string(c.said) + m_storePath + " cannot be read: it is not a regular file"), std::string::npos) << err;
+  }
+  struct stat st {};
+  EXPECT_TRUE(::lstat(m_storePath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

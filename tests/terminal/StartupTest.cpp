@@ -7,6 +7,9 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
+#include "BoundedCall.h"
 #include "CAccessWords.h"
 #include "CCalorix.h"
 #include "CCommandButton.h"
@@ -203,6 +206,41 @@ TEST_F(StartupTest, LanguageCodeGivesIndexOnlyWhenExactAndTheFileAsWritten) {
     EXPECT_EQ(plat::QtTranslations::Current(), c.standard);
     m_app->DestroyMainWnd();
     g_serialLink.DisattivaComunicazione();
+  }
+}
+
+// A FIFO in place of ZYL.INI or of the language file is not read (no start waits for its other
+// end): the user is told in the language at hand, with a text of the program's own, and the start
+// goes on as without the file. Nothing replaces the FIFO.
+TEST_F(StartupTest, FifoInPlaceOfAFileIsToldAndPassedOver) {
+  CopyLanguageFile("ITA");
+  AddDevice(1);
+  struct Case {
+    const char* fifo;
+    const char* config;  // nullptr: the FIFO is ZYL.INI
+    const char* told;    // after the path
+  };
+  for (const Case& c : {Case{"ZYL.INI", nullptr, " non \u00e8 un file regolare e non viene letto"},
+                        Case{"Tarvion.ING", "[CONFIGURAZIONE]\nlingua=ING\nporta_com=COM1\n",
+                             " is not a regular file and is not read"}}) {
+    SCOPED_TRACE(c.fifo);
+    m_boxes.clear();
+    if (c.config) WriteConfig(c.config);
+    ASSERT_EQ(::mkfifo(PathOf(c.fifo).c_str(), 0600), 0);
+    FifoWatchdog watchdog(PathOf(c.fifo));
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QString::fromStdString(PathOf(c.fifo)) + QString::fromUtf8(c.told)))
+        << m_boxes[0].text.toStdString();
+    EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    EXPECT_EQ(g_comPort, 1);
+    EXPECT_EQ(Frame()->GetMenuString({0}), "()----()");  // no language file read
+    struct stat st {};
+    EXPECT_TRUE(::lstat(PathOf(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    m_app->DestroyMainWnd();
+    g_serialLink.DisattivaComunicazione();
+    ASSERT_EQ(::unlink(PathOf(c.fifo).c_str()), 0);
   }
 }
 
