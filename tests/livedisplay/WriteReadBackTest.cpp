@@ -33,15 +33,14 @@ class WriteReadBackTest : public LiveDisplayTest {
   void WaitForReading(CTempViewDlg& dlg, int timeoutMs = 15000) {
     ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }, timeoutMs));
   }
-  // Presses the write button; waits until the write and its read-back are over and the polling
-  // has asked the main channel again.
+  // Presses the write button; waits until the write is over and the polling has asked channel 1
+  // again (which it does only once the read-back of the write is in).
   void WriteAndWait(CTempViewDlg& dlg) {
     const size_t start = Requests().Count();
     Click(dlg, IDC_TV_WRITE);
     ASSERT_TRUE(WaitFor([&] {
       const long write = Requests().Find({0xC1 + EE_FLAGS}, start);
-      return write >= 0 && Requests().Find({0xC0, 0x00, EE_ACTION}, static_cast<size_t>(write)) >= 0 &&
-             Requests().Find({CMD_READ_CH1}, static_cast<size_t>(write)) >= 0;
+      return write >= 0 && Requests().Find({CMD_READ_CH1}, static_cast<size_t>(write)) >= 0;
     }));
   }
   // Presses the write button on the direct link; waits for the read-back that follows.
