@@ -3,9 +3,10 @@
 // measured temperature on an LCD-style label and on the gauge, the thresholds, action, sensor and
 // output type, alarm, lot and serial number, and steps the activity lamp with every reply.
 //
-// It first talks to a Kelvast(D) over the library link: word 58 (sensor type), then the
-// calibration words of that type, the display offset and the thresholds, then polling batches of
-// twelve requests 500 ms apart. When the first word-58 request gets no answer it closes the library
+// It first talks to a Kelvast(D) over the library link: word 58 (sensor type), then word 52 (the
+// emergency action and hold status), the calibration words of that type, the display offset and
+// the thresholds, then polling batches of twelve requests 500 ms apart. A write is read back, and
+// the user is told which values the device did not keep. When the first word-58 request gets no answer it closes the library
 // link and probes a Kelvast(T) over the direct link, whose status it then polls at every tick of
 // the link timer. The link state lives in theApp.m_linkState (values below), so that it is shared
 // by all openings.

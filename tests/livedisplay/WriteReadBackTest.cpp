@@ -2,6 +2,7 @@
 // holds it or as the user changed it, the lists of a Kelvast(T) as its flags say whatever texts the
 // language file holds, no gain from a gain factor that cannot give one, and, after a write, the
 // values the device did not keep, by name.
+#include <utility>
 #include <vector>
 
 #include "CTarvionApp.h"
@@ -124,6 +125,28 @@ TEST_F(WriteReadBackTest, AWordTheBoardDidNotKeepIsNamedAndShownAsHeld) {
     EXPECT_EQ(device.Word(EE_ACTION), 1);
     g_serialLink.DisattivaComunicazione();
   }
+}
+
+TEST_F(WriteReadBackTest, AProductionWriteTheBoardDidNotKeepDoesNotEndTheStep) {
+  for (auto [key, value] : {std::pair{"s100", "30"}, std::pair{"s101", "140"}, std::pair{"s102", "1"}})
+    ASSERT_TRUE(plat::WritePrivateProfileString("TARATURA_VIS_TEMP", key, value, g_languageFile));
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  device.IgnoreWrites({EE_THRESHOLD_MIN});
+  CTempViewDlg dlg;
+  dlg.m_productionMode = 1;
+  dlg.m_boardKind = 1;
+  const int result = RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == "140"; }));
+    WriteAndWait(dlg);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    // The polling goes on and the dialog stays for the operator.
+    const size_t seen = Requests().Count();
+    EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= seen + 24; }));
+    EXPECT_TRUE(dlg.isVisible());
+  });
+  EXPECT_EQ(result, kLeftOpen);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "NOT KEPT: MIN");
 }
 
 // ---- the gain factor ------------------------------------------------------------------------------
