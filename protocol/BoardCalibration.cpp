@@ -195,6 +195,29 @@ std::optional<int16_t> BoardCalibration::OffsetCount(double celsius) const {
   return OffsetLine().CheckedCount(Pt100CelsiusToOhm(celsius, 1));
 }
 
+double BoardCalibration::OffsetOfCount(int16_t count) const {
+  const CalibrationLine line = OffsetLine();
+  if (!line.HasSpan()) return 0;
+  return Pt100OhmToCelsius(line.Value(count) + resistanceOffset_, 1);
+}
+
+bool BoardCalibration::OffsetReadsBack(int16_t count) const {
+  return OffsetCelsius(StoredValue(count)) == OffsetOfCount(count);
+}
+
+std::optional<int16_t> BoardCalibration::StorableOffsetCount(double celsius) const {
+  const std::optional<int16_t> count = OffsetCount(celsius);
+  if (!count || OffsetReadsBack(*count)) return count;
+  // The count was truncated toward zero: the offset asked lies between it and the next count
+  // away from zero.
+  const int away = *count >= 0 ? 1 : -1;
+  for (const int step : {away, -away}) {
+    const long long next = *count + step;
+    if (Fits16(next) && OffsetReadsBack(static_cast<int16_t>(next))) return static_cast<int16_t>(next);
+  }
+  return std::nullopt;
+}
+
 std::optional<int16_t> BoardCalibration::CheckedGain(long a, long b, long c, long d, int16_t multiplier) {
   if (a <= b || c <= d || multiplier <= 0) return std::nullopt;
   const double gain = std::trunc(double(a - b) / double(c - d) * multiplier);

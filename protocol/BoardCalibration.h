@@ -128,6 +128,16 @@ class BoardCalibration {
   std::optional<int16_t> MovedThreshold(int16_t count, double shift) const;
   // The word-48 count of a display offset of `celsius` on the offset line.
   std::optional<int16_t> OffsetCount(double celsius) const;
+  // The display offset a word-48 count stands for on the offset line (one decimal), as the read
+  // rule would give it if it took every count as it is. 0 when the line has no span.
+  double OffsetOfCount(int16_t count) const;
+  // True when the read rule gives back what the count stands for. It does not for a count with
+  // a 7-bit group of 0 (read as no offset) or a negative one (stored above 14000).
+  bool OffsetReadsBack(int16_t count) const;
+  // The count to store for a display offset of `celsius`: OffsetCount when it reads back as
+  // itself, else the neighbouring count that does, the one beyond the truncated count first.
+  // Nothing when neither does, the line has no span or the count does not fit a word.
+  std::optional<int16_t> StorableOffsetCount(double celsius) const;
 
   // The gain (a - b) / (c - d) x multiplier, truncated: only when both spans run forward and
   // the gain is a positive value a word can hold. A backwards line gives nothing.

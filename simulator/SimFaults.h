@@ -15,6 +15,7 @@ struct SimFaults {
   int chunkSize = 0;      // send the reply in chunks of this many bytes (0: in one piece)
   int chunkGapMs = 10;    // pause between chunks
   int partialReply = -1;  // send only the first N bytes of each reply (-1: all)
+  int flipReplyByte = -1;  // invert every bit of this byte of each reply (0: the first after the echo)
   int answerDelayMs = 0;  // pause before the echo
   int replyDelayMs = 0;   // pause between echo and reply
   int disconnectAfter = -1;  // close the device side after this many answered requests

@@ -1,6 +1,8 @@
 // The live display's link half in the earlier build: the library link only. The opening asks the
 // option word (52), whose reply sets the emergency-action and hold-status lists and asks the sensor
-// type; from there on the replies chain as they do over the library link in every build. There are
+// type; from there on the replies chain as they do over the library link in every build (when the
+// opening read failed, the calibration words ask word 52 again, so that no write carries a word 52
+// that was never read). There are
 // no link states and no link timer: timer 15 starts each polling batch, every failure offers Retry
 // and Cancel, and closing drops whatever is still queued but leaves the library link open with RTS
 // raised for the next dialog.
@@ -23,7 +25,10 @@ CTempViewDlg::CTempViewDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
   SetReplyLamp(&m_lamp);
 }
 
-void CTempViewDlg::StartLink() { SendRead(EE_FLAGS); }
+void CTempViewDlg::StartLink() {
+  m_flagsOpening = true;
+  SendRead(EE_FLAGS);
+}
 
 void CTempViewDlg::OnReplyArrived() {}
 

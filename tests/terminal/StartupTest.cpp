@@ -25,6 +25,7 @@
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
 #include "fs/FileSystem.h"
+#include "profile/PrivateProfile.h"
 #include "protocol/TemperatureConversions.h"
 #include "registry/RegistryStore.h"
 #include "serial/CommTypes.h"
@@ -128,6 +129,39 @@ TEST_F(StartupTest, ConfiguredPortIsTheNumberAfterThreeCharacters) {
     m_app->DestroyMainWnd();
     g_serialLink.DisattivaComunicazione();
   }
+}
+
+// The thermocouple gain is worked out with URCA/MUL_PRECIS as a signed 16-bit factor: a value the
+// word cannot hold (never wrapped into one that looks plausible) or 0 is reported at start-up and
+// left as 0, with which no gain is worked out.
+TEST_F(StartupTest, AGainFactorTheWordCannotHoldIsReportedAndLeftOut) {
+  CopyLanguageFile("ING");
+  AddDevice(3);
+  const QString reported = QString::fromStdString(plat::GetPrivateProfileString(
+      "ERRORI", "s261", "", 200, std::string(KELVAST_TERMINAL_RESOURCES) + "/Tarvion.ING"));
+  ASSERT_FALSE(reported.isEmpty());
+  struct Case {
+    const char* value;
+    int32_t factor;
+  };
+  for (const Case& c : {Case{"27", 27}, Case{"-31", -31}, Case{"0x1B", 27}, Case{"32767", 32767}, Case{"65563", 0},
+                        Case{"70000", 0}, Case{"-40000", 0}, Case{"4294967323", 0}, Case{"0", 0}, Case{"many", 0}}) {
+    SCOPED_TRACE(c.value);
+    WriteConfig(std::string("[CONFIGURAZIONE]\nlingua=ING\nporta_com=COM3\n[URCA]\nMUL_PRECIS=") + c.value + "\n");
+    m_boxes.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(g_gainMultiplier, c.factor);
+    if (c.factor == 0) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, reported);
+      EXPECT_EQ(m_boxes[0].style, unsigned(plat::MB_ICONEXCLAMATION));
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+    }
+    m_app->DestroyMainWnd();
+    g_serialLink.DisattivaComunicazione();
+  }
+  g_gainMultiplier = 27;
 }
 
 TEST_F(StartupTest, BusyConfiguredPortFallsBackNamesBothPortsAndLeavesTheConfigurationAlone) {
