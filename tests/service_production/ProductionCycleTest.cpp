@@ -1,7 +1,10 @@
 // The production cycle end to end against the simulated board: new lot, same lot, the counter
 // across boards, and the ways a cycle stops.
+#include <sys/resource.h>
+
 #include <QComboBox>
 #include <QDir>
+#include <csignal>
 #include <regex>
 
 #include "CCycleInitDlg.h"
@@ -12,6 +15,7 @@
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
@@ -155,11 +159,11 @@ TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped)
       .On<CSerialNumberDlg>([this](CSerialNumberDlg* d) {
         EXPECT_EQ(d->GetDlgItemText(IDC_SN_EDIT), "0");
         // Refused: the dialog stays open with ERRORI s29 each time.
-        for (const char* bad : {"", "0", "-3", "abc", "14000"}) {
+        for (const char* bad : {"", "0", "-3", "abc", "13999", "20000"}) {
           SetText(d, IDC_SN_EDIT, bad);
           Click(d, IDC_SN_OK);
         }
-        EXPECT_EQ(m_boxes.size(), 5u);
+        EXPECT_EQ(m_boxes.size(), 6u);
         EXPECT_TRUE(d->isVisible());
         SetText(d, IDC_SN_EDIT, "12ab");
         Click(d, IDC_SN_OK);
@@ -171,9 +175,10 @@ TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped)
   TestCycle cycle(Board());
   cycle.Run();
   EXPECT_EQ(script.Done(), script.Steps());
-  ASSERT_EQ(m_boxes.size(), 5u);
+  ASSERT_EQ(m_boxes.size(), 6u);
   for (const auto& box : m_boxes) {
-    EXPECT_EQ(box.text, "Il numero di serie deve essere un numero maggiore di 0.");
+    EXPECT_EQ(box.text, "Il numero di serie deve essere un numero intero da 1 a 13998 (la scheda successiva riceve "
+                        "questo numero più 1). Digitarlo di nuovo.");
     EXPECT_EQ(box.style, plat::MB_OK | plat::MB_ICONHAND);
   }
   EXPECT_EQ(Board().Word(EE_SERIAL), 13);
@@ -195,8 +200,13 @@ TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport
   TestCycle cycle(Board());
   cycle.calibrationResult = -2;
   cycle.Run();
+  // The box names the step that stopped and what to do.
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, "Un passo del ciclo di taratura non è riuscito.");
+  EXPECT_TRUE(m_boxes[0].text.startsWith(
+      "Il ciclo di taratura si è fermato al passo: calibrazione dell'ingresso di misura. La scheda non ha ancora né "
+      "numero di serie né registrazione."))
+      << m_boxes[0].text.toStdString();
+  EXPECT_TRUE(m_boxes[0].text.endsWith("(il lotto continua: rispondere «No» alla domanda sul lotto)."));
   EXPECT_EQ(cycle.calls, (std::vector<std::string>{"tc", "calibration 2"}));
   EXPECT_EQ(Board().Word(EE_FLAGS), 1);  // the step in between failed: word 52 stays 1
   EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
@@ -243,10 +253,86 @@ TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAd
       });
   TestCycle cycle(Board());
   cycle.Run();
-  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Impossibile aprire il file di report.",
-                                             "Il report di taratura non è stato scritto."}));
+  // The board keeps its number; the second box says so and how to redo it.
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(m_boxes[0].text, "Impossibile aprire il file di report.");
+  EXPECT_TRUE(m_boxes[1].text.startsWith("La registrazione del numero di serie 3 non è stata scritta nel report di "
+                                         "taratura, ma la scheda ha già questo numero."))
+      << m_boxes[1].text.toStdString();
   EXPECT_EQ(Board().Word(EE_SERIAL), 3);
   EXPECT_EQ(Lot("s301"), "3");
+  // Told now, the number is not named again at the next cycle.
+  EXPECT_EQ(Lot("s303"), "<none>");
+}
+
+// The disk is full when the board's serial number is to be taken: the number cannot be saved, so
+// none goes into the board, and the box says so and what to do.
+TEST_F(ProductionCycleTest, FullDiskAtTheCounterSaveWritesNothingIntoTheBoard) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLot("s300", "9");
+  SetLot("s301", "2");
+  SetLot("s302", "0");
+  const uint16_t serialBefore = Board().Word(EE_SERIAL);
+  const std::string fileBefore = ReadFile("Tarvion.ITA");
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  // No file may grow past 1 KB from the end of the calibration on: the language file cannot be
+  // written again.
+  struct rlimit normal {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &normal), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  int requestsAtView = -1;
+  cycle.onView = [&] {
+    requestsAtView = Port().Requests();
+    struct rlimit full = normal;
+    full.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &full);
+  };
+  cycle.Run();
+  setrlimit(RLIMIT_FSIZE, &normal);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(Port().Requests(), requestsAtView);
+  EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                            "Impossibile salvare il numero di serie 3 nello stato del lotto (Tarvion.ITA): il disco "
+                            "potrebbe essere pieno o il file di sola lettura. Nella scheda non è stato scritto nulla. "
+                            "Liberare spazio o rendere il file scrivibile, poi ripetere il ciclo per questa scheda."}));
+  EXPECT_EQ(ReadFile("Tarvion.ITA"), fileBefore);
+  EXPECT_FALSE(ReportExists("RT00900.TXT"));
+}
+
+// The board takes its serial number but the answer is lost on the way back: the board is asked,
+// holds the number and keeps it, and the record follows as if the answer had come.
+TEST_F(ProductionCycleTest, LostAnswerToTheSerialNumberIsSettledByReadingItBack) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  SetLot("s300", "9");
+  SetLot("s301", "2");
+  SetLot("s302", "0");
+  ModalScript script;
+  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      });
+  TestCycle cycle(Board());
+  cycle.onView = [this] {
+    sim::SimFaults faults;
+    faults.unansweredCommand = CMD_EE_WRITE + EE_SERIAL;
+    Port().SetFaults(faults);
+  };
+  cycle.Run();
+  EXPECT_EQ(BoxTexts(), std::vector<QString>{});
+  EXPECT_EQ(Board().Word(EE_SERIAL), 3);
+  EXPECT_EQ(Lot("s301"), "3");
+  EXPECT_EQ(Lot("s303"), "<none>");
+  EXPECT_EQ(Records(Report("RT00900.TXT")), 1u);
 }
 
 // The first board of lot 46 failed its calibration, so the counter is still 0; the next board
