@@ -524,11 +524,12 @@ void CCalibrationDlg::RefuseWrite(const char* key, const QStringList& args) {
 QString CCalibrationDlg::DescribeQuantity(double quantity, double degrees) const {
   char value[32], celsius[32];
   const bool ohms = m_sensorType == FAMILY_RESISTIVE;
+  // A number keeps its unit on its line (no-break spaces).
   FormatFixed(degrees, 1, celsius);
-  if (quantity == (ohms ? PT100_OUT_OF_RANGE : TC_UV_OUT_OF_RANGE)) return QStringLiteral("%1 °C").arg(QLatin1String(celsius));
+  const QString inDegrees = QLatin1String(celsius) + QStringLiteral("\u00A0°C");
+  if (quantity == (ohms ? PT100_OUT_OF_RANGE : TC_UV_OUT_OF_RANGE)) return inDegrees;
   FormatFixed(quantity, ohms ? 2 : 0, value);
-  return QStringLiteral("%1 %2 (%3 °C)").arg(QLatin1String(value), ohms ? QStringLiteral("Ω") : QStringLiteral("µV"),
-                                            QLatin1String(celsius));
+  return QLatin1String(value) + (ohms ? QStringLiteral("\u00A0Ω (") : QStringLiteral("\u00A0µV (")) + inDegrees + ')';
 }
 
 void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount) {
