@@ -57,6 +57,20 @@ class TestCycle : public CProductionCycle {
 
 class ProductionCycleTest : public ProductionFixture {
  protected:
+  // The lot goes on: "No" at the lot question, then the preset display accepted once the board
+  // has told its kind.
+  static void GoOnWithTheLot(ModalScript& script) {
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+        .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+          Click(d, IDC_SHOW_ACCEPT);
+        });
+  }
+  void SetLotState(const char* lot, const char* counter, const char* sensorType) const {
+    SetLot("s300", lot);
+    SetLot("s301", counter);
+    SetLot("s302", sensorType);
+  }
   std::string Report(const std::string& name) const { return ReadFile("DIR_REPORT_TARATURA/" + name); }
   bool ReportExists(const std::string& name) const { return QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/" + name))); }
   static size_t Records(const std::string& report) {
@@ -120,17 +134,11 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
 
 TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "7");
-  SetLot("s301", "4");
-  SetLot("s302", "0");
+  SetLotState("7", "4", "0");
   SetLot("s103", "1");
   for (int board = 5; board <= 6; ++board) {
     ModalScript script;
-    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-        .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-          Click(d, IDC_SHOW_ACCEPT);
-        });
+    GoOnWithTheLot(script);
     TestCycle cycle(Board());
     cycle.Run();
     EXPECT_EQ(script.Done(), script.Steps());
@@ -151,9 +159,7 @@ TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns
 
 TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "3");
-  SetLot("s301", "0");
-  SetLot("s302", "0");
+  SetLotState("3", "0", "0");
   ModalScript script;
   script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_SERIAL); })
       .On<CSerialNumberDlg>([this](CSerialNumberDlg* d) {
@@ -187,16 +193,10 @@ TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped)
 
 TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport) {
   AttachBoard(FAMILY_TC_J);
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "1");
+  SetLotState("9", "2", "1");
   const uint16_t serialBefore = Board().Word(EE_SERIAL);
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.calibrationResult = -2;
   cycle.Run();
@@ -214,43 +214,54 @@ TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport
   EXPECT_FALSE(ReportExists("RT00901.TXT"));
 }
 
-TEST_F(ProductionCycleTest, SilentBoardAtTheSerialNumberLeavesCounterAndReportAlone) {
-  AttachBoard(FAMILY_RESISTIVE);
-  ShortenLinkTimeouts();
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
-  ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
-  TestCycle cycle(Board());
-  cycle.onView = [this] {
+// The serial number's write goes unanswered. A board fallen silent cannot be shown to hold the
+// number: it goes back (the cycle run again on this board gives it the same one), and neither
+// counter nor report moves. A board that took it but whose answer was lost is asked, holds the
+// number and keeps it, and its record follows.
+TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
+  struct Case {
+    const char* what;
     sim::SimFaults faults;
-    faults.silent = true;
-    Port().SetFaults(faults);
+    std::vector<QString> boxes;
+    int serial;  // -1: not looked at
+    const char* counter;
+    size_t records;
   };
-  cycle.Run();
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
-  EXPECT_EQ(Lot("s301"), "2");
-  EXPECT_FALSE(ReportExists("RT00900.TXT"));
+  sim::SimFaults silent, lost;
+  silent.silent = true;
+  lost.unansweredCommand = CMD_EE_WRITE + EE_SERIAL;
+  const Case cases[] = {
+      {"silent board", silent, {"Il dispositivo non risponde. Controllare il collegamento."}, -1, "2", 0},
+      {"answer lost", lost, {}, 3, "3", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachBoard(FAMILY_RESISTIVE);
+    ShortenLinkTimeouts();
+    SetLotState("9", "2", "0");
+    QFile::remove(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00900.TXT")));
+    m_boxes.clear();
+    ModalScript script;
+    GoOnWithTheLot(script);
+    TestCycle cycle(Board());
+    cycle.onView = [this, &c] { Port().SetFaults(c.faults); };
+    cycle.Run();
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    if (c.serial >= 0) {
+      EXPECT_EQ(Board().Word(EE_SERIAL), c.serial);
+    }
+    EXPECT_EQ(Lot("s301"), c.counter);
+    EXPECT_EQ(Lot("s303"), "<none>");
+    EXPECT_EQ(Records(Report("RT00900.TXT")), c.records);
+  }
 }
 
 TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
+  SetLotState("9", "2", "0");
   WriteFile("DIR_REPORT_TARATURA", "not a folder");
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.Run();
   // The board keeps its number; the second box says so and how to redo it.
@@ -269,17 +280,11 @@ TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAd
 // none goes into the board, and the box says so and what to do.
 TEST_F(ProductionCycleTest, FullDiskAtTheCounterSaveWritesNothingIntoTheBoard) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
+  SetLotState("9", "2", "0");
   const uint16_t serialBefore = Board().Word(EE_SERIAL);
   const std::string fileBefore = ReadFile("Tarvion.ITA");
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   // No file may grow past 1 KB from the end of the calibration on: the language file cannot be
   // written again.
@@ -307,34 +312,6 @@ TEST_F(ProductionCycleTest, FullDiskAtTheCounterSaveWritesNothingIntoTheBoard) {
   EXPECT_FALSE(ReportExists("RT00900.TXT"));
 }
 
-// The board takes its serial number but the answer is lost on the way back: the board is asked,
-// holds the number and keeps it, and the record follows as if the answer had come.
-TEST_F(ProductionCycleTest, LostAnswerToTheSerialNumberIsSettledByReadingItBack) {
-  AttachBoard(FAMILY_RESISTIVE);
-  ShortenLinkTimeouts();
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
-  ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
-  TestCycle cycle(Board());
-  cycle.onView = [this] {
-    sim::SimFaults faults;
-    faults.unansweredCommand = CMD_EE_WRITE + EE_SERIAL;
-    Port().SetFaults(faults);
-  };
-  cycle.Run();
-  EXPECT_EQ(BoxTexts(), std::vector<QString>{});
-  EXPECT_EQ(Board().Word(EE_SERIAL), 3);
-  EXPECT_EQ(Lot("s301"), "3");
-  EXPECT_EQ(Lot("s303"), "<none>");
-  EXPECT_EQ(Records(Report("RT00900.TXT")), 1u);
-}
-
 // The first board of lot 46 failed its calibration, so the counter is still 0; the next board
 // at hand has never been written in this lot and gets the whole preset when the lot goes on.
 TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset) {
@@ -346,11 +323,7 @@ TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset)
                                                       {"s104", "1"},  {"s300", "46"},  {"s301", "0"},   {"s302", "0"}};
   for (const auto& [key, value] : lot) SetLot(key, value);
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.calibrationResult = -2;  // this board fails too: only the preset matters here
   cycle.Run();
@@ -362,9 +335,7 @@ TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset)
 // of another kind than the lot's.
 TEST_F(ProductionCycleTest, LeavingEarlyOrAWrongBoardWritesNothing) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "5");
-  SetLot("s301", "8");
-  SetLot("s302", "1");
+  SetLotState("5", "8", "1");
   const MemoryImage before = Board().Memory();
   const std::string fileBefore = ReadFile("Tarvion.ITA");
   {
