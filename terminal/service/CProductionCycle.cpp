@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr const char* kCycleSection = "INIT_CICLO_TARATURA";
 constexpr const char* kUnset = "()----()";
 
 void ShowStop(const char* key, const QStringList& args = {}) {
@@ -116,7 +115,7 @@ void CProductionCycle::NameMissingRecords() {
                                      {QString::number(s.lot), QString::number(s.number),
                                       QString::fromStdString(CReportDlg::ReportShownName(s.lot, s.sensorType))});
   }
-  if (!missing.isEmpty()) production::ShowRefusal(nullptr, "s22", {missing.join(QLatin1Char('\n'))});
+  if (!missing.isEmpty()) production::ShowRefusal(nullptr, "s22", {missing.join(QStringLiteral("; "))});
   // Found recorded after all, or named now: none of them is named again.
   state.Settle(orphaned);
 }
