@@ -325,8 +325,8 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
 
     // The production and calibration refusals that say what to do, with arguments as long as they
     // come: every placeholder filled, the whole text on screen.
-    for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s30", "s31", "s32", "s33", "s34",
-                            "s35"})
+    for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
+                            "s34", "s35"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -346,6 +346,7 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
         {"checksum_unconfirmed",
          [&] { production::ShowRefusal(nullptr, "s24", {"13999", "3FFA", Lang("DISPLAY_EEPROM", "s0")}); }},
         {"equal_counts", [&] { calib::ShowWriteRefusal(dlg, "s25", {"13999", Lang("CALIBRAZIONE", "S2")}); }},
+        {"kty_equal_defaults", [] { production::ShowRefusal(nullptr, "s28", QStringLiteral("13999")); }},
         {"point_refused",
          [&] {
            calib::ShowWriteRefusal(dlg, "s27", {point, "56.17\u00A0Ω (-110.3\u00A0°C)", "220.00\u00A0Ω (322.3\u00A0°C)",
