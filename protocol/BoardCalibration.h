@@ -154,12 +154,19 @@ class BoardCalibration {
 
   // The calibration dialog's two points: counts and quantities (ohms, or microvolts of type K or
   // J) of the main line. Resistive: words 10, 12, 18, 20; thermocouple: 20, 22, 24 + 26, 28 + 30.
+  // Two equal counts give a line without span: refusal NoSpan.
   WriteSet PointWrites(long lowCount, long highCount, double lowQuantity, double highQuantity) const;
+  // Why one of those points cannot be written (Count or Quantity); None when it can.
+  Refusal PointRefusal(long count, double quantity) const;
+  // The quantities a point may have, as far as the sensor's curve and the board's words go:
+  // ohms on a resistive board, microvolts otherwise.
+  Range PointQuantityRange() const;
   // The calibration dialog's correction by `difference` degrees (reference less the internal
   // temperature): a resistive board's KTY temperatures (words 24, 22), a thermocouple board's
   // reference counts moved by the count the difference spans on line D (words 10, 4).
   WriteSet CorrectionWrites(double difference) const;
-  // The KTY dialog's write: temperatures (words 22, 24) and counts (words 14, 16).
+  // The KTY dialog's write: temperatures (words 22, 24) and counts (words 14, 16); two equal counts
+  // give the KTY line no span (NoSpan).
   static WriteSet KtyWrites(double lowCelsius, double highCelsius, long lowCount, long highCount);
   // The thermocouple dialog's write: the reference counts (4, 10), the gain points (14, 12), the
   // gain (6), the reference temperature and its resistance (16, 18) and the type copy (32).

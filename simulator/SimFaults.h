@@ -9,6 +9,9 @@ struct SimFaults {
   bool silent = false;    // read everything, send nothing
   bool echoOnly = false;  // echo the request, never reply
   int dropFirst = 0;      // the first N requests get no answer at all (no echo, no reply)
+  // Requests whose first (command) byte is this are carried out but get no answer: an answer
+  // lost on the way back (-1: none).
+  int unansweredCommand = -1;
   std::vector<uint8_t> garbageBeforeEcho;   // sent before each echo
   std::vector<uint8_t> garbageBeforeReply;  // sent between echo and reply
   std::vector<uint8_t> garbageAfterReply;   // sent after each reply, before the next answer

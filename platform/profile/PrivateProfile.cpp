@@ -107,7 +107,26 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
-  if (!section || file.empty()) {
+  if (!section) {
+    errno = EINVAL;
+    return false;
+  }
+  bool storable = true;
+  const bool written = UpdatePrivateProfile(file, [&](IniDocument& doc) {
+    if (!key) return doc.RemoveSection(section);  // nothing to delete: nothing written
+    if (!value) return doc.RemoveKey(section, key);
+    storable = doc.Set(section, key, value);
+    return storable;
+  });
+  if (!storable) {
+    errno = EINVAL;
+    return false;
+  }
+  return written;
+}
+
+bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change) {
+  if (file.empty()) {
     errno = EINVAL;
     return false;
   }
@@ -118,14 +137,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   const bool exists = ReadWholeFile(path, bytes);
   if (!exists && errno != ENOENT) return false;
   IniDocument doc(bytes);
-  if (!key) {
-    if (!doc.RemoveSection(section)) return true;  // nothing to delete: nothing written
-  } else if (!value) {
-    if (!doc.RemoveKey(section, key)) return true;
-  } else if (!doc.Set(section, key, value)) {
-    errno = EINVAL;
-    return false;
-  }
+  if (!change(doc)) return true;
   return WriteFileAtomic(path, doc.Serialize());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Puts a complete calibration record into a lot's report file so that no failure leaves the file
-// shorter than before or holding part of a record: a record that starts the file anew is written
-// beside it and takes its place in one rename; an append that comes out short is cut back to the
-// old length.
+// shorter than before or holding part of a record: a record that starts the file anew replaces it
+// through the file layer's atomic write; an append that comes out short is cut back to the old
+// length.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,4 +28,7 @@ class CReportWriter {
 
  private:
   bool WriteAll(int fd, const std::string& data);
+  // Gives the file at path the second name `kept` (a copy where the file system has no hard
+  // links). False, errno EEXIST, when that name is taken.
+  static bool KeepAs(const std::string& path, const std::string& kept);
 };

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
@@ -28,9 +29,11 @@ void SetEdit(D& dlg, int id, const QString& text) { qobject_cast<QLineEdit*>(dlg
 
 class CalibrationWriteTest : public CalibrationTest {
  protected:
-  // A production step whose preset high point is `high`: the step must refuse it, write nothing,
-  // keep CALIBRA as the next step and never end as done.
-  void ExpectRefusedProductionStep(int family, int step, const char* lowKey, const char* highKey, const char* high) {
+  // A production step whose preset high point is `high`: the step must refuse it, saying which
+  // point and what the board can take (`refusal`), write nothing, keep CALIBRA as the next step and
+  // never end as done.
+  void ExpectRefusedProductionStep(int family, int step, const char* lowKey, const char* highKey, const char* high,
+                                   const QString& refusal) {
     StartBoard(family);
     plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", lowKey, "0", g_languageFile);
     plat::WritePrivateProfileString("TARATURA_CALIBRAZIONE", highKey, high, g_languageFile);
@@ -44,7 +47,7 @@ class CalibrationWriteTest : public CalibrationTest {
       Click(dlg, D::IDC_MEMO_HIGH);
       Click(dlg, D::IDC_CALIBRATE);
       ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
-      EXPECT_EQ(m_boxes[0].text, Lang("CONTROLLO_SCRITTURA", "s1"));
+      EXPECT_EQ(m_boxes[0].text, refusal);
       EXPECT_TRUE(Enabled(dlg, D::IDC_CALIBRATE));
       EXPECT_FALSE(Enabled(dlg, D::IDC_CORRECT));
       Click(dlg, D::IDC_CORRECT);
@@ -57,12 +60,55 @@ class CalibrationWriteTest : public CalibrationTest {
 
 // Type J ends at 1200 degC: 1300 degC has no microvolt value.
 TEST_F(CalibrationWriteTest, ProductionStepRefusesAThermocouplePointOffTheCurve) {
-  ExpectRefusedProductionStep(FAMILY_TC_J, 2, "s200", "s201", "1300");
+  ExpectRefusedProductionStep(FAMILY_TC_J, 2, "s200", "s201", "1300",
+                              "The high point, 1300.0\u00A0°C, lies outside what the board can store: from "
+                              "-8094\u00A0µV (-209.9\u00A0°C) to 69553\u00A0µV (1199.9\u00A0°C). Correct it and press "
+                              "CALIBRATE again. Nothing was written.");
 }
 
 // 700 degC is some 345 ohm: more than the word of a resistive point holds.
 TEST_F(CalibrationWriteTest, ProductionStepRefusesAResistivePointNoWordHolds) {
-  ExpectRefusedProductionStep(FAMILY_RESISTIVE, 1, "s100", "s101", "700");
+  ExpectRefusedProductionStep(FAMILY_RESISTIVE, 1, "s100", "s101", "700",
+                              "The high point, 345.20\u00A0Ω (700.0\u00A0°C), lies outside what the board can store: "
+                              "from 56.17\u00A0Ω (-110.3\u00A0°C) to 220.00\u00A0Ω (322.3\u00A0°C). Correct it and "
+                              "press CALIBRATE again. Nothing was written.");
+}
+
+// A stuck input gives the same count at both points: the calibration dialog and the KTY dialog
+// refuse the line without span, say why and what to do, and write nothing.
+TEST_F(CalibrationWriteTest, EqualPointCountsAreRefusedWithNothingWritten) {
+  StartBoard(FAMILY_RESISTIVE);
+  const MemoryImage before = m_board->Memory();
+  {
+    CCalibrationDlg dlg;
+    Run(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+      Click(dlg, D::IDC_MEMO_LOW);
+      Click(dlg, D::IDC_MEMO_HIGH);
+      const QString count = Caption(dlg, D::IDC_LOW_COUNT);
+      ASSERT_EQ(Caption(dlg, D::IDC_HIGH_COUNT), count);
+      Click(dlg, D::IDC_CALIBRATE);
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      EXPECT_EQ(m_boxes[0].text, "The low and high points have the same count (" + count +
+                                     "): the input did not change between them, so the calibration would have no "
+                                     "span. Check the sensor and its connection, take both points again and press "
+                                     "CALIBRATE. Nothing was written.");
+    });
+  }
+  {
+    CKtyCalDlg dlg;
+    Run(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, CKtyCalDlg::IDC_CURRENT).isEmpty(); }));
+      Click(dlg, CKtyCalDlg::IDC_MEMO_LOW);
+      Click(dlg, CKtyCalDlg::IDC_MEMO_HIGH);
+      Click(dlg, CKtyCalDlg::IDC_WRITE);
+      ASSERT_EQ(m_boxes.size(), 2u);
+      EXPECT_TRUE(m_boxes[1].text.startsWith("The low and high points have the same count (" +
+                                             Caption(dlg, CKtyCalDlg::IDC_LOW_COUNT) + ")"));
+      EXPECT_TRUE(m_boxes[1].text.endsWith("press " + Lang("TARATURA", "S11") + ". Nothing was written."));
+    });
+  }
+  EXPECT_EQ(m_board->Memory(), before);
 }
 
 // MEMO before the first channel reply has no count to take: it says so and takes nothing.
@@ -276,5 +322,41 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
               Lang("ERRORI", "s13") + "\n" + Lang("CONTROLLO_SCRITTURA", "s5"));
     const QString keys = "KTY_DEFAULT_TEMP_LOW, KTY_DEFAULT_TEMP_HIGH, KTY_DEFAULT_CONT_LOW, KTY_DEFAULT_CONT_HIGH";
     EXPECT_TRUE(check("kty_defaults_missing", [&] { production::ShowRefusal(nullptr, "s6", keys); }).contains(keys));
+
+    // The production and calibration refusals that say what to do, with arguments as long as they
+    // come: every placeholder filled, the whole text on screen.
+    for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
+                            "s34", "s35"})
+      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
+    const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
+    const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
+    const QString point = "345.20\u00A0Ω (700.0\u00A0°C)";
+    const std::vector<std::pair<QString, std::function<void()>>> refusals = {
+        {"lot_rule", [] { production::ShowError(nullptr, "s20"); }},
+        {"serial_rule", [] { production::ShowError(nullptr, "s29"); }},
+        {"lot_state_not_saved", [] { production::ShowLotStateNotSaved(nullptr); }},
+        {"step_stopped",
+         [&] { production::ShowError(nullptr, "s24", {Lang("CONTROLLO_SCRITTURA", "s31"), Lang("SCELTA_LOTTO", "s2")}); }},
+        {"record_not_written", [] { production::ShowError(nullptr, "s28", {"13999"}); }},
+        {"report_full", [&] { production::ShowRefusal(nullptr, "s9", report); }},
+        {"serial_not_saved", [&] { production::ShowRefusal(nullptr, "s20", {"13999", "Tarvion." + QString(language)}); }},
+        {"counter_invalid",
+         [&] { production::ShowRefusal(nullptr, "s21", {"13999", "14000", Lang("SCELTA_LOTTO", "s3")}); }},
+        {"missing_records", [&] { production::ShowRefusal(nullptr, "s22", {line + "; " + line}); }},
+        {"checksum_unconfirmed",
+         [&] { production::ShowRefusal(nullptr, "s24", {"13999", "3FFA", Lang("DISPLAY_EEPROM", "s0")}); }},
+        {"equal_counts", [&] { calib::ShowWriteRefusal(dlg, "s25", {"13999", Lang("CALIBRAZIONE", "S2")}); }},
+        {"kty_equal_defaults", [] { production::ShowRefusal(nullptr, "s28", QStringLiteral("13999")); }},
+        {"point_refused",
+         [&] {
+           calib::ShowWriteRefusal(dlg, "s27", {point, "56.17\u00A0Ω (-110.3\u00A0°C)", "220.00\u00A0Ω (322.3\u00A0°C)",
+                                               Lang("CALIBRAZIONE", "S2")});
+         }},
+    };
+    for (const auto& [name, show] : refusals) {
+      const QString shown = check(name, show);
+      EXPECT_FALSE(shown.isEmpty()) << name.toStdString();
+      EXPECT_FALSE(QRegularExpression("%[1-9]").match(shown).hasMatch()) << shown.toStdString();
+    }
   }
 }

@@ -9,7 +9,11 @@
 
 #include "CReadEepromDlg.h"
 #include "CReportDlg.h"
+#include "LinkGlobals.h"
 #include "ProductionFixture.h"
+#include "ProductionIds.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
 
@@ -158,7 +162,46 @@ TEST_F(ReportTest, FailedRecordLeavesTheFileAsItWas) {
   EXPECT_EQ(Report("RT00500.TXT"), earlier);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text.toStdString(),
-            "Impossibile scrivere la registrazione di taratura; il file di report conserva il contenuto precedente.");
+            "Impossibile scrivere la registrazione di taratura in DIR_REPORT_TARATURA/RT00500.TXT (il disco potrebbe "
+            "essere pieno, o il file o la sua cartella di sola lettura); il file di report conserva il contenuto "
+            "precedente. Liberare spazio o rendere il file scrivibile.");
+}
+
+}  // namespace
+
+namespace {
+
+// The board takes the checksum but the answer is lost on the way back: word 36 is read back, the
+// record stands, and nothing says it was not written. Leaving while the answer is awaited keeps
+// the record and says what to do about word 36.
+TEST_F(ReportTest, LostAnswerToTheChecksumIsSettledByReadingWord36Back) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  sim::SimFaults faults;
+  faults.unansweredCommand = CMD_EE_WRITE + EE_CHECKSUM_CAL;
+  Port().SetFaults(faults);
+  EXPECT_EQ(RunReport(5, 2, 0), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<QString>{});
+  const uint16_t checksum = ChecksumCal(Board().Memory(), 0) & EE_WORD_MASK;
+  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), checksum);
+  EXPECT_NE(Report("RT00500.TXT").find("Nr. serie: 002"), std::string::npos);
+
+  g_deviceLink.SetSendTimeout(CDeviceLink::kDefaultSendTimeoutMs);
+  const int before = Port().Requests();
+  ModalScript script;
+  script.On<CReportDlg>([&](CReportDlg* d) {
+    ASSERT_TRUE(WaitFor([&] { return Port().Requests() > before + 32; }));
+    Click(d, IDC_PROD_CANCEL);
+  });
+  EXPECT_EQ(RunReport(5, 3, 0), CReportDlg::kRecordOnly);
+  EXPECT_NE(Report("RT00500.TXT").find("Nr. serie: 003"), std::string::npos);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  const QString sum = QString::asprintf("%04X", ChecksumCal(Board().Memory(), 0) & EE_WORD_MASK);
+  EXPECT_EQ(m_boxes[0].text,
+            "La registrazione del numero di serie 3 è nel report di taratura, ma la scheda non ha confermato il suo "
+            "checksum nella word 36 (" + sum + " esadecimale). Ricollegare la scheda e scriverlo con «Display EEPROM»: "
+            "indirizzo 24, nuovo valore " + sum + ". Non ripetere il ciclo con questa scheda: riceverebbe un secondo "
+            "numero di serie e una seconda registrazione.");
 }
 
 }  // namespace
