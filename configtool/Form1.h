@@ -200,6 +200,10 @@ class Form1 : public QWidget {
   bool EntryIsNumber(int element) const;
   // A write refused before anything was sent: says why, in the form's language.
   void RefuseWrite(const QString& text);
+  // A write refused because the form holds no values read from the device at hand (no read
+  // since the last failure, or another device connected): clears the form as STOP does, then
+  // says why.
+  void RefuseUnread(const QString& text);
   // The incomplete-write question: what the device did not confirm from failedAddress on, and
   // whether to write everything again. True for Yes.
   bool AskWriteAgain(int failedAddress);

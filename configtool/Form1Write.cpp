@@ -51,6 +51,14 @@ void Form1::RefuseWrite(const QString& text) {
   plat::MessageBox(this, text, QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
+void Form1::RefuseUnread(const QString& text) {
+  // What the form shows may belong to another device, and the temperature would go on being
+  // decoded with that device's sensor type: the form goes back to the state STOP leaves (polling
+  // off, displays cleared, port list free) before it says why, and a read starts again.
+  Command1_Click();
+  RefuseWrite(text);
+}
+
 bool Form1::AskWriteAgain(int failedAddress) {
   ShowLamp(2);
   auto setPoint = [&](int element, bool partly) {
@@ -89,7 +97,7 @@ void Form1::Comm_IM_Click() {
   if (m_busy) return;
   // Everything is checked before the first byte goes out; a refusal sends nothing.
   if (!m_parametersRead || !MSComm1.PortOpen()) {
-    RefuseWrite(Module1::MSG_LEGGI_PRIMA);
+    RefuseUnread(Module1::MSG_LEGGI_PRIMA);
     return;
   }
   if (Tipo_sensore != 0 && Tipo_sensore != 1) {
@@ -175,7 +183,7 @@ void Form1::Comm_IM_Click() {
   for (;;) {
     const IdentityCheck identity = CheckIdentity(read);
     if (identity == IdentityCheck::Other) {
-      RefuseWrite(Module1::MSG_ALTRO_DISPOSITIVO);
+      RefuseUnread(Module1::MSG_ALTRO_DISPOSITIVO);
       break;
     }
     if (identity == IdentityCheck::Same) {

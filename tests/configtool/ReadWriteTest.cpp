@@ -439,7 +439,8 @@ sim::SimKelvastT::ByteMap DeviceB() {
 // A write carries only values read from the device at hand: another device connected after the
 // read (with no failure, after a failed poll answered Yes, or while the write-again question is
 // open) gets nothing, and the refusal says why in the form's language. A failed exchange alone
-// already asks for a new read.
+// already asks for a new read. From the refusal on the form shows nothing of the device read
+// before and decodes no temperature with its sensor type, until the next read.
 TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
   Form1& f = Connect();
   enum When { NoFailure, AfterFailedPoll, DuringWriteAgain };
@@ -471,6 +472,7 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
     SCOPED_TRACE(c.name);
     AnswerOnly(-1);
     Device().SetMap(DeviceA());
+    Device().SetTemperature(22);  // device B, a thermocouple, reports 22; as tenths it is 2.2
     f.Option_Click(c.language);
     f.Com_LETT_Click();
     f.Timer1->SetEnabled(false);
@@ -486,9 +488,13 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
       EXPECT_TRUE(f.Comm_IM->isEnabled());  // Yes keeps the form as it was
     }
     int questions = 0;
+    QString maxWhileRefused;
     plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
       m_boxes.push_back(call);
-      if (call.style != (plat::MB_YESNO | plat::MB_ICONSTOP)) return plat::IDOK;
+      if (call.style != (plat::MB_YESNO | plat::MB_ICONSTOP)) {
+        maxWhileRefused = f.TextI[0]->text();
+        return plat::IDOK;
+      }
       ++questions;  // the write-again question: device B comes in while it is open
       Device().SetMap(connected);
       AnswerOnly(-1);
@@ -500,6 +506,7 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
       Device().SetMap(connected);
       AnswerOnly(-1);
     }
+    f.Timer1->SetEnabled(true);  // polling runs, as after any read
     f.Comm_IM_Click();
     EXPECT_EQ(questions, c.when == DuringWriteAgain ? 1 : 0);
     ASSERT_FALSE(m_boxes.empty());
@@ -508,6 +515,22 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
     EXPECT_EQ(Device().Map(), connected);  // nothing written
     EXPECT_FALSE(f.ParametersRead());
     EXPECT_TRUE(f.ProgressBar1->isHidden());
+    // The form is back where STOP leaves it, already while the refusal is shown.
+    const bool polling = f.Timer1->Enabled();
+    f.Timer1->SetEnabled(false);
+    if (polling) f.Timer1_Timer();  // the tick that would fall due next
+    EXPECT_FALSE(polling);
+    EXPECT_EQ(f.Label_TE->text(), QStringLiteral("//"));
+    EXPECT_EQ(f.PictureT->WidthTwips(), 0);
+    EXPECT_EQ(f.PictureT->ZeroMark(), -1);
+    EXPECT_EQ(maxWhileRefused, QStringLiteral("//"));
+    for (QLineEdit* t : f.TextI) EXPECT_EQ(t->text(), QStringLiteral("//"));
+    for (QLabel* l : {f.Label_AL, f.Label_TP, f.Label_TU, f.Label_LL, f.Label_NS})
+      EXPECT_EQ(l->text(), QStringLiteral("///"));
+    f.Option_Click(c.language);  // a language switch brings back no action of the device before
+    for (QComboBox* l : {f.Combo1, f.Combo2, f.Combo3}) EXPECT_TRUE(l->currentText().isEmpty());
+    EXPECT_FALSE(f.Comm_IM->isEnabled());
+    EXPECT_TRUE(f.ComCom->isEnabled());
     UseScriptedAnswers();
     // Once read, the connected device takes what the form then shows.
     f.Com_LETT_Click();
