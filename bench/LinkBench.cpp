@@ -13,7 +13,11 @@
 //      time) is printed beside it;
 //  (c) the reply overhead: from the later of the 16 ms pause's end and the reply's last byte on
 //      the line, to the reply reaching the window (median and 99th percentile);
-//  (d) the link's CPU while the port is open and idle.
+//  (d) the link's CPU while the port is open and idle;
+//  (e) removing the pending commands (CDeviceLink::CancelPending) while a send waits for its
+//      answer: with the device answering 100 ms after the request, the time from the answer's
+//      last byte on the line to the removal's return (median and largest); with a device that
+//      does not answer, how long one removal takes against the send's time-out.
 // Usage: kelvast-link-bench [single commands, default 300] [batches, default 50]
 #include <fcntl.h>
 #include <poll.h>
@@ -359,6 +363,39 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(5));
   const double idleWall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double idleLinkCpu = LinkThreadsCpu() - link0;
+  const double idleProcCpu = ProcessCpu() - proc0;
+
+  // (e) removal during a send
+  constexpr int kRemovals = 20;
+  constexpr int kAnswerDelayMs = 100;
+  sim::SimFaults slow = line;
+  slow.answerDelayMs = kAnswerDelayMs;
+  port.SetFaults(slow);
+  std::vector<double> afterAnswer, removalCall;
+  for (int i = 0; i < kRemovals; ++i) {
+    const int requests = port.Requests();
+    link.SendCommand(0xC0, target, 58, 0);
+    if (!port.WaitForRequests(requests + 1, std::chrono::seconds(5))) {
+      std::fprintf(stderr, "the command did not reach the device\n");
+      return 1;
+    }
+    const Clock::time_point asked = Clock::now();
+    link.CancelPending();
+    const Clock::time_point returned = Clock::now();
+    afterAnswer.push_back(std::chrono::duration<double, std::milli>(returned - port.LastSent()).count());
+    removalCall.push_back(std::chrono::duration<double, std::milli>(returned - asked).count());
+  }
+  sim::SimFaults silent = line;
+  silent.silent = true;
+  port.SetFaults(silent);
+  const int requests = port.Requests();
+  link.SendCommand(0xC0, target, 58, 0);
+  port.WaitForRequests(requests + 1, std::chrono::seconds(5));
+  t0 = Clock::now();
+  link.CancelPending();
+  const double unansweredMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  port.SetFaults(line);
 
   std::printf("line time modelled: %.2f ms a byte at 9600 baud, %.2f ms per exchange on the line\n",
               byteMs, exchangeLineMs);
@@ -384,11 +421,16 @@ int main(int argc, char** argv) {
   std::printf("%-44s %7.3f ms %7.3f ms\n", "reply overhead, median", Percentile(overhead, 0.5), 0.5);
   std::printf("%-44s %7.3f ms %10s\n", "reply overhead, 99th percentile", Percentile(overhead, 0.99), "");
   std::printf("%-44s %7.3f ms %10s\n", "send to reply less 16 ms, median", Percentile(naive, 0.5), "");
-  std::printf("%-44s %7.3f %% %10s\n", "idle, link threads, one core",
-              100 * (LinkThreadsCpu() - link0) / idleWall, "");
-  std::printf("%-44s %7.3f %% %10s\n", "idle, whole process, one core",
-              100 * (ProcessCpu() - proc0) / idleWall, "");
-  std::printf("(%d single commands, %d batches)\n", samples, batches);
+  std::printf("%-44s %7.3f %% %10s\n", "idle, link threads, one core", 100 * idleLinkCpu / idleWall, "");
+  std::printf("%-44s %7.3f %% %10s\n", "idle, whole process, one core", 100 * idleProcCpu / idleWall, "");
+  std::printf("%-44s %7.3f ms %7.1f ms\n", "removal during a send, answer to return, med",
+              Percentile(afterAnswer, 0.5), 100.0);
+  std::printf("%-44s %7.3f ms %7.1f ms\n", "  ... largest", Percentile(afterAnswer, 1.0), 100.0);
+  std::printf("%-44s %7.1f ms %10s\n", "  ... call to return, median", Percentile(removalCall, 0.5), "");
+  std::printf("%-44s %7.1f ms %7.1f ms\n", "removal during an unanswered send", unansweredMs,
+              static_cast<double>(link.SendTimeout()));
+  std::printf("(%d single commands, %d batches, %d removals answered %d ms after the request)\n", samples,
+              batches, kRemovals, kAnswerDelayMs);
 
   serial.DisattivaComunicazione();
   std::filesystem::remove_all(folder);

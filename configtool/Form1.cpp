@@ -143,14 +143,17 @@ void Form1::BuildControls() {
   Label1[0]->setText(QStringLiteral("Temperatura sensore"));
   Label_TE = DisplayLabel(Frame1, QStringLiteral("//"), 24, 220);
   PictureT = new ThermometerBar(Frame1);
+  // The caption beside the reading; the bar, nearly as wide as the form, in a row of its own
+  // under them. So the form keeps its designed size (730 by 554) in every language.
   tempLayout->addWidget(Label1[0], 0, 0);
-  tempLayout->addWidget(Label_TE, 1, 0);
-  tempLayout->addWidget(PictureT, 1, 1, Qt::AlignVCenter);
-  tempLayout->setColumnStretch(1, 1);
+  tempLayout->addWidget(Label_TE, 0, 1, Qt::AlignLeft);
+  tempLayout->addWidget(PictureT, 1, 0, 1, 3, Qt::AlignHCenter);
+  tempLayout->setColumnStretch(2, 1);
   pageLayout->addWidget(Frame1);
 
   auto* middle = new QHBoxLayout;
   auto* info = new QGridLayout;
+  info->setVerticalSpacing(3);
   Label_AL = DisplayLabel(page, QStringLiteral("///"), 16, 150);
   Label_TP = DisplayLabel(page, QStringLiteral("///"), 16, 150);
   Label_TU = DisplayLabel(page, QStringLiteral("///"), 16, 150);
@@ -167,6 +170,7 @@ void Form1::BuildControls() {
 
   Frame2 = new QGroupBox(QStringLiteral("Impostazioni del dispositivo"), page);
   auto* settings = new QGridLayout(Frame2);
+  settings->setVerticalSpacing(3);
   Combo1 = EditableCombo(Frame2);
   Combo2 = EditableCombo(Frame2);
   Combo3 = EditableCombo(Frame2);

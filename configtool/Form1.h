@@ -160,8 +160,9 @@ class Form1 : public QWidget {
   // Bytes the device has acknowledged in the last write (tests and diagnosis).
   int m_lastWrittenAddress = 0;
   // True from a read whose three exchanges all succeeded on the open port until the port
-  // changes, the displays are cleared or a new read starts. The write refuses without it: the
-  // sensor type, lists and entries then hold nothing the device gave.
+  // changes, the displays are cleared, a new read starts, any exchange with the device fails or
+  // the device's defaults are restored. The write refuses without it: the sensor type, lists and
+  // entries then hold nothing the device gave, or nothing it still holds.
   bool ParametersRead() const { return m_parametersRead; }
 
  protected:
@@ -199,16 +200,37 @@ class Form1 : public QWidget {
   bool EntryIsNumber(int element) const;
   // A write refused before anything was sent: says why, in the form's language.
   void RefuseWrite(const QString& text);
+  // A write refused because the form holds no values read from the device at hand (no read
+  // since the last failure, or another device connected): clears the form as STOP does, then
+  // says why.
+  void RefuseUnread(const QString& text);
   // The incomplete-write question: what the device did not confirm from failedAddress on, and
   // whether to write everything again. True for Yes.
   bool AskWriteAgain(int failedAddress);
+  // What tells one device from another: sensor type, output type, serial number and lot.
+  struct Identity {
+    int sensor = -1;
+    int output = -1;
+    int32_t serial = -1;
+    int32_t lot = -1;
+    bool operator==(const Identity&) const = default;
+  };
+  enum class IdentityCheck { Same, Other, NoAnswer };
+  // Reads the identity of the connected device from the addresses the read shows it from and
+  // compares it with `read`. Another device clears the read state.
+  IdentityCheck CheckIdentity(const Identity& read);
   // The port list's text after an edit: the entry of the port that is open (empty when none).
   void ShowOpenPort();
+  // The port an entry of the port list stands for.
+  int PortOfEntry(int index) const;
+  // The entry of a port, added after the sixteen when the port lies beyond them.
+  int EntryOfPort(int port);
   void UpdateClock();
 
   int m_lamp = -1;
   bool m_busy = false;
   bool m_parametersRead = false;
+  Identity m_identity;  // of the device the last complete read came from
   bool m_lastTimedOut = false;
   size_t m_lastReceived = 0;
   QTimer* m_clock = nullptr;

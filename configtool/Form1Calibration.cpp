@@ -198,6 +198,9 @@ void Form1::SET_DEFAULT() {
   const bool wasBusy = m_busy;
   m_busy = true;
   setCursor(Qt::WaitCursor);
+  // The device's parameters change (or may have changed, when the echo fails): what the form
+  // shows is no longer what it holds.
+  m_parametersRead = false;
   int16_t value = SRESTORE_DEFAULTS;
   if (MONO_SCRIVI(SADDR_RESTORE, value) != 0) {
     ShowLamp(2);

@@ -29,6 +29,8 @@ void Form1::Timer1_Timer() {
 }
 
 void Form1::ApplyPollValue(int high, int low, int flags) {
+  // The text follows the Pt100 coding for sensor type 1 only; the bar keeps its thermocouple
+  // scale for type 0 only and draws any other type on the scale with the zero inside.
   double width = 0;
   if (Tipo_sensore == 1) {
     const bool negative = high >= 128;
@@ -43,7 +45,7 @@ void Form1::ApplyPollValue(int high, int low, int flags) {
   } else {
     const int value = high * 256 + low;
     Label_TE->setText(QStringLiteral(" ") + QString::number(value) + QStringLiteral("°"));
-    width = value * 8.79;
+    width = Tipo_sensore == 0 ? value * 8.79 : value * 1.57 + 1825;
   }
   // Below the scale the bar stays empty.
   PictureT->SetWidthTwips(std::max(width, 0.0));

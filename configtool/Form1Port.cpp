@@ -27,7 +27,17 @@ bool Form1::Form_Load() {
   Timer2->SetEnabled(true);
   Module1::AZIONE_SEL = 10;
 
+  if (ZylsIni::IsNoRegularFile()) {
+    // Neither read nor replaced: the program cannot keep its settings, and says so.
+    plat::MessageBox(this,
+                     QStringLiteral("ZylS.ini non \u00e8 un file regolare: non pu\u00f2 essere letto n\u00e9 "
+                                    "scritto. Rimuoverlo o sostituirlo con il file di configurazione, poi "
+                                    "riavviare il programma."),
+                     QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
+  }
   ZylsIni::Items items;
+  bool portNamed = false;  // the file names a port: only that one may be opened
   if (!ZylsIni::ReadItems(items)) {
     const int answer = plat::MessageBox(
         this,
@@ -38,6 +48,7 @@ bool Form1::Form_Load() {
     Module1::LINGUA_ITA(*this);
   } else {
     Module1::NUMERO_PORTA = ZylsIni::PortNumber(items[2]);
+    portNamed = ZylsIni::NamesPort(items[2]);
     Module1::LINGUA_ITA(*this);
     const int language = ZylsIni::Language(items[1]);
     if (language == 2) {
@@ -50,10 +61,27 @@ bool Form1::Form_Load() {
   }
 
   ComCom->clear();
-  for (int i = 1; i <= 16; ++i) ComCom->addItem(QStringLiteral("Comm %1").arg(i));
+  for (int i = 1; i <= 16; ++i) ComCom->addItem(QStringLiteral("Comm %1").arg(i), i);
   ComCom->setCurrentIndex(-1);
-  const double wanted = ComCom->currentIndex() + Module1::NUMERO_PORTA;
-  if (wanted >= -1 && wanted < ComCom->count()) SelectPort(static_cast<int>(wanted));
+  // The port the file names is taken as it is, also beyond the sixteen of the list (the launcher
+  // hands over any port it found a device on); one that cannot exist opens nothing at all.
+  const int wanted = static_cast<int>(Module1::NUMERO_PORTA);
+  bool portRefused = false;
+  if (wanted >= 1) {
+    SelectPort(EntryOfPort(wanted));
+  } else if (portNamed) {
+    portRefused = true;
+    Com_LETT->setEnabled(false);
+    Module1::ERRORE_PORTA = 1;
+    const QString text =
+        Module1::MSG_COM_NON_VALIDA + QStringLiteral("\r\n") +
+        Module1::MSG_PORTA_INI.arg(QString::fromStdString(ZylsIni::PortName(items[2]))) +
+        QStringLiteral("\r\n") + Module1::MSG_SCEGLI_COM;
+    plat::MessageBox(this, text,
+                     Module1::MSG_ERRORE + QStringLiteral(" ") +
+                         QString::number(plat::CommControl::kInvalidPort),
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
 
   for (QComboBox* c : {Combo1, Combo3}) {
     c->clear();
@@ -63,7 +91,9 @@ bool Form1::Form_Load() {
     c->setEditText(QString());
   }
   PictureT->SetWidthTwips(0);
-  if (!MSComm1.PortOpen()) MSComm1.SetPortOpen(true);  // silently, whatever it gives
+  // Without a port in the file this is the control's own port 1; after a failed port choice the
+  // same port fails again. Silently, whatever it gives.
+  if (!MSComm1.PortOpen() && !portRefused) MSComm1.SetPortOpen(true);
   SSTab1->setCurrentIndex(0);
   return true;
 }
@@ -82,13 +112,14 @@ void Form1::ComCom_Click() {
   uint32_t error = 0;
   QString description;
   if (MSComm1.PortOpen()) error = MSComm1.SetPortOpen(false);
-  if (!error) error = MSComm1.SetCommPort(position + 1);
+  const int port = PortOfEntry(position);
+  if (!error) error = MSComm1.SetCommPort(port);
   if (!error) error = MSComm1.SetPortOpen(true);
   if (!error) {
     Com_LETT->setEnabled(true);
     Module1::ERRORE_PORTA = 0;
     const int language = Option3->isChecked() ? 3 : Option2->isChecked() ? 2 : 1;
-    if (!ZylsIni::Write(language, ZylsIni::PortLine(position + 1))) {
+    if (!ZylsIni::Write(language, ZylsIni::PortLine(port))) {
       error = kFileWriteError;
       description = QStringLiteral("Path/File access error");
     }
@@ -117,9 +148,22 @@ void Form1::Option_Click(int language) {
   Module1::Apply(*this, language);
 }
 
+int Form1::PortOfEntry(int index) const {
+  bool ok = false;
+  const int port = ComCom->itemData(index).toInt(&ok);
+  return ok ? port : index + 1;
+}
+
+int Form1::EntryOfPort(int port) {
+  const int index = ComCom->findData(port);
+  if (index >= 0) return index;
+  ComCom->addItem(QStringLiteral("Comm %1").arg(port), port);
+  return ComCom->count() - 1;
+}
+
 void Form1::ShowOpenPort() {
-  const int index = MSComm1.PortOpen() ? MSComm1.CommPort() - 1 : -1;
-  if (index >= 0 && index < ComCom->count()) {
+  const int index = MSComm1.PortOpen() ? ComCom->findData(MSComm1.CommPort()) : -1;
+  if (index >= 0) {
     // Selecting from code runs no port choice (only the user's activation does).
     if (ComCom->currentIndex() != index) ComCom->setCurrentIndex(index);
     ComCom->setEditText(ComCom->itemText(index));

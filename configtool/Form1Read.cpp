@@ -71,7 +71,8 @@ void Form1::Com_LETT_Click() {
     auto byte = [&](int i) { return static_cast<int16_t>(static_cast<uint8_t>(d[i])); };
     Tipo_sensore = byte(0);
     Label_TP->setText(Tipo_sensore == 0 ? QStringLiteral("TCK") : QStringLiteral("Pt100"));
-    PictureT->SetZeroMark(Tipo_sensore == 1 ? 1825 : -1);
+    // Every scale but the thermocouple's has its zero inside the bar.
+    PictureT->SetZeroMark(Tipo_sensore != 0 ? 1825 : -1);
     Tipo_uscita = byte(1);
     Label_TU->setText(Tipo_uscita == 0 ? QStringLiteral("PNP") : QStringLiteral("NPN"));
     Azione = byte(2);
@@ -104,6 +105,7 @@ void Form1::Com_LETT_Click() {
     Label_NS->setText(QString::number(Serial_number));
     Lotto_produzione = 256 * static_cast<uint8_t>(d[2]) + static_cast<uint8_t>(d[3]);
     Label_LL->setText(plat::FormatPattern::Format(Lotto_produzione, "0000", m_locale));
+    m_identity = {Tipo_sensore, Tipo_uscita, Serial_number, Lotto_produzione};
     m_parametersRead = MSComm1.PortOpen();
   }
   if (!ok && !AskRetry()) {

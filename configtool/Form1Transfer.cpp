@@ -70,6 +70,9 @@ std::string Form1::TRASMETTI(const std::string& stra, double maxtimeout, size_t 
       Transfer(MSComm1, 1, stra.size() == 7 ? stra : std::string(), maxtimeout, mincar);
   m_lastTimedOut = result.timedOut;
   m_lastReceived = result.received;
+  // After an exchange that failed, nothing says the device on the line is the one read, or that
+  // it still holds what was read.
+  if (result.timedOut || result.reply.compare(0, 7, stra) != 0) m_parametersRead = false;
   return result.reply;
 }
 

@@ -51,6 +51,14 @@ void Form1::RefuseWrite(const QString& text) {
   plat::MessageBox(this, text, QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
+void Form1::RefuseUnread(const QString& text) {
+  // What the form shows may belong to another device, and the temperature would go on being
+  // decoded with that device's sensor type: the form goes back to the state STOP leaves (polling
+  // off, displays cleared, port list free) before it says why, and a read starts again.
+  Command1_Click();
+  RefuseWrite(text);
+}
+
 bool Form1::AskWriteAgain(int failedAddress) {
   ShowLamp(2);
   auto setPoint = [&](int element, bool partly) {
@@ -72,11 +80,24 @@ bool Form1::AskWriteAgain(int failedAddress) {
                           plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
 }
 
+Form1::IdentityCheck Form1::CheckIdentity(const Identity& read) {
+  // The same frames as the read's first and third, so any device that can be read answers them.
+  std::string first, third;
+  if (!ReadBlock(SADDR_SENSOR_TYPE, 5, first) || !ReadBlock(SADDR_SERIAL, 4, third))
+    return IdentityCheck::NoAnswer;
+  auto byte = [](const std::string& d, int i) { return static_cast<uint8_t>(d[i]); };
+  const Identity now{byte(first, 0), byte(first, 1), 256 * byte(third, 0) + byte(third, 1),
+                     256 * byte(third, 2) + byte(third, 3)};
+  if (now == read) return IdentityCheck::Same;
+  m_parametersRead = false;
+  return IdentityCheck::Other;
+}
+
 void Form1::Comm_IM_Click() {
   if (m_busy) return;
   // Everything is checked before the first byte goes out; a refusal sends nothing.
   if (!m_parametersRead || !MSComm1.PortOpen()) {
-    RefuseWrite(Module1::MSG_LEGGI_PRIMA);
+    RefuseUnread(Module1::MSG_LEGGI_PRIMA);
     return;
   }
   if (Tipo_sensore != 0 && Tipo_sensore != 1) {
@@ -155,23 +176,36 @@ void Form1::Comm_IM_Click() {
   }
 
   setCursor(Qt::WaitCursor);
+  // The values go only to the device they were read from: its identity is read again before the
+  // batch and before every repetition (a failed exchange may mean another device was connected).
+  const Identity read = m_identity;
+  int failedAt = kFirstAddress;  // where the device's confirmations end; nothing sent yet
   for (;;) {
-    m_lastWrittenAddress = 0;
-    int failedAt = 0;
-    for (int address = kFirstAddress; address <= kLastAddress; ++address) {
-      const std::string reply = TRASMETTI(frames[address], 0.5, 10);
-      ProgressBar1->setValue(address);
-      if (reply.size() < 7 || reply.compare(0, 7, frames[address]) != 0) {
-        failedAt = address;
-        break;
-      }
-      m_lastWrittenAddress = address;
-    }
-    if (failedAt == 0) {
-      Com_LETT_Click();
+    const IdentityCheck identity = CheckIdentity(read);
+    if (identity == IdentityCheck::Other) {
+      RefuseUnread(Module1::MSG_ALTRO_DISPOSITIVO);
       break;
     }
-    // Yes writes the whole batch again, with the values asked for; No leaves it.
+    if (identity == IdentityCheck::Same) {
+      m_lastWrittenAddress = 0;
+      failedAt = 0;
+      for (int address = kFirstAddress; address <= kLastAddress; ++address) {
+        const std::string reply = TRASMETTI(frames[address], 0.5, 10);
+        ProgressBar1->setValue(address);
+        if (reply.size() < 7 || reply.compare(0, 7, frames[address]) != 0) {
+          failedAt = address;
+          break;
+        }
+        m_lastWrittenAddress = address;
+      }
+      if (failedAt == 0) {
+        Com_LETT_Click();
+        break;
+      }
+    }
+    // Yes writes the whole batch again, with the values asked for; No leaves it. Without an
+    // answer to the identity read nothing was sent this time: the device holds what the last
+    // attempt left.
     if (!AskWriteAgain(failedAt)) {
       SPEGNI_COMM();
       break;

@@ -36,6 +36,8 @@ struct LanguageTexts {
   const char* notConfirmed;
   const char* partlyWritten;
   const char* rewrite;
+  const char* otherDevice;
+  const char* iniPort;
 };
 
 const LanguageTexts kItalian = {
@@ -53,7 +55,11 @@ const LanguageTexts kItalian = {
     "set point %1",
     "Il dispositivo non ha confermato: %1.",
     "%1 (scritto solo in parte)",
-    "Riscrivere tutte le impostazioni?"};
+    "Riscrivere tutte le impostazioni?",
+    "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
+    "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
+    "valore e' stato scritto su di esso.",
+    "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta."};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -69,7 +75,10 @@ const LanguageTexts kEnglish = {
     "%1 set point",
     "Not confirmed by the device: %1.",
     "%1 (only partly written)",
-    "Write all settings again?"};
+    "Write all settings again?",
+    "The connected device is not the one that was read: its sensor type, output type, batch or "
+    "serial number differ. Read this device's parameters (READ). Nothing was written to it.",
+    "ZylS.ini names the port %1, which does not exist. No port was opened."};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -86,7 +95,11 @@ const LanguageTexts kGerman = {
     "Sollwert %1",
     "Vom Gerät nicht bestätigt: %1.",
     "%1 (nur teilweise geschrieben)",
-    "Alle Einstellungen erneut schreiben?"};
+    "Alle Einstellungen erneut schreiben?",
+    "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, Produktionsnummer "
+    "oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts "
+    "in dieses Gerät geschrieben.",
+    "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet."};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -118,6 +131,8 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_NON_CONFERMATI = QString::fromUtf8(t.notConfirmed);
   Module1::MSG_SCRITTO_IN_PARTE = QString::fromUtf8(t.partlyWritten);
   Module1::MSG_RISCRIVI = QString::fromUtf8(t.rewrite);
+  Module1::MSG_ALTRO_DISPOSITIVO = QString::fromUtf8(t.otherDevice);
+  Module1::MSG_PORTA_INI = QString::fromUtf8(t.iniPort);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -137,7 +152,8 @@ void Module1::Reset() {
   MSG_SCEGLI_COM.clear();
   MSG_ERRORE.clear();
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
-                     &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI})
+                     &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
+                     &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI})
     t->clear();
 }
 

@@ -28,6 +28,8 @@ class Module1 {
   static inline QString MSG_NON_CONFERMATI;    // %1: the settings the device did not confirm
   static inline QString MSG_SCRITTO_IN_PARTE;  // %1: a set point with only its high byte written
   static inline QString MSG_RISCRIVI;          // asks whether to write everything again
+  static inline QString MSG_ALTRO_DISPOSITIVO; // the connected device is not the one read
+  static inline QString MSG_PORTA_INI;         // %1: a port ZylS.ini names that cannot exist
   // Set by the confirmation form.
   static inline int16_t RISPOSTA_CONFERMA = 0;
   static inline int16_t CONFERMA_CONTINUA = 0;

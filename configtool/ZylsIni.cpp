@@ -1,5 +1,6 @@
 #include "ZylsIni.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "forms/SequentialInput.h"
@@ -13,6 +14,11 @@ std::string ZylsIni::Path() {
 }
 
 bool ZylsIni::Exists() { return plat::FileExists(Path()); }
+
+bool ZylsIni::IsNoRegularFile() {
+  plat::FileStamp stamp;
+  return !plat::StampOf(Path(), stamp) && (errno == EINVAL || errno == EISDIR);
+}
 
 bool ZylsIni::ReadItems(Items& items) {
   items = {};
@@ -30,15 +36,22 @@ int ZylsIni::Language(const std::string& item2) {
 }
 
 int ZylsIni::PortNumber(const std::string& item3) {
-  if (item3.size() < 14) return 0;
-  const std::string part = item3.substr(13, 2);
-  size_t i = 0;
-  while (i < part.size() && (part[i] == ' ' || part[i] == '\t')) ++i;
+  constexpr int kMaxDigits = 6;  // COM999999 at most, as the port map reads port names
+  size_t i = 13;
+  while (i < item3.size() && (item3[i] == ' ' || item3[i] == '\t')) ++i;
   bool negative = false;
-  if (i < part.size() && (part[i] == '-' || part[i] == '+')) negative = part[i++] == '-';
+  if (i < item3.size() && (item3[i] == '-' || item3[i] == '+')) negative = item3[i++] == '-';
   int value = 0;
-  while (i < part.size() && part[i] >= '0' && part[i] <= '9') value = value * 10 + (part[i++] - '0');
+  int digits = 0;
+  for (; i < item3.size() && item3[i] >= '0' && item3[i] <= '9'; ++i) {
+    if (++digits > kMaxDigits) return 0;
+    value = value * 10 + (item3[i] - '0');
+  }
   return negative ? -value : value;
+}
+
+std::string ZylsIni::PortName(const std::string& item3) {
+  return item3.size() > 10 ? item3.substr(10) : item3;
 }
 
 std::string ZylsIni::PortLine(int port) { return "porta_com=COM" + std::to_string(port); }

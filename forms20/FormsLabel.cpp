@@ -1,10 +1,12 @@
 #include "FormsLabel.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QMouseEvent>
 #include <functional>
 
 #include "FormsIds.h"
+#include "ui/FontForFace.h"
 
 namespace {
 
@@ -13,12 +15,27 @@ class ClickableLabel : public QLabel {
   using QLabel::QLabel;
   std::function<void()> onClick;
 
+  // The caption as set; what is drawn is that text as the label's font can draw it.
+  void SetCaption(const QString& text) {
+    m_caption = text;
+    setText(plat::TextForFont(font(), m_caption));
+  }
+  const QString& Caption() const { return m_caption; }
+
  protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) setText(plat::TextForFont(font(), m_caption));
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
       onClick();
   }
+
+ private:
+  QString m_caption;
 };
 
 Qt::Alignment AlignmentOf(int align) {
@@ -46,8 +63,8 @@ FormsLabel::~FormsLabel() {
 
 QLabel* FormsLabel::Label() const { return static_cast<QLabel*>(m_widget.data()); }
 
-void FormsLabel::SetCaptionText(const QString& text) { Label()->setText(text); }
-QString FormsLabel::CaptionText() const { return Label()->text(); }
+void FormsLabel::SetCaptionText(const QString& text) { static_cast<ClickableLabel*>(Label())->SetCaption(text); }
+QString FormsLabel::CaptionText() const { return static_cast<ClickableLabel*>(Label())->Caption(); }
 
 int32_t FormsLabel::InvokeOwn(int32_t dispid, plat::InvokeKind kind, QVariant& value) {
   if (dispid == forms::kDispidWordWrap) {

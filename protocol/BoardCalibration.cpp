@@ -195,6 +195,29 @@ std::optional<int16_t> BoardCalibration::OffsetCount(double celsius) const {
   return OffsetLine().CheckedCount(Pt100CelsiusToOhm(celsius, 1));
 }
 
+double BoardCalibration::OffsetOfCount(int16_t count) const {
+  const CalibrationLine line = OffsetLine();
+  if (!line.HasSpan()) return 0;
+  return Pt100OhmToCelsius(line.Value(count) + resistanceOffset_, 1);
+}
+
+bool BoardCalibration::OffsetReadsBack(int16_t count) const {
+  return OffsetCelsius(StoredValue(count)) == OffsetOfCount(count);
+}
+
+std::optional<int16_t> BoardCalibration::StorableOffsetCount(double celsius) const {
+  const std::optional<int16_t> count = OffsetCount(celsius);
+  if (!count || OffsetReadsBack(*count)) return count;
+  // The count was truncated toward zero: the offset asked lies between it and the next count
+  // away from zero.
+  const int away = *count >= 0 ? 1 : -1;
+  for (const int step : {away, -away}) {
+    const long long next = *count + step;
+    if (Fits16(next) && OffsetReadsBack(static_cast<int16_t>(next))) return static_cast<int16_t>(next);
+  }
+  return std::nullopt;
+}
+
 std::optional<int16_t> BoardCalibration::CheckedGain(long a, long b, long c, long d, int16_t multiplier) {
   if (a <= b || c <= d || multiplier <= 0) return std::nullopt;
   const double gain = std::trunc(double(a - b) / double(c - d) * multiplier);
@@ -222,32 +245,48 @@ long long BoardCalibration::Scaled(double v, double scale) {
   return static_cast<long long>(std::trunc(scaled + (scaled >= 0 ? nudge : -nudge)));
 }
 
+BoardCalibration::Refusal BoardCalibration::PointRefusal(long count, double quantity) const {
+  if (!CountFits(count)) return Refusal::Count;
+  // A point lies on the sensor's curve when its conversion did not give the out-of-range value.
+  if (!Thermocouple()) {
+    if (!(quantity > 0) || !Fits16(Scaled(quantity - kOhmBase, 100.0))) return Refusal::Quantity;
+    return Refusal::None;
+  }
+  const double outside = family_ == FAMILY_TC_K ? TC_K_OUT_OF_RANGE : TC_J_OUT_OF_RANGE;
+  if (!std::isfinite(quantity) || quantity == TC_UV_OUT_OF_RANGE || TcCelsius(family_, quantity, 1) == outside ||
+      !g_valueCodec.TryEncode32(Scaled(quantity, 1.0))) {
+    return Refusal::Quantity;
+  }
+  return Refusal::None;
+}
+
+BoardCalibration::Range BoardCalibration::PointQuantityRange() const {
+  if (!Thermocouple()) {
+    return {kOhmBase + double(CValueCodec::kMin16) / 100.0, kOhmBase + double(CValueCodec::kMax16) / 100.0};
+  }
+  // The microvolts the thermocouple's table covers.
+  return family_ == FAMILY_TC_K ? Range{-5890.0, 54886.0} : Range{-8094.0, 69553.0};
+}
+
 BoardCalibration::WriteSet BoardCalibration::PointWrites(long lowCount, long highCount, double lowQuantity,
                                                          double highQuantity) const {
-  if (!CountFits(lowCount) || !CountFits(highCount)) return Refused(Refusal::Count);
-  // A point lies on the sensor's curve when its conversion did not give the out-of-range value.
-  auto onCurve = [this](double q) {
-    if (!Thermocouple()) return q > 0;
-    const double outside = family_ == FAMILY_TC_K ? TC_K_OUT_OF_RANGE : TC_J_OUT_OF_RANGE;
-    return std::isfinite(q) && q != TC_UV_OUT_OF_RANGE && TcCelsius(family_, q, 1) != outside;
-  };
-  if (!onCurve(lowQuantity) || !onCurve(highQuantity)) return Refused(Refusal::Quantity);
+  const Refusal low = PointRefusal(lowCount, lowQuantity), high = PointRefusal(highCount, highQuantity);
+  // A count refused for either point comes first, as the counts are checked before the points.
+  if (low == Refusal::Count || high == Refusal::Count) return Refused(Refusal::Count);
+  if (low != Refusal::None || high != Refusal::None) return Refused(Refusal::Quantity);
+  if (lowCount == highCount) return Refused(Refusal::NoSpan);
   WriteSet set;
   if (!Thermocouple()) {
-    const long long low = Scaled(lowQuantity - kOhmBase, 100.0), high = Scaled(highQuantity - kOhmBase, 100.0);
-    if (!Fits16(low) || !Fits16(high)) return Refused(Refusal::Quantity);
     Add16(set.words, EE_CAL_10, lowCount);
     Add16(set.words, EE_CAL_12, highCount);
-    Add16(set.words, EE_CAL_18, low);
-    Add16(set.words, EE_CAL_20, high);
+    Add16(set.words, EE_CAL_18, Scaled(lowQuantity - kOhmBase, 100.0));
+    Add16(set.words, EE_CAL_20, Scaled(highQuantity - kOhmBase, 100.0));
     return set;
   }
-  const std::optional<uint32_t> low = g_valueCodec.TryEncode32(Scaled(lowQuantity, 1.0));
-  const std::optional<uint32_t> high = g_valueCodec.TryEncode32(Scaled(highQuantity, 1.0));
-  if (!low || !high) return Refused(Refusal::Quantity);
   Add16(set.words, EE_CAL_20, lowCount);
   Add16(set.words, EE_CAL_22, highCount);
-  for (const auto& [word, pair] : {std::pair{EE_CAL_24, *low}, std::pair{EE_CAL_28, *high}}) {
+  for (const auto& [word, q] : {std::pair{EE_CAL_24, lowQuantity}, std::pair{EE_CAL_28, highQuantity}}) {
+    const uint32_t pair = *g_valueCodec.TryEncode32(Scaled(q, 1.0));
     set.words.push_back({word, static_cast<uint16_t>(pair >> 16)});
     set.words.push_back({static_cast<uint8_t>(word + 2), static_cast<uint16_t>(pair & 0xFFFF)});
   }
@@ -284,6 +323,8 @@ BoardCalibration::WriteSet BoardCalibration::KtyWrites(double lowCelsius, double
   const long long low = Scaled(lowCelsius, 10.0), high = Scaled(highCelsius, 10.0);
   if (!Fits16(low) || !Fits16(high)) return Refused(Refusal::Quantity);
   if (!CountFits(lowCount) || !CountFits(highCount)) return Refused(Refusal::Count);
+  // Two equal counts give the KTY line no span.
+  if (lowCount == highCount) return Refused(Refusal::NoSpan);
   WriteSet set;
   Add16(set.words, EE_CAL_22, low);
   Add16(set.words, EE_CAL_24, high);

@@ -128,6 +128,16 @@ class BoardCalibration {
   std::optional<int16_t> MovedThreshold(int16_t count, double shift) const;
   // The word-48 count of a display offset of `celsius` on the offset line.
   std::optional<int16_t> OffsetCount(double celsius) const;
+  // The display offset a word-48 count stands for on the offset line (one decimal), as the read
+  // rule would give it if it took every count as it is. 0 when the line has no span.
+  double OffsetOfCount(int16_t count) const;
+  // True when the read rule gives back what the count stands for. It does not for a count with
+  // a 7-bit group of 0 (read as no offset) or a negative one (stored above 14000).
+  bool OffsetReadsBack(int16_t count) const;
+  // The count to store for a display offset of `celsius`: OffsetCount when it reads back as
+  // itself, else the neighbouring count that does, the one beyond the truncated count first.
+  // Nothing when neither does, the line has no span or the count does not fit a word.
+  std::optional<int16_t> StorableOffsetCount(double celsius) const;
 
   // The gain (a - b) / (c - d) x multiplier, truncated: only when both spans run forward and
   // the gain is a positive value a word can hold. A backwards line gives nothing.
@@ -144,12 +154,19 @@ class BoardCalibration {
 
   // The calibration dialog's two points: counts and quantities (ohms, or microvolts of type K or
   // J) of the main line. Resistive: words 10, 12, 18, 20; thermocouple: 20, 22, 24 + 26, 28 + 30.
+  // Two equal counts give a line without span: refusal NoSpan.
   WriteSet PointWrites(long lowCount, long highCount, double lowQuantity, double highQuantity) const;
+  // Why one of those points cannot be written (Count or Quantity); None when it can.
+  Refusal PointRefusal(long count, double quantity) const;
+  // The quantities a point may have, as far as the sensor's curve and the board's words go:
+  // ohms on a resistive board, microvolts otherwise.
+  Range PointQuantityRange() const;
   // The calibration dialog's correction by `difference` degrees (reference less the internal
   // temperature): a resistive board's KTY temperatures (words 24, 22), a thermocouple board's
   // reference counts moved by the count the difference spans on line D (words 10, 4).
   WriteSet CorrectionWrites(double difference) const;
-  // The KTY dialog's write: temperatures (words 22, 24) and counts (words 14, 16).
+  // The KTY dialog's write: temperatures (words 22, 24) and counts (words 14, 16); two equal counts
+  // give the KTY line no span (NoSpan).
   static WriteSet KtyWrites(double lowCelsius, double highCelsius, long lowCount, long highCount);
   // The thermocouple dialog's write: the reference counts (4, 10), the gain points (14, 12), the
   // gain (6), the reference temperature and its resistance (16, 18) and the type copy (32).

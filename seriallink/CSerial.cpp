@@ -27,6 +27,16 @@ constexpr auto kFaultBackoff = std::chrono::milliseconds(50);
 
 // Named from the starting thread, so the names are there as soon as activation returns.
 void NameThread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
+
+// The end of an overlapped operation that went pending: its own event, or closing (which cancels
+// it).
+uint32_t CompleteOverlapped(plat::SerialPort& port, plat::Event& closeEvent, plat::SerialOverlapped* ov,
+                            plat::Event* ovEvent, uint32_t result, uint32_t* done) {
+  if (result != plat::ERROR_IO_PENDING) return result;
+  const uint32_t which = plat::Event::WaitAny({ovEvent, &closeEvent}, plat::kInfinite);
+  if (which != plat::kWaitObject0) port.CancelIo();
+  return port.GetOverlappedResult(ov, done, true);
+}
 }  // namespace
 
 struct CSerial::Impl {
@@ -66,7 +76,7 @@ struct CSerial::Impl {
   bool m_terminalMode = false;
   bool m_writerIdle = false;
   bool m_readerWaiting = false;  // also while the reader holds back for a pause or a removal
-  bool m_deliveryEnabled = true;
+  bool m_deliveryEnabled = true;  // off while a removal is under way
   uint32_t m_inQueueSize = 4096;
   uint32_t m_outQueueSize = 1024;
   plat::CommTimeouts m_timeouts;
@@ -81,6 +91,12 @@ struct CSerial::Impl {
   bool m_writerFinishing = false;  // the writer has ended the current message and not retired it
   bool m_awaitingFinish = false;   // a reply completed; its message is not retired yet
   bool m_sendStarting = false;     // the writer is inside the call that opens a send
+  // A send is out and its answer awaited: from the fetch of the message for the write to the end
+  // of the reply wait.
+  bool SendInFlight() const { return m_writerRunning && !m_writerBetweenSends && !m_writerFinishing; }
+  // Whether the reader may hand what it reads to the current message: always, except during a
+  // removal, when only the answer to the send in flight is taken up.
+  bool MayDeliver() const { return m_deliveryEnabled || SendInFlight(); }
   // The reply state of the current message, handed to its callback; used by one thread at a
   // time (the reader delivering a chunk, or the writer opening a send), never by both.
   int m_replyState = STATO_INIZIO;
@@ -223,8 +239,10 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
     d->m_readerRunning = true;
   }
   d->m_closeEvent->Reset();
-  d->m_writer = std::thread(&CSerial::ThreadInvio, this);
-  d->m_reader = std::thread(&CSerial::ThreadRicezione, this);
+  // Started through lambdas: a thread started on a member pointer instantiates standard-library
+  // templates that name CSerial, and so would be exported with it.
+  d->m_writer = std::thread([this] { ThreadInvio(); });
+  d->m_reader = std::thread([this] { ThreadRicezione(); });
   NameThread(d->m_writer, "lintrax-tx");
   NameThread(d->m_reader, "lintrax-rx");
   return SER_OK;
@@ -495,9 +513,12 @@ int CSerial::EliminaMessaggiPendenti() {
   d->m_deliveryEnabled = false;
   d->m_writerWake.notify_all();
   d->m_readerWake.notify_all();
-  // The writer retires what it is sending without a final call; both threads then hold still. A
-  // reader that waits for a message to be retired holds still too: with delivery off, a message
-  // that was never sent is not taken up by the writer, so that wait ends only with the chain.
+  // A send under way ends first, when its answer is complete or at its time-out: the reader still
+  // hands that answer to its message, so it is taken up here and never left in the driver for the
+  // next message. The writer then retires the message without a final call and starts nothing
+  // more; both threads hold still. A reader that waits for a message to be retired holds still
+  // too: with delivery off, a message that was never sent is not taken up by the writer, so that
+  // wait ends only with the chain.
   d->m_callerWake.wait(lk, [&] {
     return (d->m_readerWaiting || d->m_awaitingFinish || !d->m_readerRunning) &&
            (d->m_writerIdle || d->m_writerBetweenSends || !d->m_writerRunning);
@@ -514,14 +535,6 @@ int CSerial::EliminaMessaggiPendenti() {
 
 // ---- port operations of the threads ------------------------------------------------------------
 
-uint32_t CSerial::CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent,
-                                     uint32_t result, uint32_t* done) {
-  if (result != plat::ERROR_IO_PENDING) return result;
-  const uint32_t which = plat::Event::WaitAny({ovEvent, d->m_closeEvent.get()}, plat::kInfinite);
-  if (which != plat::kWaitObject0) d->m_hCom->CancelIo();
-  return d->m_hCom->GetOverlappedResult(ov, done, true);
-}
-
 void CSerial::NoteHangUp(uint32_t result) {
   // The port tells of a hang-up once, as a general failure of the wait, read or write that met it.
   if (result != plat::ERROR_GEN_FAILURE) return;
@@ -537,7 +550,8 @@ uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
     std::unique_lock lk(d->m_listLock);
     d->m_stopWake.wait_for(lk, kSendPause, [&] { return !d->m_running; });
   }
-  result = CompleteOverlapped(d->m_ovWrite.get(), d->m_ovWriteEvent.get(), result, &done);
+  result = CompleteOverlapped(*d->m_hCom, *d->m_closeEvent, d->m_ovWrite.get(), d->m_ovWriteEvent.get(),
+                              result, &done);
   NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
     uint32_t errors = 0;
@@ -580,7 +594,8 @@ uint32_t CSerial::ReadChunk(char* buffer) {
   uint32_t done = 0;
   d->m_ovReadEvent->Reset();
   uint32_t result = d->m_hCom->ReadFile(buffer, want, &done, d->m_ovRead.get());
-  result = CompleteOverlapped(d->m_ovRead.get(), d->m_ovReadEvent.get(), result, &done);
+  result = CompleteOverlapped(*d->m_hCom, *d->m_closeEvent, d->m_ovRead.get(), d->m_ovReadEvent.get(),
+                              result, &done);
   NoteHangUp(result);
   const bool leftOver = result != plat::ERROR_SUCCESS || stat.cbInQue > done;
   if (result != plat::ERROR_SUCCESS) d->m_hCom->ClearCommError(&errors, &stat);
@@ -629,7 +644,10 @@ void CSerial::SendCurrentMessage(std::unique_lock<std::mutex>& lk) {
     d->m_writerBetweenSends = true;
     NotifyPauseOrRemoval();
     // A chunk being handed over as the pause ends is let through first: it may complete the reply.
-    d->m_writerWake.wait(lk, [&] { return (!d->m_pausa && !d->m_delivering) || !d->m_running; });
+    // No send starts during a removal: the writer stands still here until the list is gone.
+    d->m_writerWake.wait(lk, [&] {
+      return (!d->m_pausa && !d->m_delivering && d->m_deliveryEnabled) || !d->m_running;
+    });
     if (d->m_messageSerial != serial) return;  // removed while the writer stood still
     if (d->m_replyArrived) {
       if (sends > 0) {
@@ -724,8 +742,8 @@ void CSerial::ThreadRicezione() {
     const bool received = WaitForReceived();
     lk.lock();
     if (!d->m_running) break;
-    if (!d->m_deliveryEnabled) {
-      // The bytes stay in the driver until the removal is over.
+    if (!d->MayDeliver()) {
+      // A removal with no send under way: the bytes stay in the driver until it is over.
       d->m_readerMayHaveMore = true;
       d->m_readerWake.wait(lk, [&] { return d->m_deliveryEnabled || !d->m_running; });
       continue;
@@ -761,7 +779,7 @@ void CSerial::ThreadRicezione() {
     });
     if (!d->m_running) break;
     d->m_readerWaiting = false;
-    if (!d->m_deliveryEnabled) continue;
+    if (!d->MayDeliver()) continue;  // the send it might have answered was removed
 
     if (d->m_stateSerial != d->m_messageSerial) {
       // A new message always starts from the beginning, whatever the last one left behind.

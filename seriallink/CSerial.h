@@ -12,7 +12,9 @@
 //    stores in the state is kept for the next chunk, except STATO_COMPLETO, ignored on this call.
 //  - Reader thread: for each chunk of 1 to 130 received bytes while a message is pending, delivery
 //    is enabled and the link is not paused: callback(&state, count, bytes). The bytes are valid
-//    during the call only. The state is STATO_INIZIO at the start of every message, at the start
+//    during the call only. While a removal (EliminaMessaggiPendenti) waits for a send under way,
+//    that send's answer still reaches its message this way, so the callback can tell when it is
+//    complete; no final call follows. The state is STATO_INIZIO at the start of every message, at the start
 //    of every send and after each complete reply; between chunks of one send it keeps what the
 //    callback stored.
 //  - The callback stores STATO_COMPLETO when it has the whole reply; the message then ends after
@@ -33,11 +35,9 @@
 
 namespace plat {
 class SerialPort;
-class Event;
-struct SerialOverlapped;
 }  // namespace plat
 
-class CSerial {
+class LINTRAX_EXPORT CSerial {
  public:
   CSerial();
   // Closes an active link first (both threads end), then frees the send list.
@@ -94,7 +94,9 @@ class CSerial {
                      cb callback);
   // Terminal mode only: queue the bytes with 10000 ms and one send for the terminal callback.
   int InviaTerminale(char* data, unsigned int len);
-  // Remove every queued message (no final call for them): 0.
+  // Remove every queued message (no final call for them): 0. A send under way ends first: as soon
+  // as its answer is complete (its chunks still reach its callback, so the answer is taken up and
+  // never left for the next message), else at the send's time-out. Nothing new is sent meanwhile.
   int EliminaMessaggiPendenti();
   // Pause: on return no new send starts and no further chunk is delivered until InsOFF. Waits for
   // the writer to be between sends (at most one send's time-out); returns at once when inactive.
@@ -123,8 +125,6 @@ class CSerial {
   void NotifyPauseOrRemoval();  // m_listLock held
   bool WaitForReceived();
   uint32_t ReadChunk(char* buffer);
-  uint32_t CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent, uint32_t result,
-                              uint32_t* done);
   SPEDIZIONE* NodeAt(int index) const;
   SPEDIZIONE* CurrentPending();  // advances to the next pending node; frees the chain when none
   void FreeChain();

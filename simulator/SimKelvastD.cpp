@@ -199,8 +199,10 @@ std::vector<uint8_t> SimKelvastD::Answer(const uint8_t* frame) {
       if (code > CMD_EE_WRITE || code == CMD_EE_WRITE) {
         unsigned word = code - CMD_EE_WRITE;
         if (!IsMemoryWord(word)) return {};
-        m_memory[word / 2] = value & EE_WORD_MASK;
-        return reply(code, m_memory[word / 2]);
+        const bool ignored =
+            std::find(m_ignoredWrites.begin(), m_ignoredWrites.end(), word) != m_ignoredWrites.end();
+        if (!ignored) m_memory[word / 2] = value & EE_WORD_MASK;
+        return reply(code, value & EE_WORD_MASK);
       }
       return {};  // an unknown command is echoed and not answered
   }
@@ -290,6 +292,11 @@ uint16_t SimKelvastD::Word(uint8_t word) const {
 void SimKelvastD::SetWord(uint8_t word, uint16_t value14) {
   std::lock_guard lock(m_mutex);
   if (IsMemoryWord(word)) m_memory[word / 2] = value14 & EE_WORD_MASK;
+}
+
+void SimKelvastD::IgnoreWrites(std::vector<uint8_t> words) {
+  std::lock_guard lock(m_mutex);
+  m_ignoredWrites = std::move(words);
 }
 
 int SimKelvastD::Family() const {

@@ -45,6 +45,9 @@ class SimKelvastD : public SimDevice {
   uint16_t Word(uint8_t word) const;  // 14-bit value
   void SetWord(uint8_t word, uint16_t value14);
   int Family() const;  // word EE_SENSOR_TYPE
+  // A board whose memory does not take writes to these words: each write is acknowledged as
+  // usual (with the value asked for) and the word keeps what it held. Empty: every word takes them.
+  void IgnoreWrites(std::vector<uint8_t> words);
 
   // Frames this board rejected for breaking the wire rules.
   SimWireLog& WireLog() { return m_wireLog; }
@@ -65,6 +68,7 @@ class SimKelvastD : public SimDevice {
   double m_ambient = 25.0;
   uint8_t m_firmware = 23;
   int m_statusOverride = -1;
+  std::vector<uint8_t> m_ignoredWrites;
   std::vector<uint8_t> m_input;  // a frame being received
   SimWireLog m_wireLog;
 };

@@ -1,5 +1,6 @@
 #include "simulator/SimKelvastT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -128,7 +129,8 @@ std::vector<uint8_t> SimKelvastT::Answer(const uint8_t* f) {
     case SCMD_WRITE:
       if (address == SADDR_RESTORE && f[4] == SRESTORE_DEFAULTS) {
         m_map = DefaultMap(m_map[SADDR_SENSOR_TYPE] != 0);
-      } else if (address < m_map.size()) {
+      } else if (address < m_map.size() &&
+                 std::find(m_ignoredWrites.begin(), m_ignoredWrites.end(), address) == m_ignoredWrites.end()) {
         m_map[address] = f[4];
       }
       reply = {command, f[2], f[3], f[4], 0, 0};
@@ -211,6 +213,11 @@ uint16_t SimKelvastT::Word(uint16_t address) const {
 void SimKelvastT::SetWord(uint16_t address, uint16_t value) {
   std::lock_guard lock(m_mutex);
   if (address + 1u < m_map.size()) Put16(m_map, address, value);
+}
+
+void SimKelvastT::IgnoreWrites(std::vector<uint16_t> addresses) {
+  std::lock_guard lock(m_mutex);
+  m_ignoredWrites = std::move(addresses);
 }
 
 }  // namespace sim

@@ -51,6 +51,9 @@ class SimKelvastT : public SimDevice {
   void SetByte(uint16_t address, uint8_t value);
   uint16_t Word(uint16_t address) const;  // high byte first
   void SetWord(uint16_t address, uint16_t value);
+  // A device whose memory does not take writes to these addresses: each write is answered as
+  // usual and the byte keeps what it held. Empty: every address takes them.
+  void IgnoreWrites(std::vector<uint16_t> addresses);
 
  private:
   int16_t MeasuredLocked() const;
@@ -60,6 +63,7 @@ class SimKelvastT : public SimDevice {
   mutable std::mutex m_mutex;
   ByteMap m_map{};
   double m_temperature = 21.5;
+  std::vector<uint16_t> m_ignoredWrites;
   std::vector<uint8_t> m_input;
   SimWireLog m_wireLog;
 };

@@ -201,6 +201,7 @@ void SimPort::Schedule(const std::vector<SimAnswer>& answers, size_t received) {
     }
     m_changed.notify_all();
     if (f.silent || number <= f.dropFirst) continue;
+    if (!a.echo.empty() && a.echo[0] == f.unansweredCommand) continue;
     auto t = std::max(now, m_lastDue) + ms(f.answerDelayMs);
     auto push = [&](const std::vector<uint8_t>& bytes) {
       if (bytes.empty()) return;
@@ -214,6 +215,7 @@ void SimPort::Schedule(const std::vector<SimAnswer>& answers, size_t received) {
       push(f.garbageBeforeReply);
       std::vector<uint8_t> reply = a.reply;
       if (f.partialReply >= 0 && size_t(f.partialReply) < reply.size()) reply.resize(size_t(f.partialReply));
+      if (f.flipReplyByte >= 0 && size_t(f.flipReplyByte) < reply.size()) reply[size_t(f.flipReplyByte)] ^= 0xFF;
       size_t chunk = f.chunkSize > 0 ? size_t(f.chunkSize) : reply.size();
       for (size_t i = 0; i < reply.size(); i += chunk) {
         if (i > 0) t += ms(f.chunkGapMs);

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +52,9 @@ const char kHelp[] =
     "  --partial N          send only the first N bytes of each reply\n"
     "  --delay MS           pause before the echo; --reply-delay MS between echo and reply\n"
     "  --disconnect-after N close the device side after N answered requests\n"
+    "  --flip-reply-byte N  invert byte N of each reply (0: the first after the echo)\n"
+    "  --no-store LIST      writes to these words (D) or addresses (T), comma-separated, are\n"
+    "                       acknowledged as usual and not stored\n"
     "  --line-time          every byte takes its time on the line at the device's speed\n"
     "                       (10 bits: about 1.04 ms at 9600 baud), requests and answers alike\n";
 
@@ -74,7 +78,23 @@ struct Setup {
   double temp = 21.5, ambient = 25.0;
   int firmware = 23;
   sim::SimFaults faults;
+  std::vector<int> unstored;  // --no-store
 };
+
+// "3,7,52": numbers 0 to 255 separated by commas.
+bool ParseList(const std::string& text, std::vector<int>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    char* end = nullptr;
+    const long v = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end || v < 0 || v > 255) return false;
+    out.push_back(int(v));
+    start = comma + 1;
+  }
+  return !out.empty();
+}
 
 bool ApplyControl(const Setup& s, sim::SimKelvastD* d, sim::SimKelvastT* t) {
   std::vector<sim::SimFileEntry> entries;
@@ -168,7 +188,7 @@ int main(int argc, char** argv) {
                                                                 : s.faults.garbageAfterReply;
       if (!value(v) || !ParseHex(v, target)) return fail(a + " needs hexadecimal bytes");
     } else if (a == "--drop" || a == "--chunk" || a == "--chunk-gap" || a == "--partial" ||
-               a == "--delay" || a == "--reply-delay" || a == "--disconnect-after") {
+               a == "--delay" || a == "--reply-delay" || a == "--disconnect-after" || a == "--flip-reply-byte") {
       if (!number(x) || x < 0) return fail(a + " needs a number");
       int n = int(x);
       if (a == "--drop") s.faults.dropFirst = n;
@@ -177,7 +197,10 @@ int main(int argc, char** argv) {
       else if (a == "--partial") s.faults.partialReply = n;
       else if (a == "--delay") s.faults.answerDelayMs = n;
       else if (a == "--reply-delay") s.faults.replyDelayMs = n;
+      else if (a == "--flip-reply-byte") s.faults.flipReplyByte = n;
       else s.faults.disconnectAfter = n;
+    } else if (a == "--no-store") {
+      if (!value(v) || !ParseList(v, s.unstored)) return fail("--no-store needs numbers 0-255 separated by commas");
     } else {
       return fail("unknown option " + a);
     }
@@ -203,6 +226,9 @@ int main(int argc, char** argv) {
         d->SetWord(static_cast<uint8_t>(e.numbers[0]), static_cast<uint16_t>(v < 0 ? 14000 - v : v));
       }
     }
+    for (int w : s.unstored)
+      if (!IsMemoryWord(unsigned(w))) return fail("--no-store: " + std::to_string(w) + " is no memory word");
+    d->IgnoreWrites(std::vector<uint8_t>(s.unstored.begin(), s.unstored.end()));
     device = d;
   } else {
     t = std::make_shared<sim::SimKelvastT>(s.pt100);
@@ -216,6 +242,7 @@ int main(int argc, char** argv) {
         t->SetByte(static_cast<uint16_t>(e.numbers[0]), static_cast<uint8_t>(e.numbers[1]));
       }
     }
+    t->IgnoreWrites(std::vector<uint16_t>(s.unstored.begin(), s.unstored.end()));
     device = t;
   }
 

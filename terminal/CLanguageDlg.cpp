@@ -165,6 +165,7 @@ void CLanguageDlg::ChooseLanguage(int index) {
   g_languageFile = plat::JoinPath(g_programDir, language.fileName);
   g_languageIndex = language.index;
   CTarvionApp::UseLanguageForStandardTexts();
+  WarnIfNotRegularFile(this, g_languageFile, language.index);
   CloseDown();
   EndDialog(1);
 }

@@ -1,6 +1,7 @@
 #include "COffsetDlg.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/TemperatureConversions.h"
+#include "ui/FontForFace.h"
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
@@ -104,12 +106,13 @@ bool COffsetDlg::OnInitDialog() {
   SetDlgItemText(IDC_RESET, Text("s5"));
   SetDlgItemText(plat::IDCANCEL, Text("s6"));
 
-  QFont lcd("LcdD");
-  lcd.setPixelSize(30);
+  QFont lcd = plat::FontForFace("LcdD", 30);
   lcd.setWeight(QFont::Normal);
   SetDlgItemFont(IDC_WANTED, lcd);
   m_mainValue.SetFont(lcd);
   m_auxValue.SetFont(lcd);
+  label.Attach(GetControl(IDC_AUX_HEADING));
+  label.SetFontName(QStringLiteral("LcdD"));
   m_mainGauge.SetValue(0);
   m_auxGauge.SetValue(0);
   m_mainValue.SetCaption(QString::fromLatin1(kNoReading));
@@ -137,6 +140,9 @@ void COffsetDlg::SendRead(uint8_t word) {
 }
 
 void COffsetDlg::ReadSensorType() {
+  // A read-back still to come is read again with everything else.
+  m_readBack.clear();
+  m_notKept.clear();
   m_initialRead = true;
   m_sensorType = -1;
   m_wordsRead = 0;
@@ -234,6 +240,7 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
 
 void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
   if (m_board.TakeReply(frame)) m_wordsRead |= 1u << (word / 2);
+  if (!m_readBack.empty()) CheckReadBack(word, frame.Raw());
   switch (word) {
     case EE_FLAGS: ReadSensorType(); return;
     case EE_SENSOR_TYPE:
@@ -277,19 +284,44 @@ void COffsetDlg::OnWriteAcknowledged() {
     SendNextWrite();
     return;
   }
-  // The whole write has reached the board: what it now holds, then word 48 read back, then the
-  // polling.
+  // The whole write has been acknowledged: the words are read back (word 48 first, so that the
+  // display goes by what the board holds), then the polling goes on. The buttons come back once
+  // the read-back is in.
   for (const PendingWrite& w : m_writes)
     if (w.word == EE_THRESHOLD_MAX || w.word == EE_THRESHOLD_MIN)
       m_board.TakeWord(w.word, BoardCalibration::StoredValue(w.value));
+  m_readBack = m_writes;
+  m_notKept.clear();
+  std::vector<LinkRequest> reads;
+  for (const PendingWrite& w : m_writes) reads.push_back({CMD_EE_READ, w.word});
   m_writes.clear();
   m_nextWrite = 0;
   m_writeInProgress = false;
   m_initialRead = false;
-  SendRead(EE_DISPLAY_OFFSET);
+  g_serialLink.InsON();
+  SendRequests(reads);
+  g_serialLink.InsOFF();
   SetTimer(TIMER_POLL, kPollPauseMs);
   Progress(IDC_PROGRESS).SetPos(0);
-  if (m_ready) EnableButtons();
+}
+
+void COffsetDlg::CheckReadBack(int word, uint16_t raw) {
+  const auto it = std::find_if(m_readBack.begin(), m_readBack.end(),
+                               [word](const PendingWrite& w) { return w.word == word; });
+  if (it == m_readBack.end()) return;
+  if ((raw & EE_WORD_MASK) != BoardCalibration::StoredValue(it->value)) {
+    m_notKept += word == EE_DISPLAY_OFFSET  ? SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey)
+                 : word == EE_THRESHOLD_MAX ? SettingName("VIS_TEMP", "S22")
+                                            : SettingName("VIS_TEMP", "S23");
+  }
+  m_readBack.erase(it);
+  if (!m_readBack.empty()) return;
+  if (!m_notKept.isEmpty()) {
+    const QString text = NotKeptText(m_notKept);
+    m_notKept.clear();
+    MessageBox(text, ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+  }
+  if (m_ready && !m_writeInProgress) EnableButtons();
 }
 
 void COffsetDlg::OnLinkFailed() {
@@ -311,6 +343,7 @@ void COffsetDlg::OnLinkFailed() {
     KillTimer(TIMER_POLL);
     m_writeInProgress = false;
     m_writes.clear();
+    m_readBack.clear();
     m_result = -1;
     End(m_result);
   }
@@ -389,11 +422,8 @@ int COffsetDlg::WriteOffset() {
     Refuse(ErrorText(kNoCalibrationKey), ErrorText("s9"));
     return -1;
   }
-  const std::optional<int16_t> offsetCount = m_board.OffsetCount(m_newOffset);
-  if (!offsetCount) {
-    Refuse(ErrorText(kTooLargeKey), ErrorText("s9"));
-    return -1;
-  }
+  const std::optional<int16_t> offsetCount = ChooseOffsetCount();
+  if (!offsetCount) return -1;
   // An offset that stays what it was moves nothing: the thresholds keep their counts exactly.
   const double shift = m_board.OffsetCelsius(BoardCalibration::StoredValue(*offsetCount)) - m_board.DisplayOffset();
   const int16_t maxStored = m_board.Signed(EE_THRESHOLD_MAX), minStored = m_board.Signed(EE_THRESHOLD_MIN);
@@ -421,6 +451,26 @@ int COffsetDlg::WriteOffset() {
   progress.SetPos(0);
   SendNextWrite();
   return 0;
+}
+
+std::optional<int16_t> COffsetDlg::ChooseOffsetCount() {
+  const std::optional<int16_t> plain = m_board.OffsetCount(m_newOffset);
+  const std::optional<int16_t> storable = m_board.StorableOffsetCount(m_newOffset);
+  if (!plain || !storable) {
+    Refuse(ErrorText(kTooLargeKey), ErrorText("s9"));
+    return std::nullopt;
+  }
+  // The neighbouring count is the nearest the word can hold; when it shows another offset than
+  // the plain count would, the user says whether that one is written.
+  const double held = m_board.OffsetOfCount(*storable);
+  if (*storable == *plain || held == m_board.OffsetOfCount(*plain)) return storable;
+  const std::string format = ReadLanguageText("CONTROLLO_SCRITTURA", kOffsetNearestKey, "", kErrorSize);
+  if (MessageBox(QString::fromStdString(plat::FormatChecked(format, m_newOffset, held)), ErrorText("s9"),
+                 plat::MB_OKCANCEL | plat::MB_ICONINFORMATION) != plat::IDOK) {
+    EnableButtons();
+    return std::nullopt;
+  }
+  return storable;
 }
 
 void COffsetDlg::FilterEntry() {

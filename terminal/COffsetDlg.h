@@ -11,13 +11,19 @@
 // IMPOSTA and RESET stay off until the sensor type and every calibration word the write is worked
 // out from have been read. A write is the offset and the two thresholds it moves, checked whole
 // before the first word goes out and sent one word at a time; when the device stops answering in
-// the middle, the user is told, and Retry sends the whole write again.
+// the middle, the user is told, and Retry sends the whole write again. An offset whose count word
+// 48 would read back as something else (a 7-bit group of 0 reads as no offset) takes the
+// neighbouring count that reads back as itself, and the user is asked when that shows another
+// offset. After the write the three words are read back; the user is told which of them the
+// device did not keep, and the display and thresholds go by what it holds.
 //
 // Ways out: "Chiudi" and Esc (-2), the close box (-1), Cancel on the link-failure box (-1). Replies
 // that were already waiting when the dialog was told to end are freed, never delivered.
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include <QStringList>
 
 #include "CCalorix.h"
 #include "CLabelControl.h"
@@ -86,6 +92,12 @@ class COffsetDlg : public CLinkDialog {
   void Refuse(const QString& text, const QString& caption);
   void SendNextWrite();
   void ShowValue(bool main, double gaugeValue, const QString& text);
+  // The words of a write read back: each reply compared with what was written; once all have
+  // come the user is told which values the device did not keep, and the buttons come back.
+  void CheckReadBack(int word, uint16_t raw);
+  // The offset count to write for the new offset, or nothing when the user is told it cannot
+  // be (or declines the nearest one the word can hold).
+  std::optional<int16_t> ChooseOffsetCount();
 
   CRedmark m_lamp;
   CCalorix m_mainGauge, m_auxGauge;
@@ -108,6 +120,8 @@ class COffsetDlg : public CLinkDialog {
   };
   std::vector<PendingWrite> m_writes;
   size_t m_nextWrite = 0;
+  std::vector<PendingWrite> m_readBack;
+  QStringList m_notKept;
   bool m_writeInProgress = false;
   bool m_reset = false;
   bool m_writeRequested = false;

@@ -3,14 +3,18 @@
 #include <QFrame>
 #include <QLabel>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
+#include "WriteChecks.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/TemperatureConversions.h"
 #include "serial/CommTypes.h"
@@ -28,7 +32,8 @@ constexpr int kLastFallbackPort = 4;
 constexpr size_t kMessageSize = 100;
 constexpr const char* kCorrupt = "FILE STRINGHE CORROTTO";
 constexpr const char* kError = "ERRORE";
-const QRect kNameRect(0, 105, 360, 20);  // dialog units
+const QRect kNameRect(0, 105, 360, 20);    // dialog units
+const QRect kPictureRect(0, 0, 362, 101);  // dialog units
 
 // The port number in a porta_com value: the decimal number after its first three characters
 // ("COM3" and "COM3:" give 3); 0 when there is none.
@@ -38,6 +43,27 @@ int PortOfValue(const std::string& value) {
   const long n = std::strtol(value.c_str() + 3, nullptr, 10);
   if (errno != 0 || n < 0 || n > INT_MAX) return 0;
   return static_cast<int>(n);
+}
+
+// URCA/MUL_PRECIS: an optional sign, then decimal digits (or "0x" and hexadecimal ones) up to the
+// first other character, as the profile's whole numbers are read, but never wrapped: a value past
+// 2^40 either way counts as 2^40. 27 when the key is missing or empty.
+long long GainFactorOfValue(const std::string& value) {
+  constexpr long long kDefault = 27, kBeyond = 1LL << 40;
+  if (value.empty()) return kDefault;
+  size_t i = 0;
+  const bool negative = value[0] == '-';
+  if (value[0] == '+' || value[0] == '-') ++i;
+  int base = 10;
+  if (i + 1 < value.size() && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) base = 16, i += 2;
+  long long n = 0;
+  for (; i < value.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(value[i])));
+    const int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) break;
+    n = std::min(n * base + digit, kBeyond);
+  }
+  return negative ? -n : n;
 }
 
 int Activate(int port) {
@@ -83,8 +109,16 @@ void CStartupDlg::LayOut() {
   const plat::DialogUnits du(font());
   const QRect nameRect = du.MapDialogRect(kNameRect);
   if (!CurrentLook().centredInFrame) {
-    // The template's places: the picture at its own size in the top left, the name below it.
+    // The template's places: the picture fills its box in the top left, whatever the dialog
+    // units come to on this machine, and the name lies below it.
     setFixedSize(size());
+    if (auto* picture = qobject_cast<QLabel*>(GetDlgItem(IDC_STARTUP_PICTURE))) {
+      const QRect box = du.MapDialogRect(kPictureRect);
+      const QPixmap own = picture->pixmap();
+      if (!own.isNull() && own.size() != box.size())
+        picture->setPixmap(own.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      picture->setGeometry(box);
+    }
     if (QWidget* name = GetDlgItem(IDC_STARTUP_LABEL)) name->setGeometry(nameRect);
     return;
   }
@@ -142,7 +176,13 @@ bool CStartupDlg::OnInitDialog() {
 
   g_baudRate = plat::GetPrivateProfileInt("CONFIGURAZIONE", "BAUDRATE", 9600, g_configFile);
   plat::GetPrivateProfileInt("CONFIGURAZIONE", "BAUDRATEN", 19200, g_configFile);  // no effect
-  g_gainMultiplier = static_cast<int16_t>(plat::GetPrivateProfileInt("URCA", "MUL_PRECIS", 27, g_configFile));
+  // The thermocouple gain is worked out with this factor as a signed 16-bit number: a value the
+  // word cannot hold, or 0, is reported here and kept out (0 gives no gain, so none is written).
+  const long long factor =
+      GainFactorOfValue(plat::GetPrivateProfileString("URCA", "MUL_PRECIS", "", 200, g_configFile));
+  g_gainMultiplier = factor >= INT16_MIN && factor <= INT16_MAX ? static_cast<int32_t>(factor) : 0;
+  if (g_gainMultiplier == 0)
+    MessageBox(LanguageText("ERRORI", kGainFactorKey, "", kMessageSize * 2), QString(), plat::MB_ICONEXCLAMATION);
   const std::string port = plat::GetPrivateProfileString("CONFIGURAZIONE", "porta_com", "", 200, g_configFile);
   m_configuredPort = PortOfValue(port);
   g_comPort = m_configuredPort;

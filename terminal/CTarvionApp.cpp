@@ -51,7 +51,7 @@ std::string CTarvionApp::JoinCommandLine(int argc, char** argv) {
   return line;
 }
 
-void CTarvionApp::UseLanguageForStandardTexts() {
+int CTarvionApp::StandardTextsLanguage() {
   int index = g_languageIndex < kLanguageCount ? g_languageIndex : 0;
   const std::string& file = g_languageFile;
   const size_t dot = file.find_last_of('.');
@@ -62,7 +62,11 @@ void CTarvionApp::UseLanguageForStandardTexts() {
       if (extension.compare(QLatin1String(language.code), Qt::CaseInsensitive) == 0) index = language.index;
     }
   }
-  plat::QtTranslations::Use(QLatin1String(kQtLanguages[index]));
+  return index;
+}
+
+void CTarvionApp::UseLanguageForStandardTexts() {
+  plat::QtTranslations::Use(QLatin1String(kQtLanguages[StandardTextsLanguage()]));
 }
 
 bool CTarvionApp::RegisterControlFiles() {
@@ -97,6 +101,8 @@ bool CTarvionApp::InitInstance() {
   if (!RegisterControlFiles()) return false;
 
   g_configFile = plat::JoinPath(g_programDir, "ZYL.INI");
+  // Without its configuration the program speaks Italian, as it does with none.
+  WarnIfNotRegularFile(nullptr, g_configFile, 0);
   // The language index comes from an exact code; the file name takes the value as it stands, so
   // "ted" keeps index 0 but reads Tarvion.ted (which is Tarvion.TED: names match without case).
   const std::string code =
@@ -110,6 +116,7 @@ bool CTarvionApp::InitInstance() {
       plat::GetPrivateProfileString("CONFIGURAZIONE", "lingua", "", 259, g_configFile);
   g_languageFile = LanguageFilePath(g_programDir, extension);
   UseLanguageForStandardTexts();
+  WarnIfNotRegularFile(nullptr, g_languageFile, StandardTextsLanguage());
 
   {
     CStartupDlg startup;

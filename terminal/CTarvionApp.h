@@ -33,6 +33,8 @@ class CTarvionApp {
   // extension names the language whatever its case; a file of no known language takes
   // g_languageIndex. Called at start and on every change of language.
   static void UseLanguageForStandardTexts();
+  // That language's index.
+  static int StandardTextsLanguage();
 
   // ID_APP_ABOUT: the about box.
   void OnAppAbout();

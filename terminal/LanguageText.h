@@ -4,6 +4,7 @@
 // opens, and its message texts when it shows them; a missing file or key gives the default the
 // reader passes. Values are UTF-8; a text is cut to the reader's buffer less one character.
 #include <QString>
+#include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,3 +35,9 @@ std::string ReadLanguageText(const char* section, const char* key, const char* d
                              size_t size = 200);
 QString LanguageText(const char* section, const char* key, const char* defaultText,
                      size_t size = 200);
+
+// ZYL.INI or a language file that is there but is no regular file (a FIFO, a folder, a device) is
+// not read: every setting or text then takes its default, as when the file is missing. This tells
+// the user so, in the language of languageIndex, with a text built into the program (the file at
+// fault may be the language file). True when something was shown.
+bool WarnIfNotRegularFile(QWidget* parent, const std::string& path, int languageIndex);

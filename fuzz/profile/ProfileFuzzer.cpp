@@ -1,5 +1,6 @@
 // Arbitrary bytes as an INI file: reading, changing and deleting entries must never crash, an
-// unchanged document must come back byte for byte, and a written value must read back.
+// unchanged document must come back byte for byte, a written value must read back, and the
+// lookup index must answer every read as the document does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "profile/IniDocument.h"
+#include "profile/IniLookup.h"
 #include "text/Utf8.h"
 
 namespace {
@@ -25,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string section = sections.empty() ? "S" : sections[size % sections.size()];
   const auto entries = doc.Entries(section);
   std::string key = entries.empty() ? "k" : entries[(size / 2) % entries.size()].first;
+
+  const plat::IniLookup lookup{std::string(bytes)};
+  Check(lookup.SectionNames() == sections);
+  for (const auto& s : sections) {
+    Check(lookup.HasSection(s));
+    const auto raw = doc.RawEntries(s);
+    Check(lookup.RawEntries(s) == raw && lookup.Entries(s) == doc.Entries(s));
+    for (const auto& [k, v] : raw) Check(lookup.Value(s, k) == doc.Value(s, k) && lookup.RawValue(s, k) == v);
+  }
+  Check(lookup.Value(section, "k") == doc.Value(section, "k") && lookup.HasSection("S") == doc.HasSection("S"));
 
   for (const auto& e : entries) {
     auto v = doc.Value(section, e.first);

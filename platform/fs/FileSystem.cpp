@@ -137,6 +137,33 @@ void RemoveStaleTemporaries(int dfd, const std::string& base) {
   ::closedir(dir);
 }
 
+// False (errno EISDIR for a folder, EINVAL for anything else) unless st is a regular file.
+bool RefuseUnlessRegular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+// fd when it is open on a regular file (st then describes it); else -1, fd closed, errno set.
+int KeepIfRegular(int fd, struct stat& st) {
+  if (fd < 0) return fd;
+  if (::fstat(fd, &st) == 0 && RefuseUnlessRegular(st)) return fd;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+FileStamp StampOfStat(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<unsigned long long>(st.st_dev);
+  stamp.inode = static_cast<unsigned long long>(st.st_ino);
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
 }  // namespace
 
 std::string ExeFolder() {
@@ -231,13 +258,43 @@ bool CreateDirectories(const std::string& path) {
   return false;
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !RefuseUnlessRegular(st)) return false;
+  stamp = StampOfStat(st);
+  return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& data) {
+  FileStamp stamp;
+  bool steady = false;
+  return ReadWholeFile(path, data, stamp, steady);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data, FileStamp& stamp, bool& steady) {
   data.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  steady = false;
+  // Looked at before it is opened: opening a FIFO waits for a writer, opening a serial device
+  // changes its modem lines. The open itself cannot block (O_NONBLOCK), and what was opened is
+  // looked at again, as the name may have been given to something else in between.
+  if (!StampOf(path, stamp)) return false;
+  struct stat st;
+  const int fd = KeepIfRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), st);
   if (fd < 0) return false;
-  char buf[65536];
+  stamp = StampOfStat(st);
+  // Read straight into data, sized for the file as it is now (one byte more shows its end); a
+  // sparse giant is not taken at its word, and a file that grows meanwhile is read to its end.
+  constexpr off_t kFirstAtMost = off_t{64} << 20;
+  data.resize(static_cast<size_t>(std::min(std::max(st.st_size, off_t{0}), kFirstAtMost)) + 1);
+  size_t length = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (length == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + length, data.size() - length);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -247,8 +304,10 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
       return false;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    length += static_cast<size_t>(n);
   }
+  data.resize(length);
+  steady = ::fstat(fd, &st) == 0 && StampOfStat(st) == stamp;
   ::close(fd);
   return true;
 }
@@ -259,6 +318,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
   const std::string base = BaseName(target);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !RefuseUnlessRegular(st)) return false;
   if (exists && !WritableInPlace(target, st)) {
     errno = EACCES;
     return false;
@@ -296,7 +356,11 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
 }
 
 bool AppendRecord(const std::string& path, const std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !RefuseUnlessRegular(st)) return false;
+  // Without O_NONBLOCK, opening a FIFO put there in the meantime would wait for a reader.
+  const int fd =
+      KeepIfRegular(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666), st);
   if (fd < 0) return false;
   ssize_t w;
   do {

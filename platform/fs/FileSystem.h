@@ -37,19 +37,42 @@ bool IsDirectory(const std::string& path);
 // Creates the folder and its missing parents (mode 0755 less the umask). True when it exists.
 bool CreateDirectories(const std::string& path);
 
-// Reads the whole file into data. False (data emptied) when it cannot be opened or read.
+// True when path leads (through symbolic links) to a regular file.
+bool IsRegularFile(const std::string& path);
+
+// What tells one version of a file from another: a rewrite in place changes the size or the
+// modification and change times, a replacement by rename the device and inode (and the times).
+struct FileStamp {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Reads the whole file into data. False (data emptied, errno set) when it cannot be opened or
+// read. Only a regular file is read: anything else is refused at once, before it is opened, so
+// that a FIFO, a terminal or a device in a file's place never blocks the reader nor feels the
+// open: errno EISDIR for a folder, EINVAL for a FIFO, a device or a socket.
 bool ReadWholeFile(const std::string& path, std::string& data);
+// The same, with the stamp of the file as it was read. steady is false when the stamp changed
+// while the file was read (a writer was at work in place): data may then mix two versions.
+bool ReadWholeFile(const std::string& path, std::string& data, FileStamp& stamp, bool& steady);
+// The stamp of the file path leads to; false (errno set as ReadWholeFile sets it) when there is
+// none or it is not a regular file.
+bool StampOf(const std::string& path, FileStamp& stamp);
 // Replaces the file's content as a whole: temporary file ".<name>.XXXXXX" in the same folder,
 // fsync, rename over the old one, fsync of the folder. A failure leaves the old content (and no
 // temporary file). A symbolic link is followed: its target is replaced. A new file gets
 // newFileMode less the umask; an existing file keeps its mode.
 // Refused (EACCES, the file untouched) when the file could not be written in place: it has no
 // write permission bit at all (read-only, even for root), or the process may not write it.
+// Refused (EISDIR or EINVAL, as ReadWholeFile) when something other than a regular file is in
+// its place: a FIFO or a device is never replaced by a file.
 // After a successful write, temporaries of the same file left by writers that died are removed;
 // a temporary a live writer still holds is left alone.
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned newFileMode = 0666);
 // Appends data to the file (created when missing) in one write with O_APPEND, so records of
-// concurrent writers never interleave. False when not all of it was written.
+// concurrent writers never interleave. False when not all of it was written, or (at once, errno
+// as ReadWholeFile sets it) when the file is not a regular file.
 bool AppendRecord(const std::string& path, const std::string& data);
 
 // Text lines: reading splits on CRLF or LF (a last line without line end counts; a final line

@@ -1,5 +1,9 @@
 #include "profile/IniDocument.h"
 
+#include <unordered_set>
+
+#include "profile/IniLine.h"
+
 namespace plat {
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -29,40 +33,19 @@ IniDocument::Line IniDocument::Classify(std::string text, std::string end) {
   Line line;
   line.text = std::move(text);
   line.end = std::move(end);
-  std::string_view t = Trim(line.text);
-  if (t.empty() || t[0] == ';') return line;
-  if (t[0] == '[') {
-    size_t close = t.find(']');
-    std::string_view name = t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-    line.kind = LineKind::Section;
-    line.name = std::string(Trim(name));
-    return line;
-  }
-  size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return line;
-  std::string_view key = Trim(t.substr(0, eq));
-  if (key.empty()) return line;
-  line.kind = LineKind::Entry;
-  line.name = std::string(key);
+  const IniLine read = IniLine::Classify(line.text);
+  if (read.kind == IniLine::Kind::Section) line.kind = LineKind::Section;
+  if (read.kind == IniLine::Kind::Entry) line.kind = LineKind::Entry;
+  line.name = std::string(read.name);
   return line;
 }
 
 IniDocument::IniDocument(std::string_view bytes) {
-  if (bytes.substr(0, kBom.size()) == kBom) {
-    m_bom = true;
-    bytes.remove_prefix(kBom.size());
-  }
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    if (lf == std::string_view::npos) {
-      m_lines.push_back(Classify(std::string(bytes.substr(start)), ""));
-      break;
-    }
-    bool crlf = lf > start && bytes[lf - 1] == '\r';
-    size_t textEnd = crlf ? lf - 1 : lf;
-    m_lines.push_back(Classify(std::string(bytes.substr(start, textEnd - start)), crlf ? "\r\n" : "\n"));
-    start = lf + 1;
+  m_bom = IniLine::TakeMark(bytes);
+  std::string_view text, end;
+  for (size_t start = 0; start < bytes.size();) {
+    start = IniLine::Next(bytes, start, text, end);
+    m_lines.push_back(Classify(std::string(text), std::string(end)));
   }
 }
 
@@ -117,35 +100,29 @@ std::optional<std::string> IniDocument::RawValue(std::string_view section, std::
 std::optional<std::string> IniDocument::Value(std::string_view section, std::string_view key) const {
   std::optional<std::string> raw = RawValue(section, key);
   if (!raw) return raw;
-  std::string_view v = Trim(*raw);
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-    v = v.substr(1, v.size() - 2);
-  }
-  return std::string(v);
+  return std::string(IniLine::Unquote(*raw));
 }
 
 bool IniDocument::HasSection(std::string_view section) const { return !SectionBodies(Trim(section)).empty(); }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   for (const Line& l : m_lines) {
-    if (l.kind != LineKind::Section) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || EqualsNoCase(n, l.name);
-    if (!seen) names.push_back(l.name);
+    if (l.kind == LineKind::Section && seen.insert(IniLine::Fold(l.name)).second) names.push_back(l.name);
   }
   return names;
 }
 
 std::vector<std::pair<std::string, std::string>> IniDocument::RawEntries(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> entries;
+  std::unordered_set<std::string> seen;
   for (auto [first, last] : SectionBodies(Trim(section))) {
     for (size_t i = first; i < last; ++i) {
       const Line& l = m_lines[i];
-      if (l.kind != LineKind::Entry) continue;
-      bool seen = false;
-      for (const auto& e : entries) seen = seen || EqualsNoCase(e.first, l.name);
-      if (!seen) entries.emplace_back(l.name, l.text.substr(l.text.find('=') + 1));
+      if (l.kind == LineKind::Entry && seen.insert(IniLine::Fold(l.name)).second) {
+        entries.emplace_back(l.name, l.text.substr(l.text.find('=') + 1));
+      }
     }
   }
   return entries;
@@ -153,7 +130,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::RawEntries(std::st
 
 std::vector<std::pair<std::string, std::string>> IniDocument::Entries(std::string_view section) const {
   auto entries = RawEntries(section);
-  for (auto& e : entries) e.second = *Value(section, e.first);
+  for (auto& e : entries) e.second = std::string(IniLine::Unquote(e.second));
   return entries;
 }
 
@@ -200,26 +177,12 @@ bool IniDocument::Set(std::string_view sectionIn, std::string_view keyIn, std::s
 
 bool IniDocument::RemoveKey(std::string_view section, std::string_view keyIn) {
   const std::string_view key = Trim(keyIn);
-  bool removed = false;
   const std::string_view s = Trim(section);
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].kind != LineKind::Section || !EqualsNoCase(m_lines[i].name, s)) continue;
-    size_t j = i + 1;
-    while (j < m_lines.size() && m_lines[j].kind != LineKind::Section) {
-      if (m_lines[j].kind == LineKind::Entry && EqualsNoCase(m_lines[j].name, key)) {
-        m_lines.erase(m_lines.begin() + static_cast<long>(j));
-        removed = true;
-      } else {
-        ++j;
-      }
-    }
-  }
-  return removed;
-}
-
-void IniDocument::RemoveSectionAt(size_t header) {
-  const size_t end = SectionEnd(header);
-  m_lines.erase(m_lines.begin() + static_cast<long>(header), m_lines.begin() + static_cast<long>(end));
+  bool inSection = false;
+  return RemoveLinesIf([&](const Line& l) {
+    if (l.kind == LineKind::Section) inSection = EqualsNoCase(l.name, s);
+    return inSection && l.kind == LineKind::Entry && EqualsNoCase(l.name, key);
+  });
 }
 
 bool IniDocument::RemoveSection(std::string_view section) {

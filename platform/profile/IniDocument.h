@@ -1,7 +1,8 @@
 #pragma once
 // An INI file held as its lines, so that a change rewrites only the lines it touches: every other
 // line keeps its bytes and its line end. Section and key names match without regard to (ASCII)
-// case; the first match wins. Used by the private-profile functions and the registry store.
+// case; the first match wins (the reading rules are IniLine's). The private-profile functions and
+// the registry store make every change through it; their reads go through IniLookup.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,24 +67,35 @@ class IniDocument {
   std::vector<std::pair<size_t, size_t>> SectionBodies(std::string_view section) const;
   size_t SectionEnd(size_t header) const;
   void EnsureLastLineEnded();
-  void RemoveSectionAt(size_t header);
+  // Removes the lines the predicate accepts, visited in file order. True when one was removed.
+  template <class Pred>
+  bool RemoveLinesIf(Pred pred);
 
   bool m_bom = false;
   std::vector<Line> m_lines;
 };
 
 template <class Pred>
-bool IniDocument::RemoveSectionsIf(Pred pred) {
-  bool removed = false;
-  for (size_t i = 0; i < m_lines.size();) {
-    if (m_lines[i].kind == LineKind::Section && pred(std::string_view(m_lines[i].name))) {
-      RemoveSectionAt(i);
-      removed = true;
-    } else {
-      ++i;
-    }
+bool IniDocument::RemoveLinesIf(Pred pred) {
+  // One pass that keeps the lines in order: removing many lines costs no more than one.
+  size_t kept = 0;
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (pred(std::as_const(m_lines[i]))) continue;
+    if (kept != i) m_lines[kept] = std::move(m_lines[i]);
+    ++kept;
   }
+  const bool removed = kept != m_lines.size();
+  m_lines.resize(kept);
   return removed;
+}
+
+template <class Pred>
+bool IniDocument::RemoveSectionsIf(Pred pred) {
+  bool inRemoved = false;
+  return RemoveLinesIf([&](const Line& l) {
+    if (l.kind == LineKind::Section) inRemoved = pred(std::string_view(l.name));
+    return inRemoved;
+  });
 }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include "fs/FileSystem.h"
 #include "fs/FileUpdateLock.h"
 #include "profile/IniDocument.h"
+#include "profile/IniFileCache.h"
 #include "text/Utf8.h"
 
 namespace plat {
@@ -16,11 +17,13 @@ namespace {
 // lock shared with other processes (FileUpdateLock) so that none loses another's change.
 std::mutex g_writeMutex;
 
-bool Load(const std::string& file, IniDocument& doc) {
-  std::string bytes;
-  if (!ReadWholeFile(ResolvePath(file), bytes)) return false;
-  doc = IniDocument(bytes);
-  return true;
+// The file as last read, or null when it cannot be read (missing, not a regular file, ...).
+std::shared_ptr<const IniLookup> Load(const std::string& file) { return IniFileCache::Get(ResolvePath(file)); }
+
+std::optional<std::string> ValueOf(const char* section, const char* key, const std::string& file) {
+  if (!section || !key) return std::nullopt;
+  const auto ini = Load(file);
+  return ini ? ini->Value(section, key) : std::nullopt;
 }
 
 std::string CleanDefault(const char* def) {
@@ -30,7 +33,8 @@ std::string CleanDefault(const char* def) {
 }
 
 // Copies a list of texts, each terminated, with a final extra terminator, cut to the buffer.
-uint32_t CopyList(const std::vector<std::string>& items, char* buffer, uint32_t size) {
+template <class Text>
+uint32_t CopyList(const std::vector<Text>& items, char* buffer, uint32_t size) {
   if (!buffer || size == 0) return 0;
   if (size == 1) {
     buffer[0] = '\0';
@@ -58,9 +62,7 @@ uint32_t CopyList(const std::vector<std::string>& items, char* buffer, uint32_t 
 std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, size_t size,
                                     const std::string& file) {
   if (size == 0) return {};
-  std::optional<std::string> value;
-  IniDocument doc;
-  if (section && key && Load(file, doc)) value = doc.Value(section, key);
+  const std::optional<std::string> value = ValueOf(section, key, file);
   return Utf8Prefix(value ? *value : CleanDefault(defaultValue), size - 1);
 }
 
@@ -68,20 +70,11 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
                                  uint32_t size, const std::string& file) {
   if (!buffer || size == 0) return 0;
   if (!section || !key) {
-    IniDocument doc;
-    std::vector<std::string> items;
-    if (Load(file, doc)) {
-      if (!section) {
-        items = doc.SectionNames();
-      } else {
-        for (auto& e : doc.RawEntries(section)) items.push_back(e.first);
-      }
-    }
-    return CopyList(items, buffer, size);
+    const auto ini = Load(file);
+    if (!ini) return CopyList(std::vector<std::string>(), buffer, size);
+    return section ? CopyList(ini->Keys(section), buffer, size) : CopyList(ini->SectionNames(), buffer, size);
   }
-  IniDocument doc;
-  std::optional<std::string> value;
-  if (Load(file, doc)) value = doc.Value(section, key);
+  const std::optional<std::string> value = ValueOf(section, key, file);
   const std::string text = Utf8Prefix(value ? *value : CleanDefault(defaultValue), size - 1, size - 1);
   std::memcpy(buffer, text.data(), text.size());
   buffer[text.size()] = '\0';
@@ -89,9 +82,7 @@ uint32_t GetPrivateProfileString(const char* section, const char* key, const cha
 }
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
-  IniDocument doc;
-  if (!section || !key || !Load(file, doc)) return defaultValue;
-  std::optional<std::string> value = doc.Value(section, key);
+  const std::optional<std::string> value = ValueOf(section, key, file);
   if (!value || value->empty()) return defaultValue;
   const std::string& v = *value;
   size_t i = 0;
@@ -116,7 +107,26 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
-  if (!section || file.empty()) {
+  if (!section) {
+    errno = EINVAL;
+    return false;
+  }
+  bool storable = true;
+  const bool written = UpdatePrivateProfile(file, [&](IniDocument& doc) {
+    if (!key) return doc.RemoveSection(section);  // nothing to delete: nothing written
+    if (!value) return doc.RemoveKey(section, key);
+    storable = doc.Set(section, key, value);
+    return storable;
+  });
+  if (!storable) {
+    errno = EINVAL;
+    return false;
+  }
+  return written;
+}
+
+bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change) {
+  if (file.empty()) {
     errno = EINVAL;
     return false;
   }
@@ -127,28 +137,19 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   const bool exists = ReadWholeFile(path, bytes);
   if (!exists && errno != ENOENT) return false;
   IniDocument doc(bytes);
-  if (!key) {
-    if (!doc.RemoveSection(section)) return true;  // nothing to delete: nothing written
-  } else if (!value) {
-    if (!doc.RemoveKey(section, key)) return true;
-  } else if (!doc.Set(section, key, value)) {
-    errno = EINVAL;
-    return false;
-  }
+  if (!change(doc)) return true;
   return WriteFileAtomic(path, doc.Serialize());
 }
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const char* section,
                                                                            const std::string& file) {
-  IniDocument doc;
-  if (!section || !Load(file, doc)) return {};
-  return doc.Entries(section);
+  const auto ini = section ? Load(file) : nullptr;
+  return ini ? ini->Entries(section) : std::vector<std::pair<std::string, std::string>>{};
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file) {
-  IniDocument doc;
-  if (!Load(file, doc)) return {};
-  return doc.SectionNames();
+  const auto ini = Load(file);
+  return ini ? ini->SectionNames() : std::vector<std::string>{};
 }
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 //    and its byte-order mark; new lines take the file's dominant line end (CRLF in a new file).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,15 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 // break (or the key an '=', the section a ']'), which the file format cannot hold.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
+
+class IniDocument;
+// Several changes of one file as a single write, all of them or none: under the same locks as
+// every write above, `change` gets the file as it stands (empty when there is none) and edits it,
+// returning whether anything is to be written; the edited file then replaces the old one whole.
+// The name matches as for the reads, a link is followed, the file keeps its mode, and a file the
+// user could not write is refused. False (errno set, the file as it was) when the file could not
+// be read or written; a change that asked for no write gives true.
+bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change);
 
 // All entries of a section (first of each key), values trimmed as above.
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const char* section,

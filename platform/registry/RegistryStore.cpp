@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_set>
+
 #include "fs/FileSystem.h"
 #include "profile/IniDocument.h"
+#include "profile/IniFileCache.h"
+#include "profile/IniLine.h"
 
 namespace plat {
 namespace {
@@ -78,10 +82,11 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && IniDocument::EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-IniDocument LoadDoc(const std::string& path) {
-  std::string bytes;
-  ReadWholeFile(path, bytes);
-  return IniDocument(bytes);
+// The store as last read; a store that cannot be read answers as an empty one.
+std::shared_ptr<const IniLookup> LoadStore(const std::string& path) {
+  if (auto ini = IniFileCache::Get(path)) return ini;
+  static const auto empty = std::make_shared<const IniLookup>(std::string());
+  return empty;
 }
 
 }  // namespace
@@ -156,20 +161,12 @@ bool RegistryStore::Modify(Change change, bool* changed) {
   return ok;
 }
 
-bool RegistryStore::IsReadable() const {
-  std::string bytes;
-  return ReadWholeFile(m_path, bytes) || errno == ENOENT;
-}
+bool RegistryStore::IsReadable() const { return IniFileCache::Get(m_path) != nullptr || errno == ENOENT; }
 
 std::optional<RegistryStore::Value> RegistryStore::GetValue(const std::string& key, const std::string& name) const {
-  IniDocument doc = LoadDoc(m_path);
-  std::optional<std::string> raw = doc.RawValue(NormalizeKey(key), name);
-  if (!raw) return std::nullopt;
-  // The name as stored.
-  for (auto& e : doc.RawEntries(NormalizeKey(key))) {
-    if (IniDocument::EqualsNoCase(e.first, name)) return Decode(e.first, *raw);
-  }
-  return Decode(name, *raw);
+  const auto found = LoadStore(m_path)->Find(NormalizeKey(key), name);
+  if (!found) return std::nullopt;
+  return Decode(std::string(found->first), std::string(found->second));  // the name as stored
 }
 
 std::optional<uint32_t> RegistryStore::GetDword(const std::string& key, const std::string& name) const {
@@ -186,18 +183,18 @@ std::optional<std::string> RegistryStore::GetString(const std::string& key, cons
 
 bool RegistryStore::KeyExists(const std::string& key) const {
   const std::string k = NormalizeKey(key);
-  IniDocument doc = LoadDoc(m_path);
-  if (doc.HasSection(k)) return true;
-  for (const auto& s : doc.SectionNames()) {
-    if (StartsWithNoCase(s, k + "\\")) return true;
+  const auto store = LoadStore(m_path);
+  if (store->HasSection(k)) return true;
+  const std::string prefix = k + "\\";
+  for (const auto& s : store->SectionNames()) {
+    if (StartsWithNoCase(s, prefix)) return true;
   }
   return false;
 }
 
 std::vector<RegistryStore::Value> RegistryStore::EnumValues(const std::string& key) const {
   std::vector<Value> values;
-  IniDocument doc = LoadDoc(m_path);
-  for (auto& [name, raw] : doc.RawEntries(NormalizeKey(key))) {
+  for (auto& [name, raw] : LoadStore(m_path)->RawEntries(NormalizeKey(key))) {
     if (auto v = Decode(name, raw)) values.push_back(std::move(*v));
   }
   return values;
@@ -206,15 +203,12 @@ std::vector<RegistryStore::Value> RegistryStore::EnumValues(const std::string& k
 std::vector<std::string> RegistryStore::EnumSubKeys(const std::string& key) const {
   const std::string prefix = NormalizeKey(key) + "\\";
   std::vector<std::string> subs;
-  IniDocument doc = LoadDoc(m_path);
-  for (const auto& s : doc.SectionNames()) {
+  std::unordered_set<std::string> seen;
+  for (const auto& s : LoadStore(m_path)->SectionNames()) {
     if (!StartsWithNoCase(s, prefix)) continue;
     std::string rest = NormalizeKey(s.substr(prefix.size()));
     std::string child = rest.substr(0, rest.find('\\'));
-    if (child.empty()) continue;
-    bool seen = false;
-    for (const auto& c : subs) seen = seen || IniDocument::EqualsNoCase(c, child);
-    if (!seen) subs.push_back(child);
+    if (!child.empty() && seen.insert(IniLine::Fold(child)).second) subs.push_back(std::move(child));
   }
   return subs;
 }

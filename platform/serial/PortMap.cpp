@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <libserialport.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,21 +82,38 @@ std::vector<std::string> MachineDevices() {
   return devices;
 }
 
+// Whether the kernel files a character device among the terminals (/sys/dev/char/M:m/subsystem
+// leads to class/tty). Pseudo-terminal slaves have no such entry.
+bool SysfsSaysTerminal(const struct stat& st) {
+  const std::string link = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" +
+                           std::to_string(minor(st.st_rdev)) + "/subsystem";
+  std::error_code ec;
+  return fs::read_symlink(link, ec).filename() == "tty" && !ec;
+}
+
+// Only a terminal is a port: a regular file, a FIFO, a folder or a character device that is no
+// terminal (/dev/null) is absent, even though it may open. Nothing but a character device is
+// opened to find out.
 PortPresence PresenceOfDevice(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return PortPresence::Absent;
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     switch (errno) {
       case EACCES:
       case EPERM:
-        return PortPresence::Present;  // there, but not ours
+        // There, but not ours: a terminal when the kernel says so.
+        return SysfsSaysTerminal(st) ? PortPresence::Present : PortPresence::Absent;
       case EBUSY:
-        return PortPresence::Busy;
+        return PortPresence::Busy;  // held exclusively, which only a terminal can be
       default:
         return PortPresence::Absent;
     }
   }
   PortPresence result = PortPresence::Present;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+  if (!::isatty(fd))
+    result = PortPresence::Absent;
+  else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     result = (errno == EWOULDBLOCK) ? PortPresence::Busy : PortPresence::Present;
   ::close(fd);  // also drops our lock
   return result;

@@ -22,7 +22,9 @@ int ParseComName(const std::string& name);
 std::string ResolveComPort(int n);
 
 enum class PortPresence { Present, Absent, Busy };
-// Present: the device opens, or is denied to us. Busy: another user holds it. Absent: no device.
+// Only terminals are ports (pseudo-terminals included). Present: the device opens as a terminal,
+// or is a terminal denied to us. Busy: another user holds it. Absent: no device, or one that is
+// no terminal (a regular file, a FIFO, /dev/null).
 PortPresence QueryPortPresence(int n);
 // The numbers of the present and busy ports from 1 to maxPort, ascending.
 std::vector<int> ListComPorts(int maxPort = 255);

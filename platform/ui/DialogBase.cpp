@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "ui/ComboWidget.h"
 #include "ui/DialogUnits.h"
 #include "ui/FontForFace.h"
 #include "ui/MessageBox.h"
@@ -235,7 +236,7 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
     case ItemClass::GroupBox: return new QGroupBox(item.text, this);
     case ItemClass::ComboDropList:
     case ItemClass::ComboDropDown: {
-      auto* combo = new QComboBox(this);
+      auto* combo = new ComboWidget(this);
       if (item.kind == ItemClass::ComboDropDown) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -529,6 +530,11 @@ void DialogBase::applyColors(int id, QWidget* w) {
     if (isEditWidget(w) || qobject_cast<QComboBox*>(w) != nullptr) {
       pal.setColor(group, QPalette::Base, background);
       pal.setColor(group, QPalette::Text, text);
+      // A drop-down list's closed field is drawn as a button: it takes the same colours.
+      if (qobject_cast<QComboBox*>(w) != nullptr) {
+        pal.setColor(group, QPalette::Button, background);
+        pal.setColor(group, QPalette::ButtonText, text);
+      }
     } else {
       pal.setColor(group, QPalette::Window, background);
       pal.setColor(group, QPalette::WindowText, text);

@@ -1,6 +1,7 @@
 #include "ui/FontForFace.h"
 
 #include <QFontDatabase>
+#include <QRawFont>
 #include <QStringList>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -68,6 +69,32 @@ QString FamilyForFace(const QString& face) {
   }
   if (isMonoFace(face)) return monoFamily();
   return sansFamily();
+}
+
+bool IsLcdFont(const QFont& font) {
+  const QString family = lcdFamily();
+  if (family.isEmpty()) return false;
+  const QString first = font.families().isEmpty() ? font.family() : font.families().first();
+  return first.compare(family, Qt::CaseInsensitive) == 0;
+}
+
+QString TextForFont(const QFont& font, const QString& text) {
+  if (!IsLcdFont(font)) return text;
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return text;
+  QString drawn;
+  drawn.reserve(text.size());
+  for (const QChar c : text) {
+    if (c.decompositionTag() == QChar::Canonical && !raw.supportsCharacter(c)) {
+      const QChar base = c.decomposition().at(0);
+      if (raw.supportsCharacter(base)) {
+        drawn += base;
+        continue;
+      }
+    }
+    drawn += c;
+  }
+  return drawn;
 }
 
 QFont FontForFace(const QString& face, int height, bool bold) {

@@ -19,6 +19,15 @@ bool IsLcdFace(const QString& face);
 // digit's width, as on a display. Set the size first: the widening is worked out for it.
 void UseLcdFace(QFont& font);
 
+// True when font draws in the LCD face.
+bool IsLcdFont(const QFont& font);
+
+// text as font can draw it. The LCD face has the letters of a segment display and no accents: a
+// letter it lacks whose base letter it has is drawn as that base letter ("RELÈ" as "RELE"), as a
+// segment display shows it, rather than in another face among the segment letters. Other fonts
+// and other characters are left as they are.
+QString TextForFont(const QFont& font, const QString& text);
+
 // height as the programs give it for a window font: negative = character height in pixels,
 // positive = cell height in pixels, 0 = the default size.
 QFont FontForFace(const QString& face, int height, bool bold = false);

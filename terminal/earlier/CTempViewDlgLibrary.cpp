@@ -1,12 +1,15 @@
 // The live display's link half in the earlier build: the library link only. The opening asks the
 // option word (52), whose reply sets the emergency-action and hold-status lists and asks the sensor
-// type; from there on the replies chain as they do over the library link in every build. There are
+// type; from there on the replies chain as they do over the library link in every build (when the
+// opening read failed, the calibration words ask word 52 again, so that no write carries a word 52
+// that was never read). There are
 // no link states and no link timer: timer 15 starts each polling batch, every failure offers Retry
 // and Cancel, and closing drops whatever is still queued but leaves the library link open with RTS
 // raised for the next dialog.
 #include "ActivityLamp.h"
 #include "CTempViewDlg.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "TempViewResources.h"
 #include "WriteChecks.h"
@@ -22,7 +25,10 @@ CTempViewDlg::CTempViewDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
   SetReplyLamp(&m_lamp);
 }
 
-void CTempViewDlg::StartLink() { SendRead(EE_FLAGS); }
+void CTempViewDlg::StartLink() {
+  m_flagsOpening = true;
+  SendRead(EE_FLAGS);
+}
 
 void CTempViewDlg::OnReplyArrived() {}
 
@@ -44,6 +50,8 @@ void CTempViewDlg::OnLinkFailed() {
   QString text = LanguageText("ERRORI", "s13", "", kErrorSize);
   if (m_writeInProgress) text += QLatin1Char('\n') + LanguageText("ERRORI", kWriteIncompleteKey, "", kErrorSize);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     if (!m_writeInProgress) {
       ReadSensorType();
     } else {

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "ActivityLamp.h"
 #include "CTarvionApp.h"
@@ -167,13 +169,25 @@ void CTempViewDlg::ReadSensorType() {
   m_writeInProgress = 0;
   m_sensorType = -1;
   m_ackCount = 0;
+  // Whatever was still to come of an opening or a read-back is asked again from here.
+  m_flagsOpening = false;
+  m_readBack.clear();
+  m_notKept.clear();
   SendRead(EE_SENSOR_TYPE);
 }
 
 void CTempViewDlg::ReadCalibrationWords(int type) {
   // Word 8 comes last and starts the polling; nothing is asked of a type the display does not know.
+  const std::span<const LinkRequest> words = ReadBatches::DisplayWords(type);
+  if (words.empty()) return;
+  // Word 52 comes first, unless it has just been read: the lists show what the board holds, and
+  // a write carries no word 52 that was not read.
+  std::vector<LinkRequest> batch;
+  if (!m_flagsFresh) batch.push_back({CMD_EE_READ, EE_FLAGS});
+  m_flagsFresh = false;
+  batch.insert(batch.end(), words.begin(), words.end());
   g_serialLink.InsON();
-  SendRequests(ReadBatches::DisplayWords(type));
+  SendRequests(batch);
   g_serialLink.InsOFF();
 }
 
@@ -245,6 +259,8 @@ const QString& CTempViewDlg::PolledText(const char* key) {
 void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
   m_board.TakeReply(frame);
+  // The words of a write read back: shown as the board holds them, then compared.
+  const bool readingBack = !m_readBack.empty();
   switch (word) {
     case EE_THRESHOLD_MIN:
     case EE_THRESHOLD_MAX: {
@@ -259,7 +275,7 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       Combo(IDC_TV_ACTION).SetCurSel(SignedValue(frame));
       if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
         Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
-      SetGaugeRange(ActionReplySetsGauge());
+      SetGaugeRange(ActionReplySetsGauge() && !readingBack);
       SetTimer(TIMER_POLL, kPollPauseMs);  // the polling begins
       break;
     case EE_OUTPUT_TYPE: {
@@ -293,14 +309,19 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       break;
     }
     case EE_FLAGS: {
-      // Asked only by a live display that opens with it: emergency-action index x 256, plus the
-      // hold-status code in the low group (1 for the second entry of the list). Only groups 0
-      // and 1 select an entry; any other (an erased word) shows none and is kept by a write.
-      m_storedFlagsHigh = (raw & EE_WORD_MASK) >> 8;
-      Combo(IDC_TV_EMERGENCY).SetCurSel(m_storedFlagsHigh <= 1 ? m_storedFlagsHigh : -1);
-      Combo(IDC_TV_HOLD).SetCurSel((frame.bytes[2] & 0x7F) == 1 ? 1 : 0);
+      // Emergency-action index x 256, plus the hold-status code in the low group (1 for the
+      // second entry of the list). Only groups 0 and 1 select an emergency entry; any other (an
+      // erased word) shows none and is kept by a write.
+      Combo(IDC_TV_EMERGENCY).SetCurSel(EmergencyIndexOf(raw));
+      Combo(IDC_TV_HOLD).SetCurSel(HoldIndexOf(raw));
       UpdateData(false);
-      ReadSensorType();
+      if (m_flagsOpening) {
+        // The opening read of a live display that starts with it: the sensor type is next, and
+        // the calibration words need not ask word 52 again.
+        m_flagsOpening = false;
+        ReadSensorType();
+        m_flagsFresh = true;
+      }
       break;
     }
     case EE_LOT:
@@ -312,7 +333,15 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
     }
     default: break;
   }
+  if (readingBack) CheckReadBack(word, raw);
 }
+
+int CTempViewDlg::EmergencyIndexOf(uint16_t flags14) {
+  const int group = (flags14 & EE_WORD_MASK) >> 8;
+  return group <= 1 ? group : -1;
+}
+
+int CTempViewDlg::HoldIndexOf(uint16_t flags14) { return (flags14 & 0x7F) == 1 ? 1 : 0; }
 
 void CTempViewDlg::SetGaugeRange(bool setValue) {
   if (m_sensorType != FAMILY_RESISTIVE && m_sensorType != FAMILY_TC_K && m_sensorType != FAMILY_TC_J) return;

@@ -3,9 +3,10 @@
 // measured temperature on an LCD-style label and on the gauge, the thresholds, action, sensor and
 // output type, alarm, lot and serial number, and steps the activity lamp with every reply.
 //
-// It first talks to a Kelvast(D) over the library link: word 58 (sensor type), then the
-// calibration words of that type, the display offset and the thresholds, then polling batches of
-// twelve requests 500 ms apart. When the first word-58 request gets no answer it closes the library
+// It first talks to a Kelvast(D) over the library link: word 58 (sensor type), then word 52 (the
+// emergency action and hold status), the calibration words of that type, the display offset and
+// the thresholds, then polling batches of twelve requests 500 ms apart. A write is read back, and
+// the user is told which values the device did not keep. When the first word-58 request gets no answer it closes the library
 // link and probes a Kelvast(T) over the direct link, whose status it then polls at every tick of
 // the link timer. The link state lives in theApp.m_linkState (values below), so that it is shared
 // by all openings.
@@ -26,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QStringList>
 
 #include "CCalorix.h"
 #include "CCommandButton.h"
@@ -137,8 +140,22 @@ class CTempViewDlg : public CLinkDialog {
   void OnWriteAcknowledged();
   // Ends a library-link write: polling resumes, the write button comes back.
   void FinishWrite();
-  // Word 52 as the lists show it (signed, as it is coded).
+  // Word 52 as the lists show it (signed, as it is coded): a group whose list still shows what
+  // the board holds keeps its stored bits.
   int FlagsWord() const;
+  // The list entries a stored word 52 stands for: the emergency action's (-1 for a group no entry
+  // stands for) and the hold status's.
+  static int EmergencyIndexOf(uint16_t flags14);
+  static int HoldIndexOf(uint16_t flags14);
+  // After a library-link write: the words written are read back (word 8 last, its reply starts
+  // the polling); each reply is compared with what was written, and once all have come the user
+  // is told which values the device did not keep.
+  void ReadBackWrite();
+  void CheckReadBack(int word, uint16_t raw);
+  // The names of the values a word stands for, for the user.
+  QStringList WordNames(int word, uint16_t written, uint16_t held) const;
+  // Direct link: the read-back after a write against what was written.
+  void CheckDirectReadBack();
   // Retry of a failed library-link write: the whole write again, from its first word.
   void RestartWrite();
   void ShowNoReading(double gaugeValue);
@@ -193,8 +210,10 @@ class CTempViewDlg : public CLinkDialog {
   int m_ackCount = 0;
   int m_emergencyIndex = 0;
   int m_holdIndex = 0;
-  // The emergency-action group of word 52 as last read, kept when the list shows no entry.
-  int m_storedFlagsHigh = 0;
+  // Word 52: the earlier build's opening read, whose reply asks the sensor type; a read that has
+  // just come, so the calibration batch need not ask it again.
+  bool m_flagsOpening = false;
+  bool m_flagsFresh = false;
   // Direct link: a write that did not reach the device whole, sent again whole on Retry.
   bool m_directWriteFailed = false;
   uint16_t m_directMax = 0, m_directMin = 0;
@@ -209,6 +228,14 @@ class CTempViewDlg : public CLinkDialog {
   };
   std::vector<PendingWrite> m_writes;
   size_t m_nextWrite = 0;
+  // The words of the last library-link write whose read-back has not come yet, and the names of
+  // the values the read-back showed the device did not keep.
+  std::vector<PendingWrite> m_readBack;
+  QStringList m_notKept;
+  // Direct link: a write whose read-back is still to come, and what that read-back holds.
+  bool m_directCheckPending = false;
+  uint8_t m_directFlags = 0;
+  uint16_t m_directHeldMax = 0, m_directHeldMin = 0;
 
   // Made and deleted by the link half; none in a build without the direct link.
   std::unique_ptr<CDirectLink, void (*)(CDirectLink*)> m_directLink{nullptr, nullptr};

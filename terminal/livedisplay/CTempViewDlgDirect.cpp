@@ -28,7 +28,6 @@
 
 namespace {
 
-QString Text(const char* key) { return LanguageText("VIS_TEMP", key, "", 100); }
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", 200); }
 
 // The reply proper starts after the 7-byte echo and two bytes that are not examined.
@@ -41,11 +40,6 @@ void DropReplyHead(CDirectLink& link) {
 uint16_t TakeWord(CDirectLink& link) {
   const unsigned high = link.RemoveHead();
   return static_cast<uint16_t>(high << 8 | link.RemoveHead());
-}
-
-void SelectByText(plat::ComboBox list, const QString& text) {
-  const int index = list.FindStringExact(-1, text);
-  if (index != plat::CB_ERR) list.SetCurSel(index);
 }
 
 }  // namespace
@@ -163,6 +157,8 @@ void CTempViewDlg::OnLinkFailed() {
   QString text = ErrorText("s13");
   if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     theApp.m_linkState = LINK_LIBRARY_ACTIVE;
     if (!m_writeInProgress) {
       ReadSensorType();
@@ -237,6 +233,23 @@ void CTempViewDlg::PollDirect() {
   }
   // A value that did not arrive is asked again at the next poll.
   if (allRead) m_parametersPending = 0;
+  if (m_directCheckPending && !m_parametersPending && m_firstStatusShown) CheckDirectReadBack();
+}
+
+void CTempViewDlg::CheckDirectReadBack() {
+  m_directCheckPending = false;
+  // The status flags mirror the three setting bytes; the thresholds were read whole.
+  QStringList notKept;
+  if (((m_directFlags & SFLAG_ACTION) != 0) != (m_directBytes[0] != 0)) notKept += SettingName("VIS_TEMP", "S18");
+  if (((m_directFlags & SFLAG_EMERGENCY) != 0) != (m_directBytes[1] != 0)) notKept += SettingName("VIS_TEMP", "s28");
+  if (((m_directFlags & SFLAG_HOLD) != 0) != (m_directBytes[2] != 0)) notKept += SettingName("VIS_TEMP", "S31");
+  if (m_directHeldMax != m_directMax) notKept += SettingName("VIS_TEMP", "S22");
+  if (m_directHeldMin != m_directMin) notKept += SettingName("VIS_TEMP", "S23");
+  if (notKept.isEmpty()) return;
+  // The polling waits while the user reads what the device holds instead.
+  KillTimer(TIMER_LINK);
+  MessageBox(NotKeptText(notKept), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+  if (!m_ending) SetTimer(TIMER_LINK, kLinkTickMs);
 }
 
 void CTempViewDlg::DecodeDirectStatus() {
@@ -263,9 +276,12 @@ void CTempViewDlg::DecodeDirectStatus() {
   SetGaugeRange(false);
   setLabel(IDC_TV_OUTPUT, PolledText(flags & SFLAG_OUTPUT ? "S9" : "S10"));
 
+  m_directFlags = flags;
   if (m_firstStatusShown) return;
-  SelectByText(Combo(IDC_TV_ACTION), Text(flags & SFLAG_ACTION ? "S20" : "S19"));
-  SelectByText(Combo(IDC_TV_EMERGENCY), Text(flags & SFLAG_EMERGENCY ? "s30" : "s29"));
+  // The entries by their place in the lists (action: S20 then S19; emergency: s29 then s30), so
+  // that the device's own settings are shown whatever texts the language file holds.
+  Combo(IDC_TV_ACTION).SetCurSel(flags & SFLAG_ACTION ? 0 : 1);
+  Combo(IDC_TV_EMERGENCY).SetCurSel(flags & SFLAG_EMERGENCY ? 1 : 0);
   Combo(IDC_TV_HOLD).SetCurSel(flags & SFLAG_HOLD ? 1 : 0);
   m_firstStatusShown = 1;
 }
@@ -282,8 +298,8 @@ void CTempViewDlg::StoreDirectParam(uint16_t address) {
       label.SetCaption(QString::number(v));
     };
     switch (address) {
-      case SADDR_THRESHOLD_MAX: m_max = value; break;
-      case SADDR_THRESHOLD_MIN: m_min = value; break;
+      case SADDR_THRESHOLD_MAX: m_max = m_directHeldMax = value; break;
+      case SADDR_THRESHOLD_MIN: m_min = m_directHeldMin = value; break;
       case SADDR_FIRMWARE: theApp.m_firmwareRelease = value / 256; break;
       case SADDR_SERIAL: setLabel(IDC_TV_SERIAL, value); break;
       case SADDR_LOT: setLabel(IDC_TV_LOT, value); break;
@@ -354,9 +370,10 @@ bool CTempViewDlg::SendDirectWrite() {
   if (whole) {
     progress.SetPos(5);
     plat::SleepScaledMs(kDirectSettleMs);
-    // The next status polls show what the device holds now.
+    // The next status polls show what the device holds now, and that is compared with the write.
     m_firstStatusShown = 0;
     m_parametersPending = 1;
+    m_directCheckPending = true;
   }
   progress.SetPos(0);
   return whole;

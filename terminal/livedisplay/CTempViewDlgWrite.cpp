@@ -1,8 +1,11 @@
 // The live display's parameter writes over the library link and its production mode: the checks,
 // the thresholds back to counts, the chain of word writes and their acknowledgements, the
 // production presets.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
@@ -15,6 +18,7 @@
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "protocol/TemperatureConversions.h"
 #include "text/FormatChecked.h"
 
@@ -143,9 +147,13 @@ int CTempViewDlg::ValidateLimits() {
 // ---- the library-link write ---------------------------------------------------------------------------
 
 int CTempViewDlg::FlagsWord() const {
-  const int low = m_holdIndex != 0 ? 1 : 22;
-  // An emergency action the list does not show keeps the group the board holds.
-  const int high = m_emergencyIndex == 0 || m_emergencyIndex == 1 ? m_emergencyIndex : m_storedFlagsHigh;
+  const uint16_t stored = m_board.Raw(EE_FLAGS);
+  // A list the user left as the board's word showed it keeps that word's bits (an erased word,
+  // or a group no entry stands for, included); a list the user changed gives its entry's code.
+  const bool emergencyChanged =
+      (m_emergencyIndex == 0 || m_emergencyIndex == 1) && m_emergencyIndex != EmergencyIndexOf(stored);
+  const int high = emergencyChanged ? m_emergencyIndex : stored >> 8;
+  const int low = m_holdIndex != HoldIndexOf(stored) ? (m_holdIndex != 0 ? 1 : 22) : stored & 0xFF;
   const int raw = high * 256 + low;
   // The stored 14-bit pattern as the signed value it codes.
   return raw <= CValueCodec::kMax16 ? raw : -(raw - static_cast<int>(CValueCodec::kMax16));
@@ -154,6 +162,12 @@ int CTempViewDlg::FlagsWord() const {
 int CTempViewDlg::WriteParameters() {
   BeginWaitCursor();
   const double keptMin = m_shownMin, keptMax = m_shownMax;
+  // Every write carries word 52: until the board's own has been read, nothing is written.
+  if (!m_board.HasRead(EE_FLAGS)) {
+    MessageBox(ErrorText(kNotReadKey), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+    EndWaitCursor();
+    return -1;
+  }
   if (ValidateLimits() != 0) {
     EndWaitCursor();
     return -1;
@@ -195,7 +209,14 @@ int CTempViewDlg::WriteParameters() {
     addThreshold(EE_THRESHOLD_MAX, m_max);
     addThreshold(EE_THRESHOLD_MIN, m_min);
     add(EE_ACTION, static_cast<int16_t>(action), false);
-    add(EE_TC_GAIN, m_board.ThermocoupleGain(type, static_cast<int16_t>(g_gainMultiplier & 0xFFFF)), true);
+    // A gain factor from ZYL.INI that no positive gain can be worked out with is the user's to
+    // mend; nothing is written with it.
+    if (g_gainMultiplier < 1 || g_gainMultiplier > INT16_MAX) {
+      MessageBox(ErrorText(kGainFactorKey), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+      EndWaitCursor();
+      return -1;
+    }
+    add(EE_TC_GAIN, m_board.ThermocoupleGain(type, static_cast<int16_t>(g_gainMultiplier)), true);
     add(EE_FLAGS, static_cast<int16_t>(FlagsWord()), false);
     add(EE_SENSOR_TYPE, static_cast<int16_t>(type), false);
   }
@@ -255,12 +276,62 @@ void CTempViewDlg::FinishWrite() {
   m_ackCount = 0;
   m_initialRead = false;
   m_writeInProgress = 0;
-  m_writes.clear();
-  m_nextWrite = 0;
-  // What the device now holds.
   m_shownMin = m_min;
   m_shownMax = m_max;
-  SetTimer(TIMER_POLL, kPollPauseMs);
+  // What the device now holds is read back; the reply to word 8 starts the polling again.
+  ReadBackWrite();
+  m_writes.clear();
+  m_nextWrite = 0;
   Progress(IDC_TV_PROGRESS).SetPos(0);
   m_writeButton.SetEnabled(true);
+}
+
+// ---- the read-back --------------------------------------------------------------------------------
+
+void CTempViewDlg::ReadBackWrite() {
+  m_readBack = m_writes;
+  m_notKept.clear();
+  std::stable_partition(m_readBack.begin(), m_readBack.end(),
+                        [](const PendingWrite& w) { return w.word != EE_ACTION; });
+  std::vector<LinkRequest> reads;
+  for (const PendingWrite& w : m_readBack) reads.push_back({CMD_EE_READ, w.word});
+  if (reads.empty() || reads.back().word != EE_ACTION) SetTimer(TIMER_POLL, kPollPauseMs);
+  if (reads.empty()) return;
+  g_serialLink.InsON();
+  SendRequests(reads);
+  g_serialLink.InsOFF();
+}
+
+void CTempViewDlg::CheckReadBack(int word, uint16_t raw) {
+  const auto it = std::find_if(m_readBack.begin(), m_readBack.end(),
+                               [word](const PendingWrite& w) { return w.word == word; });
+  if (it == m_readBack.end()) return;
+  const auto written = static_cast<uint16_t>((it->coded >> 8) * 128 + (it->coded & 0x7F));
+  if ((raw & EE_WORD_MASK) != written) m_notKept += WordNames(word, written, raw & EE_WORD_MASK);
+  m_readBack.erase(it);
+  if (!m_readBack.empty() || m_notKept.isEmpty()) return;
+  // The write is not done: a production cycle does not end on it, and the user is told what the
+  // device holds instead (the dialog shows it).
+  m_endAfterWrite = 0;
+  const QString text = NotKeptText(m_notKept);
+  m_notKept.clear();
+  MessageBox(text, ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+}
+
+QStringList CTempViewDlg::WordNames(int word, uint16_t written, uint16_t held) const {
+  switch (word) {
+    case EE_THRESHOLD_MAX: return {SettingName("VIS_TEMP", "S22")};
+    case EE_THRESHOLD_MIN: return {SettingName("VIS_TEMP", "S23")};
+    case EE_ACTION: return {SettingName("VIS_TEMP", "S18")};
+    case EE_SENSOR_TYPE: return {SettingName("VIS_TEMP", "S24")};
+    case EE_TC_GAIN: return {SettingName("CONTROLLO_SCRITTURA", kGainNameKey)};
+    case EE_FLAGS: {
+      // The emergency action above bit 8, the hold status below.
+      QStringList names;
+      if ((written >> 8) != (held >> 8)) names += SettingName("VIS_TEMP", "s28");
+      if ((written & 0xFF) != (held & 0xFF)) names += SettingName("VIS_TEMP", "S31");
+      return names;
+    }
+    default: return {QString::number(word)};
+  }
 }

@@ -5,6 +5,7 @@
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "sync/TimeScale.h"
+#include "ui/BusyCursor.h"
 
 bool ReopenLibraryLink(bool waitForDevice) {
   g_serialLink.DisattivaComunicazione();
@@ -21,10 +22,19 @@ bool ReopenLibraryLink(bool waitForDevice) {
   return true;
 }
 
+namespace {
+// A port that hung up stays useless even once the device is back: it counts as closed.
+bool LibraryLinkUsable() { return g_serialLink.IsActive() && !g_serialLink.HasHungUp(); }
+}  // namespace
+
 bool EnsureLibraryLink() {
-  // A port that hung up stays useless even once the device is back: it counts as closed.
-  const bool usable = g_serialLink.IsActive() && !g_serialLink.HasHungUp();
-  const bool open = usable || ReopenLibraryLink(true);
+  const bool open = LibraryLinkUsable() || ReopenLibraryLink(true);
   g_deviceLink.CancelPending();
   return open;
+}
+
+bool ReopenLibraryLinkForRetry() {
+  if (LibraryLinkUsable()) return true;
+  plat::BusyCursor busy;
+  return ReopenLibraryLink(true);
 }

@@ -13,8 +13,14 @@ constexpr unsigned kReopenAfterRtsMs = 2500;
 // command still queued. The waits go through the time scale. True when the link is open.
 bool ReopenLibraryLink(bool waitForDevice);
 
-// When the library link is not open, or its port has hung up (device gone, adapter unplugged):
-// ReopenLibraryLink(true). In every case the device link's
-// queue is emptied (CDeviceLink::CancelPending), so the caller starts clean. True when the link is
-// open.
+// When the library link is not open, or its port has hung up (device gone, adapter unplugged; such
+// a port stays useless even once the device is back on it): ReopenLibraryLink(true). In every case
+// the device link's queue is emptied (CDeviceLink::CancelPending), so the caller starts clean.
+// True when the link is open.
 bool EnsureLibraryLink();
+
+// A dialog's Retry, before it asks the device again: the same reopening of a link that is closed or
+// hung up (the adapter was pulled and put back), under a busy cursor, so the box that has just
+// closed leaves the screen before the device's waits. An open link is left as it is. True when the
+// link is open.
+bool ReopenLibraryLinkForRetry();

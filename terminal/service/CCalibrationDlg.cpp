@@ -515,10 +515,51 @@ void CCalibrationDlg::ShowNotCaptured() {
              LanguageText("ERRORI", "S9", "ERRORE STRINGHE", kTextSize), plat::MB_ICONEXCLAMATION);
 }
 
-void CCalibrationDlg::RefuseWrite(const char* key) {
+void CCalibrationDlg::RefuseWrite(const char* key, const QStringList& args) {
   EndWaitCursor();
-  calib::ShowWriteRefusal(*this, key);
+  calib::ShowWriteRefusal(*this, key, args);
   SetTimer(TIMER_POLL, kPollMs);
+}
+
+QString CCalibrationDlg::DescribeQuantity(double quantity, double degrees) const {
+  char value[32], celsius[32];
+  const bool ohms = m_sensorType == FAMILY_RESISTIVE;
+  // A number keeps its unit on its line (no-break spaces).
+  FormatFixed(degrees, 1, celsius);
+  const QString inDegrees = QLatin1String(celsius) + QStringLiteral("\u00A0°C");
+  if (quantity == (ohms ? PT100_OUT_OF_RANGE : TC_UV_OUT_OF_RANGE)) return inDegrees;
+  FormatFixed(quantity, ohms ? 2 : 0, value);
+  return QLatin1String(value) + (ohms ? QStringLiteral("\u00A0Ω (") : QStringLiteral("\u00A0µV (")) + inDegrees + ')';
+}
+
+void CCalibrationDlg::RetakePoints(int memo) {
+  if (m_mode != 1) return;
+  calib::SetFormsEnabled(*this, IDC_MEMO_LOW, true);
+  calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, true);
+  GotoDlgCtrl(memo);
+}
+
+void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount, long highCount) {
+  const QString calibrate = Text("S2");
+  if (why == BoardCalibration::Refusal::NoSpan) {
+    RefuseWrite("s25", {QString::number(lowCount), calibrate});
+    RetakePoints(IDC_MEMO_LOW);
+    return;
+  }
+  if (why == BoardCalibration::Refusal::Count) {
+    // The count as the dialog shows it, the range a word holds, and the button that takes it.
+    const bool low = m_board.PointRefusal(lowCount, m_quantityLow) == BoardCalibration::Refusal::Count;
+    RefuseWrite(low ? "s37" : "s38", {QString::number(low ? lowCount : highCount), QStringLiteral("0"),
+                                      QString::number(CValueCodec::kMax16), Text(low ? "S4" : "S5"), calibrate});
+    RetakePoints(low ? IDC_MEMO_LOW : IDC_MEMO_HIGH);
+    return;
+  }
+  const bool low = m_board.PointRefusal(lowCount, m_quantityLow) != BoardCalibration::Refusal::None;
+  const BoardCalibration::Range range = m_board.PointQuantityRange();
+  RefuseWrite(low ? "s26" : "s27",
+              {low ? DescribeQuantity(m_quantityLow, m_degreesLow) : DescribeQuantity(m_quantityHigh, m_degreesHigh),
+               DescribeQuantity(range.low, ToDegrees(range.low)), DescribeQuantity(range.high, ToDegrees(range.high)),
+               calibrate});
 }
 
 void CCalibrationDlg::SendBatch() {
@@ -562,11 +603,11 @@ void CCalibrationDlg::WritePoints() {
     SetTimer(TIMER_POLL, kPollMs);
     return;
   }
-  // Every point must lie on the sensor's curve and every value must fit its word, or nothing is
-  // written.
+  // Every point must lie on the sensor's curve, every value must fit its word and the two counts
+  // must differ (a line without span measures nothing), or nothing is written.
   const BoardCalibration::WriteSet points = m_board.PointWrites(low, high, m_quantityLow, m_quantityHigh);
   if (!points) {
-    RefuseWrite("s1");
+    RefusePoints(points.refusal, low, high);
     return;
   }
   CWriteBatch batch;

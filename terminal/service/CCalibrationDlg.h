@@ -6,6 +6,7 @@
 // next channel-1 reply, then the sensor type is read again, which reloads the dialog.
 // Results: 0 production step done, -1 link failure given up or invalid production step, -2
 // cancelled, -1000 unrecognised sensor type.
+#include <QStringList>
 #include <cstdint>
 
 #include "CLinkDialog.h"
@@ -99,7 +100,15 @@ class CCalibrationDlg : public CLinkDialog {
   // Sends m_batch whole, then reads the sensor type, which reloads the dialog.
   void SendBatch();
   void OnBatchWritten();
-  void RefuseWrite(const char* key);
+  void RefuseWrite(const char* key, const QStringList& args = {});
+  // Says which point, or which pair of points, the board cannot take, and what it could.
+  void RefusePoints(BoardCalibration::Refusal why, long lowCount, long highCount);
+  // In production, where the points are taken in turn, a refused count opens both captures again
+  // and leads to the one to take (IDC_MEMO_LOW or IDC_MEMO_HIGH).
+  void RetakePoints(int memo);
+  // A quantity (ohms or microvolts) with its unit and its degrees, as a refusal shows it; a
+  // quantity off the sensor's curve as the degrees it came from.
+  QString DescribeQuantity(double quantity, double degrees) const;
   void ShowNotCaptured();
   void SetCountLabel(int id, long count);
   double ToQuantity(double degrees) const;

@@ -2,9 +2,11 @@
 
 #include "LanguageText.h"
 #include "LinkGlobals.h"
+#include "LotStateFile.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
+#include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 
@@ -83,7 +85,7 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     if (SaveCycleState() == 1) {
       End(production::kDone);
     } else {
-      production::ShowError(this, "s21");
+      production::ShowLotStateNotSaved(this);
       End(production::kFailed);
     }
   }
@@ -147,11 +149,9 @@ void CCycleInitDlg::WriteWord(uint8_t word) {
 
 int CCycleInitDlg::SaveCycleState() {
   // The lot state is one change of the language file: all four keys or none.
-  const bool saved = production::WriteLanguageInts(
-      kSection, {{m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType},
-                 {"s300", m_lot},
-                 {"s301", 0},
-                 {"s302", m_sensorType}});
+  LotStateFile state(g_languageFile);
+  const bool saved =
+      state.StartLot(m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType, m_lot, m_sensorType);
   return saved ? 1 : 0;
 }
 

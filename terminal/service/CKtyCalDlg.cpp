@@ -254,6 +254,10 @@ void CKtyCalDlg::OnWrite() {
   // The counts as the labels show them (never cut to 16 bits first), from 0 up; the temperatures in
   // tenths. One value out of range and nothing is written.
   const BoardCalibration::WriteSet kty = BoardCalibration::KtyWrites(m_lowTemp, m_highTemp, low, high);
+  if (kty.refusal == BoardCalibration::Refusal::NoSpan) {
+    calib::ShowWriteRefusal(*this, "s25", {QString::number(low), Text("S11")});
+    return;
+  }
   if (!kty) {
     calib::ShowWriteRefusal(*this, kty.refusal == BoardCalibration::Refusal::Quantity ? "s1" : "s10");
     return;

@@ -1,5 +1,7 @@
 #include "CProductionCycle.h"
 
+#include <cstdlib>
+
 #include "CCalibrationDlg.h"
 #include "CCycleInitDlg.h"
 #include "CLotStateDlg.h"
@@ -10,24 +12,33 @@
 #include "CTcCalDlg.h"
 #include "CTempViewDlg.h"
 #include "LanguageText.h"
+#include "LotStateFile.h"
 #include "ProductionSupport.h"
+#include "TarvionGlobals.h"
+#include "fs/FileSystem.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReplyFrame.h"
 #include "ui/BusyCursor.h"
 #include "ui/MessageBox.h"
 
 namespace {
 
-constexpr const char* kCycleSection = "INIT_CICLO_TARATURA";
 constexpr const char* kUnset = "()----()";
 
-void ShowStop(const char* key) {
-  plat::MessageBox(nullptr, LanguageText("ERRORI", key, kUnset), QString(), plat::MB_OK | plat::MB_ICONHAND);
+void ShowStop(const char* key, const QStringList& args = {}) {
+  plat::MessageBox(nullptr, production::WithArgs(LanguageText("ERRORI", key, kUnset, 1000), args), QString(),
+                   plat::MB_OK | plat::MB_ICONHAND);
 }
 
-int ReadCycleInt(const char* key) {
-  return production::LeadingInt(ReadLanguageText(kCycleSection, key, kUnset));
-}
+QString WriteCheckText(const char* key) { return LanguageText("CONTROLLO_SCRITTURA", key, "", 1000); }
+
+// The answer that lets the lot go on at the lot question.
+QString LotGoesOnAnswer() { return LanguageText("SCELTA_LOTTO", "s2", "", 255); }
+
+// The cycle stopped at a step (a CONTROLLO_SCRITTURA name): the board has neither serial number
+// nor record, and the box says how to run it again.
+void ShowStepStopped(const char* step) { ShowStop("s24", {step ? WriteCheckText(step) : QString(), LotGoesOnAnswer()}); }
 
 }  // namespace
 
@@ -38,15 +49,17 @@ void CProductionCycle::Run() {
   lotState.m_message = LanguageText("MESSAGGI", "s1", kUnset, 201);
 
   const int lot = lotState.DoModal();
+  if (lot != production::kNewLot && lot != production::kSameLot) return;
+  // Before the next board: a board an earlier cycle numbered without writing its record.
+  NameMissingRecords();
   if (lot == production::kNewLot) {
     if (cycleInit.DoModal() != production::kDone) return;
     showSettings.m_presetWritten = true;
-  } else if (lot != production::kSameLot) {
-    return;
   }
 
   if (showSettings.DoModal() != production::kDone) return;
 
+  m_failedStep = nullptr;
   int sequence = 0;
   switch (showSettings.BoardKind()) {
     case BOARD_KIND_RESISTIVE: sequence = RunCycleKty(); break;
@@ -54,7 +67,7 @@ void CProductionCycle::Run() {
     default: break;
   }
   if (sequence != production::kDone) {
-    ShowStop("s24");
+    ShowStepStopped(m_failedStep);
     return;
   }
   // The live display has closed the link; it opens again with the device's waits before the
@@ -64,22 +77,69 @@ void CProductionCycle::Run() {
     production::EnsureLink();
   }
 
-  const int serial = ReadCycleInt("s301") + 1;
-  if (serial <= 0 || serial > production::kMaxWordNumber) {
-    // The counter holds no number a board can take; it must be set again.
-    ShowStop("s29");
-    return;
+  // The number is the board's only once it is saved: no other terminal can take it then.
+  LotStateFile state(g_languageFile);
+  LotStateFile::Serial serial;
+  int counter = 0;
+  switch (state.TakeSerial(serial, counter)) {
+    case LotStateFile::Take::Taken: break;
+    case LotStateFile::Take::CounterInvalid:
+      production::ShowRefusal(nullptr, "s21", {QString::number(counter), QString::number(qint64(counter) + 1),
+                                               LanguageText("SCELTA_LOTTO", "s3", "", 255)});
+      return;
+    case LotStateFile::Take::NotSaved:
+      production::ShowRefusal(nullptr, "s20", {QString::number(serial.number),
+                                               QString::fromStdString(plat::BaseName(g_languageFile))});
+      return;
   }
-  if (WriteWord(EE_SERIAL, serial) != production::kDone) return;
-
-  // The board holds its number now; a counter left behind would give the next board the same one.
-  if (!production::WriteLanguageInt(kCycleSection, "s301", serial)) ShowStop("s21");
+  if (!PutSerial(state, serial)) return;
 
   CReportDlg report;
-  report.m_lotNumber = ReadCycleInt("s300");
-  report.m_serialNumber = serial;
-  report.m_sensorType = ReadCycleInt("s302");
-  if (report.DoModal() != production::kDone) ShowStop("s28");
+  report.m_lotNumber = serial.lot;
+  report.m_serialNumber = serial.number;
+  report.m_sensorType = serial.sensorType;
+  const int recorded = report.DoModal();
+  if (recorded != production::kDone && recorded != CReportDlg::kRecordOnly) {
+    ShowStop("s28", {QString::number(serial.number)});
+  }
+  // The record is written, or the technician has been told it is not: the number awaits no more.
+  state.Settle({serial});
+}
+
+void CProductionCycle::NameMissingRecords() {
+  LotStateFile state(g_languageFile);
+  const std::vector<LotStateFile::Serial> orphaned = state.Orphaned();
+  if (orphaned.empty()) return;
+  QStringList missing;
+  for (const LotStateFile::Serial& s : orphaned) {
+    if (CReportDlg::HasRecord(s.lot, s.sensorType, s.number)) continue;
+    missing << production::WithArgs(WriteCheckText("s23"),
+                                     {QString::number(s.lot), QString::number(s.number),
+                                      QString::fromStdString(CReportDlg::ReportShownName(s.lot, s.sensorType))});
+  }
+  if (!missing.isEmpty()) production::ShowRefusal(nullptr, "s22", {missing.join(QStringLiteral("; "))});
+  // Found recorded after all, or named now: none of them is named again.
+  state.Settle(orphaned);
+}
+
+bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial& serial) {
+  if (WriteWord(EE_SERIAL, serial.number) == production::kDone) return true;
+  // A write whose answer did not come may have reached the board all the same: the board is
+  // asked. A board that holds the number keeps it.
+  const int held = ReadWord(EE_SERIAL);
+  if (held == serial.number) return true;
+  if (held < 0) {
+    // No answer: the board may hold the number. It stays taken, so that no other board gets it
+    // as well (a gap in the numbering is harmless, one number on two boards is not). Once the
+    // technician has been told, it awaits no record.
+    production::ShowRefusal(nullptr, "s36", {QString::number(serial.number), LotGoesOnAnswer()});
+    state.Settle({serial});
+    return false;
+  }
+  // The board answers and holds another number: this one goes back.
+  state.GiveBack(serial);
+  ShowStepStopped("s39");
+  return false;
 }
 
 int CProductionCycle::WriteWord(int word, int value) {
@@ -88,16 +148,36 @@ int CProductionCycle::WriteWord(int word, int value) {
   send.m_command = CMD_EE_WRITE;
   send.m_value = static_cast<int16_t>(value);
   send.m_wordNumber = static_cast<uint8_t>(word);
+  send.m_showLinkFailure = false;
   return send.DoModal();
+}
+
+int CProductionCycle::ReadWord(int word) {
+  CSendCommandDlg read;
+  read.m_keepReply = 1;
+  read.m_command = CMD_EE_READ;
+  read.m_value = static_cast<int16_t>(word);
+  read.m_wordNumber = 0;
+  read.m_showLinkFailure = false;
+  if (read.DoModal() != production::kDone || read.m_keptReply == nullptr) return -1;
+  const int value = ReplyFrame::FromBytes(read.m_keptReply).Raw() & EE_WORD_MASK;
+  std::free(read.m_keptReply);
+  return value;
+}
+
+int CProductionCycle::StepFailed(const char* step, int result) {
+  m_failedStep = step;
+  return result;
 }
 
 int CProductionCycle::RunCycleKty() {
   CSendKtyDlg kty;
   int result = kty.DoModal();
-  if (result != production::kDone) return result;
+  if (result != production::kDone) return StepFailed("s30", result);
   result = RunCalibration(1);
-  if (result != production::kDone) return result;
-  return RunLiveDisplay(BOARD_KIND_RESISTIVE);
+  if (result != production::kDone) return StepFailed("s33", result);
+  result = RunLiveDisplay(BOARD_KIND_RESISTIVE);
+  return result == production::kDone ? result : StepFailed("s35", result);
 }
 
 int CProductionCycle::RunCycleTc() {
@@ -107,17 +187,18 @@ int CProductionCycle::RunCycleTc() {
   send.m_value = 1;
   send.m_wordNumber = EE_FLAGS;
   int result = send.DoModal();
-  if (result != production::kDone) return result;
+  if (result != production::kDone) return StepFailed("s31", result);
   result = RunTcCalibration();
-  if (result != production::kDone) return result;
+  if (result != production::kDone) return StepFailed("s32", result);
   result = RunCalibration(2);
-  if (result != production::kDone) return result;
+  if (result != production::kDone) return StepFailed("s33", result);
   send.m_command = CMD_EE_WRITE;
   send.m_value = 22;
   send.m_wordNumber = EE_FLAGS;
   result = send.DoModal();
-  if (result != production::kDone) return result;
-  return RunLiveDisplay(BOARD_KIND_THERMOCOUPLE);
+  if (result != production::kDone) return StepFailed("s34", result);
+  result = RunLiveDisplay(BOARD_KIND_THERMOCOUPLE);
+  return result == production::kDone ? result : StepFailed("s35", result);
 }
 
 // The calibration dialog in production: step 1 for a resistive board, 2 for a thermocouple board.

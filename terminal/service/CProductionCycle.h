@@ -1,13 +1,16 @@
 #pragma once
 // The production cycle for one board (the frame's "Ciclo di Taratura" command): the lot question,
 // a new lot's presets or the current lot's preset check, the calibration sequence of the board
-// kind, the next serial number into word 62 and into the lot state, and the board's record in the
-// lot's calibration report.
+// kind, the next serial number taken from the lot state and written into word 62, and the board's
+// record in the lot's calibration report. A number handed out stays noted in the lot state until
+// its record is written; the next cycle names any that an interrupted cycle left without one.
 //
 // The calibration and live-display steps belong to their own dialogs; they are reached through
 // the virtual Run... members (tests replace them), and a build without the live display stops the
 // sequence there.
 #include <QString>
+
+#include "LotStateFile.h"
 
 class CProductionCycle {
  public:
@@ -28,5 +31,18 @@ class CProductionCycle {
   virtual int RunLiveDisplay(int boardKind);
 
  private:
+  // Names the serial numbers that ended cycles left without their record, with what to do.
+  void NameMissingRecords();
+  // Writes the number taken into word 62. False when the board is not known to hold it: a board
+  // that answers with another number gives the number back to the lot state; a silent one, which
+  // may hold it, leaves it taken. The technician is told which.
+  bool PutSerial(LotStateFile& state, const LotStateFile::Serial& serial);
+  // The word written, and the word read (its 14-bit value, -1 when the board does not answer),
+  // each without a box of its own when the link fails.
   int WriteWord(int word, int value);
+  int ReadWord(int word);
+  // Notes the step of the sequence that did not end with 0 (its name's key) and passes its result.
+  int StepFailed(const char* step, int result);
+
+  const char* m_failedStep = nullptr;
 };

@@ -51,11 +51,36 @@ CReportDlg::~CReportDlg() = default;
 
 std::string CReportDlg::ReportFileName(int lot, int sensorType) { return Format("RT%03d%02d.TXT", lot, sensorType); }
 
+std::string CReportDlg::ReportShownName(int lot, int sensorType) {
+  return std::string(kFolderName) + "/" + ReportFileName(lot, sensorType);
+}
+
+namespace {
+
+// The start of a record's header line: the lot and serial number with their labels.
+std::string RecordStart(int lot, int serial) {
+  const std::string lotLabel = ReadLanguageText(kSection, "s3", "", 80);
+  const std::string serialLabel = ReadLanguageText(kSection, "s4", "", 80);
+  return Format("%s %03d   %s %03d   ", lotLabel.c_str(), lot, serialLabel.c_str(), serial);
+}
+
+}  // namespace
+
+bool CReportDlg::HasRecord(int lot, int sensorType, int serial) {
+  const std::string current = plat::CurrentDirectory();
+  if (current.empty()) return false;
+  const std::string folder = plat::ResolveFileName(current, kFolderName);
+  std::string report;
+  if (!plat::ReadWholeFile(plat::ResolveFileName(folder, ReportFileName(lot, sensorType)), report)) return false;
+  return report.find(std::string(80, '-') + kLineEnd + RecordStart(lot, serial)) != std::string::npos;
+}
+
 bool CReportDlg::OnInitDialog() {
   plat::DialogBase::OnInitDialog();
   m_result = -1;
   m_ended = false;
   m_command = -1;
+  m_checking = false;
   m_word = 255;
   m_record.clear();
   m_reportPath.clear();
@@ -97,8 +122,12 @@ int CReportDlg::OpenReport() {
   // Nothing is written yet: the record goes into the file only once it is complete. Here the
   // folder, or the lot's file, is made sure to take it.
   bool usable = plat::IsDirectory(folder);
+  if (usable && CReportWriter::NotARegularFile(m_reportPath)) {
+    ShowNotARegularFile();
+    return -1;
+  }
   if (usable && plat::FileExists(m_reportPath)) {
-    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     usable = fd >= 0;
     if (fd >= 0) ::close(fd);
   } else if (usable) {
@@ -112,9 +141,12 @@ int CReportDlg::OpenReport() {
   return 0;
 }
 
+// A FIFO, a device or a folder has the report's name: nothing is written into it.
+void CReportDlg::ShowNotARegularFile() {
+  production::ShowError(this, "s240", {QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType))});
+}
+
 void CReportDlg::WriteHeader() {
-  const std::string lotLabel = ReadLanguageText(kSection, "s3", "", 80);
-  const std::string serialLabel = ReadLanguageText(kSection, "s4", "", 80);
   const std::string sensorLabel = ReadLanguageText(kSection, "s5", "", 80);
   const std::string dateLabel = ReadLanguageText(kSection, "s6", "", 80);
   std::string sensorName;
@@ -126,8 +158,8 @@ void CReportDlg::WriteHeader() {
   std::tm local{};
   localtime_r(&now, &local);
   m_record += m_separator;
-  m_record += Format("%s %03d   %s %03d   %s %s   %s %02d/%02d/%02d %02d:%02d:%02d", lotLabel.c_str(), m_lotNumber,
-                     serialLabel.c_str(), m_serialNumber, sensorLabel.c_str(), sensorName.c_str(), dateLabel.c_str(),
+  m_record += RecordStart(m_lotNumber, m_serialNumber);
+  m_record += Format("%s %s   %s %02d/%02d/%02d %02d:%02d:%02d", sensorLabel.c_str(), sensorName.c_str(), dateLabel.c_str(),
                      local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
   m_record += kLineEnd;
   m_record += m_separator;
@@ -156,11 +188,47 @@ void CReportDlg::WriteDump() {
 }
 
 void CReportDlg::OnLinkFailed() {
+  // The record is in the file by the time word 36 is written. A write whose answer did not come
+  // may still have reached the board: the board is asked what word 36 holds.
+  if (m_command == CMD_EE_WRITE && !m_checking) {
+    CheckChecksumWord();
+    return;
+  }
+  if (m_checking) {
+    EndUnconfirmed();
+    return;
+  }
   production::ShowError(this, "s13");
   End(production::kFailed);
 }
 
+void CReportDlg::CheckChecksumWord() {
+  m_checking = true;
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_CHECKSUM_CAL, 0);
+  g_serialLink.InsOFF();
+}
+
+// The record stands; what is not known is whether the board holds its checksum.
+void CReportDlg::EndUnconfirmed() {
+  if (m_ended) return;
+  production::ShowRefusal(this, "s24",
+                          {QString::number(m_serialNumber), QString::asprintf("%04X", m_checksumValue),
+                           LanguageText("DISPLAY_EEPROM", "s0", "", 255)});
+  End(kRecordOnly);
+}
+
 void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
+  if (m_checking) {
+    if (wParam != CMD_EE_READ || WordOfReply(frame) != EE_CHECKSUM_CAL) return;
+    if ((frame.Raw() & EE_WORD_MASK) == m_checksumValue) {
+      Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
+      End(production::kDone);
+    } else {
+      EndUnconfirmed();
+    }
+    return;
+  }
   if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && m_word <= EE_LAST_WORD) {
     int v = g_valueCodec.Decode16(frame.Coded());
     if (v < 0) v = -v + 14000;  // the word's 14-bit value
@@ -177,7 +245,8 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     // The first board of a lot (or of a file not there yet) starts the file anew.
     const bool anew = m_serialNumber == 1 || !plat::FileExists(m_reportPath);
     if (!(anew ? m_writer->StartAnew(m_reportPath, m_record) : m_writer->Append(m_reportPath, m_record))) {
-      production::ShowRefusal(this, "s9");
+      if (CReportWriter::NotARegularFile(m_reportPath)) ShowNotARegularFile();
+      else production::ShowRefusal(this, "s9", QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType)));
       End(production::kFailed);
       return;
     }
@@ -199,7 +268,14 @@ void CReportDlg::OnCommand(int id, int code) {
   if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
 }
 
-void CReportDlg::OnCancel() { End(production::kClosed); }
+void CReportDlg::OnCancel() {
+  // Once the record is in the file, leaving only leaves word 36 unconfirmed.
+  if (m_command == CMD_EE_WRITE) {
+    EndUnconfirmed();
+    return;
+  }
+  End(production::kClosed);
+}
 
 void CReportDlg::End(int result) {
   if (m_ended) return;

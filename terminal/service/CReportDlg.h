@@ -3,8 +3,10 @@
 // board's 32 memory words, computes the calibration checksum, appends the whole record (header,
 // dump, checksum line) to DIR_REPORT_TARATURA/RTlllss.TXT under the current folder in one write,
 // then writes the checksum into word 36 of the board.
-// Ends with 0 when the record was appended and word 36 acknowledged; -1 when the report could
-// not be prepared or appended or the link failed; -2 after "Annulla", Esc or closing.
+// Ends with 0 when the record was appended and the board holds word 36 (acknowledged, or read
+// back when its answer was lost); -1 when the report could not be prepared or appended or the link
+// failed before; -2 after "Annulla", Esc or closing before the record was appended; kRecordOnly
+// when the record is in the file but the board did not confirm word 36 (the dialog has said so).
 #include <QFont>
 #include <QString>
 #include <array>
@@ -19,6 +21,7 @@ class CReportDlg : public CLinkDialog {
 
  public:
   static constexpr const char* kFolderName = "DIR_REPORT_TARATURA";
+  static constexpr int kRecordOnly = -3;
 
   explicit CReportDlg(QWidget* parent = nullptr);
   ~CReportDlg() override;
@@ -32,6 +35,11 @@ class CReportDlg : public CLinkDialog {
 
   // The report's file name for a lot and sensor type ("RT%03d%02d.TXT").
   static std::string ReportFileName(int lot, int sensorType);
+  // The folder and file name of that report, as the technician finds them under the current
+  // folder ("DIR_REPORT_TARATURA/RT04501.TXT").
+  static std::string ReportShownName(int lot, int sensorType);
+  // Whether the report of the lot and sensor type holds the record of that serial number.
+  static bool HasRecord(int lot, int sensorType, int serial);
   // The full path of the file the last run wrote (empty before).
   const std::string& ReportPath() const { return m_reportPath; }
 
@@ -47,10 +55,13 @@ class CReportDlg : public CLinkDialog {
 
  private:
   int OpenReport();
+  void ShowNotARegularFile();
   void WriteHeader();
   void ReadNextWord();
   void WriteDump();
   void WriteDumpLine(int first);
+  void CheckChecksumWord();
+  void EndUnconfirmed();
   void End(int result);
 
   int m_result = -1;
@@ -66,4 +77,5 @@ class CReportDlg : public CLinkDialog {
   std::string m_record;  // the record being prepared; appended whole once the dump is complete
   std::array<uint16_t, 32> m_words{};
   bool m_ended = false;
+  bool m_checking = false;  // reading word 36 back after its write went unanswered
 };

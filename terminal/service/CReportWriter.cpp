@@ -27,43 +27,50 @@ bool CReportWriter::WriteAll(int fd, const std::string& data) {
   return ::fsync(fd) == 0;
 }
 
+bool CReportWriter::NotARegularFile(const std::string& path) {
+  plat::FileStamp stamp;
+  return !plat::StampOf(path, stamp) && (errno == EINVAL || errno == EISDIR);
+}
+
 bool CReportWriter::StartAnew(const std::string& path, const std::string& record) {
-  const std::string fresh = path + ".new";
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, record);
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    std::remove(fresh.c_str());
-    return false;
-  }
-  // Only now, with the new record complete, does the earlier file make room.
+  if (NotARegularFile(path)) return false;
+  // The earlier file gets a second name before its place is taken, so that at no moment is
+  // either content missing; an append of another writer meanwhile stays with the earlier file.
   std::string kept;
   if (plat::FileExists(path)) {
     const std::string stem = path.substr(0, path.size() >= 4 ? path.size() - 4 : path.size());
     for (int n = 1; n <= 999 && kept.empty(); ++n) {
       char suffix[16];  // room for any int, as the compiler cannot see n stay below 1000
       std::snprintf(suffix, sizeof suffix, ".%03d", n);
-      if (!plat::FileExists(stem + suffix)) kept = stem + suffix;
+      if (KeepAs(path, stem + suffix)) kept = stem + suffix;
+      else if (errno != EEXIST) return false;
     }
-    if (kept.empty() || std::rename(path.c_str(), kept.c_str()) != 0) {
-      std::remove(fresh.c_str());
-      return false;
-    }
+    if (kept.empty()) return false;
   }
-  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
-    if (!kept.empty()) std::rename(kept.c_str(), path.c_str());
-    std::remove(fresh.c_str());
+  if (plat::WriteFileAtomic(path, record)) return true;
+  if (!kept.empty()) ::unlink(kept.c_str());
+  return false;
+}
+
+bool CReportWriter::KeepAs(const std::string& path, const std::string& kept) {
+  if (::link(path.c_str(), kept.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  // A file system without hard links: the earlier content is copied under the new name.
+  std::string data;
+  if (plat::FileExists(kept)) {
+    errno = EEXIST;
     return false;
   }
-  return true;
+  return plat::ReadWholeFile(path, data) && plat::WriteFileAtomic(kept, data);
 }
 
 bool CReportWriter::Append(const std::string& path, const std::string& record) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (NotARegularFile(path)) return false;
+  // Without O_NONBLOCK, a FIFO put there in the meantime would keep the open waiting for a reader.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }

@@ -58,7 +58,7 @@ bool CSendCommandDlg::OnInitDialog() {
 }
 
 void CSendCommandDlg::OnLinkFailed() {
-  production::ShowError(this, "s13");
+  if (m_showLinkFailure) production::ShowError(this, "s13");
   End(production::kFailed);
 }
 

@@ -21,6 +21,7 @@ class CSendCommandDlg : public CLinkDialog {
   int m_command = -1;                    // CMD_EE_READ or CMD_EE_WRITE
   uint8_t m_wordNumber = 255;            // the word a write stores
   QString m_message;                     // empty: the language file's text
+  bool m_showLinkFailure = true;         // false: a link failure ends the dialog without a box
 
  protected:
   bool OnInitDialog() override;

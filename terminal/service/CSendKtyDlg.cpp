@@ -99,6 +99,11 @@ bool CSendKtyDlg::LoadDefaults() {
     }
     *c.into = *c.coded;
   }
+  // Two equal counts would give the KTY line no span.
+  if (m_countLow == m_countHigh) {
+    production::ShowRefusal(this, "s28", QString::number(m_countLow));
+    return false;
+  }
   return true;
 }
 

@@ -41,7 +41,7 @@ void CSerialNumberDlg::OnStore() {
   }
   // The text is kept as typed; readers take its leading number.
   if (!production::WriteLanguageString(production::kCycleSection, kCounterKey, text)) {
-    production::ShowError(this, "s21");
+    production::ShowLotStateNotSaved(this);
     return;
   }
   m_serialNumber = value;

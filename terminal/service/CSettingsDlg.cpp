@@ -95,16 +95,18 @@ void CSettingsDlg::RegisterTemplate() {
       {IDC_SERIAL_LABEL, IDC_SERIAL, plat::ItemClass::Edit, 0},
       {IDC_LOT_LABEL, IDC_LOT, plat::ItemClass::Edit, 0},
   };
+  // The headings' column holds the longest of the five languages on one line ("MAXIMALER
+  // GRENZWERT:"); the fields, their units and the gauge share the rest.
   int y = 34;
   for (const Row& r : rows) {
-    t.items.push_back(FormsItem(label, r.heading, 8, y + 3, 78, 12));
+    t.items.push_back(FormsItem(label, r.heading, 8, y + 3, 100, 12));
     const bool combo = r.kind == plat::ItemClass::ComboDropList;
-    t.items.push_back(Item(r.kind, r.field, 90, y, 86, combo ? 90 : 18, plat::WS_TABSTOP));
-    if (r.unit != 0) t.items.push_back(FormsItem(label, r.unit, 180, y + 3, 16, 12));
+    t.items.push_back(Item(r.kind, r.field, 112, y, 80, combo ? 90 : 18, plat::WS_TABSTOP));
+    if (r.unit != 0) t.items.push_back(FormsItem(label, r.unit, 195, y + 3, 14, 12));
     y += 22;
   }
-  t.items.push_back(FormsItem(CCalorix::kClsid, IDC_GAUGE, 206, 34, 116, 150));
-  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_WRITE, 90, 190, 86, 18));
+  t.items.push_back(FormsItem(CCalorix::kClsid, IDC_GAUGE, 214, 34, 108, 150));
+  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_WRITE, 112, 190, 80, 18));
   t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_EXIT, 236, 190, 86, 18));
   plat::Resources::RegisterDialog(IDD, t);
 }

@@ -6,6 +6,7 @@
 #include "CRedmark.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
+#include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CommandCodes.h"
 #include "ui/DialogBase.h"
@@ -63,8 +64,11 @@ bool ParseCount(const QString& text, long& count) {
 bool EnsureLink() { return OpenServiceLink(); }
 
 void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg) {
-  QString text = LanguageText("CONTROLLO_SCRITTURA", key, "", 400);
-  if (text.contains(QLatin1String("%1"))) text = text.arg(arg);
+  ShowWriteRefusal(dialog, key, QStringList{arg});
+}
+
+void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QStringList& args) {
+  const QString text = production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", key, "", 1000), args);
   dialog.MessageBox(text, LanguageText("ERRORI", "S9", "", 200), plat::MB_ICONEXCLAMATION);
 }
 

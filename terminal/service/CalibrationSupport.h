@@ -3,6 +3,7 @@
 // labels hold, and how a refused write is said. What the board's words mean, and whether a value
 // fits its word, is BoardCalibration's. Their activity lamp follows the rule of ActivityLamp.h.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "ui/DialogTemplate.h"
@@ -35,6 +36,8 @@ bool ParseCount(const QString& text, long& count);
 // A refusal of a write, said in the user's language (section CONTROLLO_SCRITTURA), with `arg` in
 // place of %1; nothing has been sent.
 void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg = QString());
+// The same with args[0] in place of %1, args[1] in place of %2 ...
+void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QStringList& args);
 // The link-failure question of a dialog that writes in batches: ERRORI s13, and when a batch was
 // cut, the words that the board may hold only in part. Returns the answer (Retry or Cancel).
 int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut);

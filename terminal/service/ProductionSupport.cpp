@@ -1,7 +1,6 @@
 #include "ProductionSupport.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "LanguageText.h"
@@ -24,29 +23,9 @@ int ReadLanguageInt(const char* section, const char* key) {
   return LeadingInt(plat::GetPrivateProfileString(section, key, "", 200, g_languageFile));
 }
 
-bool WriteLanguageInt(const char* section, const char* key, int value) {
-  return WriteLanguageString(section, key, std::to_string(value));
-}
-
 bool WriteLanguageString(const char* section, const char* key, const std::string& value) {
   if (g_languageFile.empty()) return false;
   return plat::WritePrivateProfileString(section, key, value.c_str(), g_languageFile);
-}
-
-bool WriteLanguageInts(const char* section, const std::vector<std::pair<const char*, int>>& values) {
-  if (g_languageFile.empty()) return false;
-  // The keys are written into a copy beside the file, which then replaces it in one rename.
-  std::string data;
-  if (!plat::ReadWholeFile(g_languageFile, data)) return false;
-  const std::string copy = g_languageFile + ".new";
-  bool ok = plat::WriteFileAtomic(copy, data);
-  for (const auto& [key, value] : values) {
-    if (!ok) break;
-    ok = plat::WritePrivateProfileString(section, key, std::to_string(value).c_str(), copy);
-  }
-  if (ok) ok = std::rename(copy.c_str(), g_languageFile.c_str()) == 0;
-  if (!ok) std::remove(copy.c_str());
-  return ok;
 }
 
 QFont DialogFont() {
@@ -67,10 +46,34 @@ void ShowLinkFailure(QWidget* parent, bool cut) {
   plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
 }
 
-void ShowRefusal(QWidget* parent, const char* key, const QString& arg) {
-  QString text = LanguageText("CONTROLLO_SCRITTURA", key, "", 400);
-  if (text.contains(QLatin1String("%1"))) text = text.arg(arg);
+void ShowRefusal(QWidget* parent, const char* key, const QString& arg) { ShowRefusal(parent, key, QStringList{arg}); }
+
+void ShowRefusal(QWidget* parent, const char* key, const QStringList& args) {
+  const QString text = WithArgs(LanguageText("CONTROLLO_SCRITTURA", key, "", 1000), args);
   plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
+}
+
+void ShowError(QWidget* parent, const char* key, const QStringList& args) {
+  const QString text = WithArgs(LanguageText(kErrorSection, key, "", 1000), args);
+  plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
+}
+
+void ShowLotStateNotSaved(QWidget* parent) {
+  ShowError(parent, "s21", {QString::fromStdString(plat::BaseName(g_languageFile))});
+}
+
+QString WithArgs(const QString& text, const QStringList& args) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const int n = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
+    if (text[i] == QLatin1Char('%') && n >= 1 && n <= args.size()) {
+      out += args[n - 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 bool EnsureLink() { return EnsureLibraryLink(); }

@@ -3,9 +3,8 @@
 // their error boxes and the library link check before a dialog's first command.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <string>
-#include <utility>
-#include <vector>
 
 class QWidget;
 
@@ -31,13 +30,9 @@ int LeadingInt(const std::string& text);
 
 // section/key of the language file as a whole number (a missing key counts as 0).
 int ReadLanguageInt(const char* section, const char* key);
-// Writes value as "%d" into section/key of the language file. False when the file could not be
+// Writes the text into section/key of the language file. False when the file could not be
 // written (the old content stays).
-bool WriteLanguageInt(const char* section, const char* key, int value);
 bool WriteLanguageString(const char* section, const char* key, const std::string& value);
-// Writes every key/value into section of the language file as one change: either all of them
-// are in the file afterwards or none is (the old content stays).
-bool WriteLanguageInts(const char* section, const std::vector<std::pair<const char*, int>>& values);
 
 // ARIAL of height 22, normal weight: the font of every production dialog's texts.
 QFont DialogFont();
@@ -49,6 +44,15 @@ void ShowError(QWidget* parent, const char* key, size_t size = 200);
 void ShowLinkFailure(QWidget* parent, bool cut);
 // A refused write (section CONTROLLO_SCRITTURA), with `arg` in place of %1, in the same box.
 void ShowRefusal(QWidget* parent, const char* key, const QString& arg = QString());
+// The same with args[0] in place of %1, args[1] in place of %2 ...
+void ShowRefusal(QWidget* parent, const char* key, const QStringList& args);
+// ERRORI/key with args in place of %1, %2 ... in the stop box. A text without them shows as it is.
+void ShowError(QWidget* parent, const char* key, const QStringList& args);
+// The lot state could not be saved in the language file (ERRORI s21, naming the file).
+void ShowLotStateNotSaved(QWidget* parent);
+// text with args[0] in place of %1, args[1] in place of %2 ... (up to %9), in one pass: a
+// placeholder without its argument stays as it is.
+QString WithArgs(const QString& text, const QStringList& args);
 
 // Makes sure the library link is open before a dialog's first command (the live display closes
 // it when it ends). False when it could not be opened; the first command then fails at once.

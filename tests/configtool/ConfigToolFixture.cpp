@@ -22,6 +22,10 @@ void ConfigToolFixture::SetUp() {
   ASSERT_TRUE(plat::SetCurrentDirectory(m_folder));
   plat::TimeScale::Set(0.01);
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  UseScriptedAnswers();
+}
+
+void ConfigToolFixture::UseScriptedAnswers() {
   plat::SetMessageBoxHook([this](const plat::MessageBoxCall& call) {
     m_boxes.push_back(call);
     if (m_answers.empty()) {

@@ -37,6 +37,8 @@ class ConfigToolFixture : public testing::Test {
   Form1& LoadForm();
   // Answers for the next message boxes, in order; a box with no answer left fails the test.
   void Answer(int result) { m_answers.push_back(result); }
+  // Back to answering message boxes from Answer (a test may have set a hook of its own).
+  void UseScriptedAnswers();
 
   std::string m_folder;
   std::string m_ports;

@@ -109,6 +109,37 @@ int ZeroMarkPixels(ThermometerBar& bar) {
   return white;
 }
 
+// Only the thermocouple (type 0) has its bar scale from the left edge; every other sensor type
+// is drawn on the scale with the zero inside the bar, and shows its zero mark.
+TEST_F(PollingTest, BarScaleAndZeroMarkForEverySensorType) {
+  Form1& f = Connect(true);
+  struct Case {
+    int type;
+    double degrees;  // the status value is tenths for any type but 0
+    const char* text;
+    double bar;
+    bool zeroMark;
+  } cases[] = {
+      {0, 25, " 25°", 219.75, false},
+      {1, 2.5, "2,5°", 1864.25, true},
+      {2, 2.5, " 25°", 1864.25, true},
+      {7, 0, " 0°", 1825, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Device().SetByte(SADDR_SENSOR_TYPE, static_cast<uint8_t>(c.type));
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    Device().SetTemperature(c.degrees);
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Label_TE->text(), QString::fromUtf8(c.text));
+    EXPECT_NEAR(f.PictureT->WidthTwips(), c.bar, 0.01);
+    EXPECT_EQ(f.PictureT->ZeroMark(), c.zeroMark ? 1825 : -1);
+    EXPECT_EQ(ZeroMarkPixels(*f.PictureT) > 10, c.zeroMark);
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(PollingTest, StopEndsPollingAndKeepsThePort) {
   Form1& f = Connect(true);
   f.Timer1->SetEnabled(true);

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QEvent>
 #include <array>
+#include <utility>
 
 #include "ConfigToolFixture.h"
 #include "Module1.h"
@@ -340,8 +341,9 @@ TEST_F(ReadWriteTest, WriteStopsWhereTheEchoFails) {
   f.Combo3->setCurrentIndex(1);
   f.Combo1->setCurrentIndex(1);
   f.TextI[0]->setText(QStringLiteral("600"));
-  // Addresses 3 and 4 are written, then the device falls silent.
-  AnswerOnly(2);
+  // The identity is read (two answers), addresses 3 and 4 are written, then the device falls
+  // silent.
+  AnswerOnly(4);
   int progressAtQuestion = 0;
   plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
     m_boxes.push_back(call);
@@ -394,7 +396,7 @@ TEST_F(ReadWriteTest, IncompleteWriteSaysWhatIsMissingAndYesWritesTheWholeBatchA
       AnswerOnly(-1);  // the line is back
       return plat::IDYES;
     });
-    AnswerOnly(c.answered);
+    AnswerOnly(2 + c.answered);  // after the two answers of the identity read
     f.Comm_IM_Click();
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text,
@@ -410,6 +412,160 @@ TEST_F(ReadWriteTest, IncompleteWriteSaysWhatIsMissingAndYesWritesTheWholeBatchA
     EXPECT_EQ(f.m_lastWrittenAddress, 9);
     EXPECT_TRUE(f.ParametersRead());  // read back after the complete write
   }
+}
+
+// Device A as the technician reads it, and device B that takes its place on the same port.
+sim::SimKelvastT::ByteMap DeviceA() {
+  sim::SimKelvastT::ByteMap m = sim::SimKelvastT::DefaultMap(true);
+  const std::pair<int, int> bytes[] = {
+      {SADDR_ACTION, 1}, {SADDR_HOLD, 1},
+      {SADDR_THRESHOLD_MAX, 2500 >> 8}, {SADDR_THRESHOLD_MAX + 1, 2500 & 0xFF},  // 250.0
+      {SADDR_THRESHOLD_MIN, 0xFE}, {SADDR_THRESHOLD_MIN + 1, 0x0C},              // -50.0
+      {SADDR_SERIAL, 0x03}, {SADDR_SERIAL + 1, 0xE9}, {SADDR_LOT, 0}, {SADDR_LOT + 1, 7}};
+  for (auto [a, v] : bytes) m[a] = static_cast<uint8_t>(v);
+  return m;
+}
+sim::SimKelvastT::ByteMap DeviceB() {
+  sim::SimKelvastT::ByteMap m = sim::SimKelvastT::DefaultMap(false);
+  const std::pair<int, int> bytes[] = {
+      {SADDR_OUTPUT_TYPE, 1},
+      {SADDR_THRESHOLD_MAX, 800 >> 8}, {SADDR_THRESHOLD_MAX + 1, 800 & 0xFF},
+      {SADDR_THRESHOLD_MIN, 0}, {SADDR_THRESHOLD_MIN + 1, 100},
+      {SADDR_SERIAL, 0x03}, {SADDR_SERIAL + 1, 0xEA}, {SADDR_LOT, 0}, {SADDR_LOT + 1, 9}};
+  for (auto [a, v] : bytes) m[a] = static_cast<uint8_t>(v);
+  return m;
+}
+
+// A write carries only values read from the device at hand: another device connected after the
+// read (with no failure, after a failed poll answered Yes, or while the write-again question is
+// open) gets nothing, and the refusal says why in the form's language. A failed exchange alone
+// already asks for a new read. From the refusal on the form shows nothing of the device read
+// before and decodes no temperature with its sensor type, until the next read.
+TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
+  Form1& f = Connect();
+  enum When { NoFailure, AfterFailedPoll, DuringWriteAgain };
+  struct Case {
+    const char* name;
+    When when;
+    bool swapped;
+    int language;
+    const char* refusal;
+  } cases[] = {
+      {"swap, no failure", NoFailure, true, 1,
+       "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
+       "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
+       "valore e' stato scritto su di esso."},
+      {"swap after a failed poll", AfterFailedPoll, true, 2,
+       "Read the device parameters first (READ). Nothing was written."},
+      {"same device after a failed poll", AfterFailedPoll, false, 3,
+       "Lesen Sie zuerst die Parameter des Geräts (Lesen). Es wurde nichts geschrieben."},
+      {"swap during the write-again question", DuringWriteAgain, true, 3,
+       "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, "
+       "Produktionsnummer oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts "
+       "(Lesen). Es wurde nichts in dieses Gerät geschrieben."},
+      {"swap during the write-again question", DuringWriteAgain, true, 2,
+       "The connected device is not the one that was read: its sensor type, output type, batch "
+       "or serial number differ. Read this device's parameters (READ). Nothing was written to "
+       "it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerOnly(-1);
+    Device().SetMap(DeviceA());
+    Device().SetTemperature(22);  // device B, a thermocouple, reports 22; as tenths it is 2.2
+    f.Option_Click(c.language);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    ASSERT_TRUE(f.ParametersRead());
+    ASSERT_EQ(f.TextI[0]->text(), QStringLiteral("250,0"));
+    const sim::SimKelvastT::ByteMap connected = c.swapped ? DeviceB() : DeviceA();
+    m_boxes.clear();
+    if (c.when == AfterFailedPoll) {
+      AnswerOnly(0);
+      Answer(plat::IDYES);
+      f.Timer1_Timer();
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_TRUE(f.Comm_IM->isEnabled());  // Yes keeps the form as it was
+    }
+    int questions = 0;
+    QString maxWhileRefused;
+    plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      if (call.style != (plat::MB_YESNO | plat::MB_ICONSTOP)) {
+        maxWhileRefused = f.TextI[0]->text();
+        return plat::IDOK;
+      }
+      ++questions;  // the write-again question: device B comes in while it is open
+      Device().SetMap(connected);
+      AnswerOnly(-1);
+      return plat::IDYES;
+    });
+    if (c.when == DuringWriteAgain) {
+      AnswerOnly(4);  // the identity and addresses 3 and 4 of device A, then the line breaks
+    } else {
+      Device().SetMap(connected);
+      AnswerOnly(-1);
+    }
+    f.Timer1->SetEnabled(true);  // polling runs, as after any read
+    f.Comm_IM_Click();
+    EXPECT_EQ(questions, c.when == DuringWriteAgain ? 1 : 0);
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.back().text, QString::fromUtf8(c.refusal));
+    EXPECT_EQ(m_boxes.back().style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    EXPECT_EQ(Device().Map(), connected);  // nothing written
+    EXPECT_FALSE(f.ParametersRead());
+    EXPECT_TRUE(f.ProgressBar1->isHidden());
+    // The form is back where STOP leaves it, already while the refusal is shown.
+    const bool polling = f.Timer1->Enabled();
+    f.Timer1->SetEnabled(false);
+    if (polling) f.Timer1_Timer();  // the tick that would fall due next
+    EXPECT_FALSE(polling);
+    EXPECT_EQ(f.Label_TE->text(), QStringLiteral("//"));
+    EXPECT_EQ(f.PictureT->WidthTwips(), 0);
+    EXPECT_EQ(f.PictureT->ZeroMark(), -1);
+    EXPECT_EQ(maxWhileRefused, QStringLiteral("//"));
+    for (QLineEdit* t : f.TextI) EXPECT_EQ(t->text(), QStringLiteral("//"));
+    for (QLabel* l : {f.Label_AL, f.Label_TP, f.Label_TU, f.Label_LL, f.Label_NS})
+      EXPECT_EQ(l->text(), QStringLiteral("///"));
+    f.Option_Click(c.language);  // a language switch brings back no action of the device before
+    for (QComboBox* l : {f.Combo1, f.Combo2, f.Combo3}) EXPECT_TRUE(l->currentText().isEmpty());
+    EXPECT_FALSE(f.Comm_IM->isEnabled());
+    EXPECT_TRUE(f.ComCom->isEnabled());
+    UseScriptedAnswers();
+    // Once read, the connected device takes what the form then shows.
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    f.TextI[1]->setText(QStringLiteral("120"));
+    f.Comm_IM_Click();
+    EXPECT_EQ(static_cast<int16_t>(Device().Word(SADDR_THRESHOLD_MIN)), c.swapped ? 120 : 1200);
+    EXPECT_EQ(Device().Word(SADDR_SERIAL), c.swapped ? 1002 : 1001);
+  }
+}
+
+// Restoring the defaults changes what the device holds: the values read before may not go back.
+TEST_F(ReadWriteTest, RestoredDefaultsAreNotUndoneByTheValuesReadBefore) {
+  Form1& f = Connect();
+  Device().SetMap(DeviceA());
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  Answer(plat::IDOK);
+  f.SET_DEFAULT();
+  const sim::SimKelvastT::ByteMap restored = Device().Map();
+  ASSERT_EQ(restored[SADDR_ACTION], 0);
+  EXPECT_FALSE(f.ParametersRead());
+  Answer(plat::IDOK);
+  f.Comm_IM_Click();
+  EXPECT_EQ(m_boxes.back().text,
+            QStringLiteral("Prima leggere i parametri del dispositivo (LEGGI). Nessun valore e' stato scritto."));
+  EXPECT_EQ(Device().Map(), restored);
+  // Read again, the defaults are what the form shows and writes.
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  EXPECT_EQ(f.Combo2->currentIndex(), 0);
+  f.Comm_IM_Click();
+  EXPECT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(Device().Map(), restored);
+  EXPECT_TRUE(f.ParametersRead());
 }
 
 TEST_F(ReadWriteTest, LanguageSwitchKeepsTheActionReadLast) {

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <sys/stat.h>
 
+#include "BoundedCall.h"
 #include "ConfigToolFixture.h"
 #include "Module1.h"
 #include "ZylsIni.h"
@@ -20,7 +22,8 @@ TEST(ZylsIniItems, LanguageAndPortFromTheirItems) {
     const char* item;
     int port;
   } ports[] = {{"porta_com=COM3", 3},   {"porta_com=COM3:", 3}, {"porta_com=COM12:", 12},
-               {"porta_com=COM123", 12}, {"porta_com=COM", 0},   {"porta_com=CO", 0},
+               {"porta_com=COM123", 123}, {"porta_com=COM20:", 20}, {"porta_com=COM1234567", 0},
+               {"porta_com=COM", 0},   {"porta_com=CO", 0},
                {"porta_com=COM 7", 7},   {"porta_com=COM-1", -1}, {"porta_com=COMx", 0},
                {"", 0}};
   for (const Case& c : ports) EXPECT_EQ(ZylsIni::PortNumber(c.item), c.port) << c.item;
@@ -46,7 +49,6 @@ TEST_F(StartupTest, StartUpFollowsTheFileRules) {
   } cases[] = {
       {"launcher colon", Ini(2, "porta_com=COM3:"), 2, 2, 3, Ini(2, "porta_com=COM3"), false},
       {"two digits", Ini(1, "porta_com=COM12"), 11, 1, 12, Ini(1, "porta_com=COM12"), false},
-      {"beyond the list", Ini(1, "porta_com=COM20"), -1, 1, 1, "", false},
       {"empty file", "", -1, 1, 1, "", false},
       {"unknown language", Ini(7, "porta_com=COM3"), 2, 1, 3, Ini(1, "porta_com=COM3"), false},
       {"German, LF lines", "[CONFIGURAZIONE]\nlingua=3\nporta_com=COM3\n", 2, 3, 3,
@@ -86,6 +88,68 @@ TEST_F(StartupTest, StartUpFollowsTheFileRules) {
   }
 }
 
+// The port ZylS.ini names is the only one opened: taken as it is beyond the list's sixteen (the
+// launcher hands over any port it found a device on), and none at all when it cannot exist.
+TEST_F(StartupTest, OnlyThePortTheFileNamesIsOpened) {
+  AttachDevice(20);
+  for (int com : {1, 2, 12, 123}) AttachSilentPort(com);
+  struct Case {
+    std::string file;
+    int openPort;       // 0 none
+    std::string after;  // file afterwards ("" = unchanged)
+    const char* box;    // "" none
+  } cases[] = {
+      {Ini(1, "porta_com=COM20:"), 20, Ini(1, "porta_com=COM20"), ""},
+      {Ini(2, "porta_com=COM123"), 123, "", ""},
+      {Ini(1, "porta_com=COM21"), 0, "",
+       "Numero di porta COM non valido.\r\nIl numero della COM selezionato non e' disponibile!\r\n"
+       "Sceglierne uno valido."},
+      {Ini(1, "porta_com=COM0"), 0, "",
+       "Numero di porta COM non valido.\r\nZylS.ini indica la porta COM0, che non esiste. Nessuna "
+       "porta e' stata aperta.\r\nSceglierne uno valido."},
+      {Ini(2, "porta_com=COMx:"), 0, "",
+       "COM Port not valid!\r\nZylS.ini names the port COMx:, which does not exist. No port was "
+       "opened.\r\nPlease select an available COM port!"},
+      {Ini(3, "porta_com=COM-1"), 0, "",
+       "Die COM Tuernummer stimmt nicht\r\nZylS.ini nennt den Anschluss COM-1, den es nicht gibt. Es "
+       "wurde kein Anschluss geöffnet.\r\nWaehlen Sie eine gueltige Nummer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteIni(c.file);
+    m_boxes.clear();
+    if (*c.box) Answer(plat::IDOK);
+    Form1& f = LoadForm();
+    EXPECT_EQ(f.MSComm1.PortOpen(), c.openPort != 0);
+    if (c.openPort) {
+      EXPECT_EQ(f.MSComm1.CommPort(), c.openPort);
+      EXPECT_EQ(f.ComCom->currentText(), QStringLiteral("Comm %1").arg(c.openPort));
+    }
+    EXPECT_EQ(ReadIni(), c.after.empty() ? c.file : c.after);
+    if (*c.box) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.box));
+      EXPECT_EQ(m_boxes[0].caption.right(5), QStringLiteral(" 8002"));
+      EXPECT_FALSE(f.Com_LETT->isEnabled());
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+    }
+    m_form.reset();
+  }
+
+  // The handed-over port stays in the list: chosen again after another one, it opens again.
+  WriteIni(Ini(1, "porta_com=COM20:"));
+  Form1& f = LoadForm();
+  f.Com_LETT_Click();
+  EXPECT_TRUE(f.ParametersRead());
+  f.SelectPort(1);
+  EXPECT_EQ(f.MSComm1.CommPort(), 2);
+  f.SelectPort(f.ComCom->findText(QStringLiteral("Comm 20")));
+  EXPECT_EQ(f.MSComm1.CommPort(), 20);
+  EXPECT_TRUE(f.MSComm1.PortOpen());
+  EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM20"));
+}
+
 TEST_F(StartupTest, MissingFileIsCreatedOnYesAndEndsTheProgramOnNo) {
   AttachDevice(1);
   Answer(plat::IDNO);
@@ -101,6 +165,26 @@ TEST_F(StartupTest, MissingFileIsCreatedOnYesAndEndsTheProgramOnNo) {
   EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM1"));
   EXPECT_TRUE(f.MSComm1.PortOpen());
   EXPECT_EQ(f.Combo2->itemText(0), QStringLiteral("CALDO"));  // the list is usable by a read
+}
+
+// A FIFO (or anything else that is no regular file) under the file's name is neither read nor
+// replaced: the start-up says so at once and ends, as the program could keep no setting.
+TEST_F(StartupTest, NoRegularFileInPlaceOfTheFileEndsTheProgramAtOnce) {
+  AttachDevice(1);
+  const std::string fifo = m_folder + "/zyls.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Answer(plat::IDOK);
+  FifoWatchdog watchdog(fifo);
+  m_form = std::make_unique<Form1>();
+  EXPECT_FALSE(m_form->Form_Load());
+  EXPECT_FALSE(watchdog.fired());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.startsWith(QString::fromUtf8("ZylS.ini non \u00e8 un file regolare"))) << m_boxes[0].text.toStdString();
+  EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Kelvast"));
+  EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONSTOP);
+  struct stat st {};
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(m_form->MSComm1.PortOpen());
 }
 
 TEST_F(StartupTest, PortChoiceAndLanguageButtonsRewriteTheFile) {

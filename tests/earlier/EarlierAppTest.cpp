@@ -265,7 +265,7 @@ TEST_F(EarlierAppTest, ClosingTheFrameDropsRtsBeforeTheLinkCloses) {
 TEST_F(EarlierAppTest, StartupDialogKeepsItsTemplateGeometryAndCaption) {
   AddDevice(1);
   QImage shot;
-  QRect dialogRect, pictureRect, nameRect, expectedDialog, expectedName;
+  QRect dialogRect, pictureRect, nameRect, expectedDialog, expectedName, expectedPicture;
   QSize pictureSize;
   QString caption;
   bool framed = true;
@@ -274,6 +274,7 @@ TEST_F(EarlierAppTest, StartupDialogKeepsItsTemplateGeometryAndCaption) {
     const plat::DialogUnits du(dialog->font());
     expectedDialog = du.MapDialogRect(QRect(0, 0, 362, 127));
     expectedName = du.MapDialogRect(QRect(0, 105, 360, 20));
+    expectedPicture = du.MapDialogRect(QRect(0, 0, 362, 101));
     dialogRect = dialog->rect();
     if (auto* picture = qobject_cast<QLabel*>(dialog->GetDlgItem(IDC_STARTUP_PICTURE))) {
       pictureRect = picture->geometry();
@@ -298,7 +299,13 @@ TEST_F(EarlierAppTest, StartupDialogKeepsItsTemplateGeometryAndCaption) {
   EXPECT_GT(DistinctColours(shot, nameRect), 2) << "no name";
   EXPECT_EQ(dialogRect.size(), expectedDialog.size());
   EXPECT_FALSE(pictureSize.isEmpty());
-  EXPECT_EQ(pictureRect, QRect(QPoint(0, 0), pictureSize));  // at the top left, not centred
+  // At the top left, not centred, filling its box: no grey strip beside it, the name under
+  // its middle.
+  EXPECT_EQ(pictureRect, expectedPicture);
+  EXPECT_EQ(pictureSize, expectedPicture.size());
+  const QRect rightEdge(pictureRect.right() - 7, pictureRect.top(), 8, pictureRect.height());
+  const QColor grey = shot.pixelColor(dialogRect.right() - 1, dialogRect.bottom() - 1);
+  EXPECT_LT(PixelsNear(shot, rightEdge, grey, 30), rightEdge.width() * rightEdge.height() / 10) << "grey strip";
   EXPECT_EQ(nameRect, expectedName);
   EXPECT_EQ(caption, "TARVION");
   EXPECT_FALSE(framed);

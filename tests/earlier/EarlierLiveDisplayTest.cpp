@@ -131,7 +131,9 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
     SCOPED_TRACE(c.answer);
     m_boxes.clear();
     sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
-    device.SetWord(52, 278);
+    // Both lists at their second entry.
+    device.SetWord(52, 257);
+    const uint16_t maxBefore = device.Word(EE_THRESHOLD_MAX);
     OpenLinkAsAtStartUp();
     Port().SetFaults(Silent());
     size_t flagsSent = 0;
@@ -147,10 +149,16 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
         ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
         return;
       }
-      // Retry asks the sensor type, not the option word again: the lists keep their first entry.
+      // Retry asks the sensor type first; the option word comes with the calibration words, so
+      // the lists show what the board holds and a write of MAX alone keeps it.
       ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
-      EXPECT_EQ(Selection(dlg, IDC_TV_EMERGENCY), 0);
-      EXPECT_EQ(Selection(dlg, IDC_TV_HOLD), 0);
+      EXPECT_EQ(Selection(dlg, IDC_TV_EMERGENCY), 1);
+      EXPECT_EQ(Selection(dlg, IDC_TV_HOLD), 1);
+      dlg.SetDlgItemText(IDC_TV_MAX, "90.0");
+      const size_t start = Requests().Count();
+      Click(dlg, IDC_TV_WRITE);
+      ASSERT_TRUE(WaitFor([&] { return Requests().Find({0xC1 + 52}, start) >= 0; }));
+      ASSERT_TRUE(WaitFor([&] { return dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled(); }));
       Click(dlg, IDC_TV_EXIT);
     });
     EXPECT_EQ(result, c.result);
@@ -159,7 +167,12 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
     EXPECT_EQ(m_boxes[0].style, unsigned(plat::MB_RETRYCANCEL | plat::MB_ICONSTOP));
     // Three sends of the option word, and nothing else tried: the port stays the library link's.
     EXPECT_EQ(flagsSent, 3u);
-    EXPECT_EQ(CountOf(Requests(), kReadFlags), 3u);
+    if (c.answer == plat::IDRETRY) {
+      EXPECT_EQ(Requests().Find(kReadSensorType), 3);
+      EXPECT_EQ(CountOf(Requests(), kReadFlags), 4u);
+      EXPECT_NE(device.Word(EE_THRESHOLD_MAX), maxBefore);
+      EXPECT_EQ(device.Word(52), 257);
+    }
     EXPECT_TRUE(g_serialLink.IsActive());
     EXPECT_EQ(g_serialLink.retHandleCommDevice()->ComNumber(), 1);
     g_serialLink.DisattivaComunicazione();

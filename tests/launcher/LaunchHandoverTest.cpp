@@ -1,7 +1,10 @@
 // The hand-over files: the port lines of the configuration files and the last-port file.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 
+#include "BoundedCall.h"
 #include "Form1.h"
 #include "LaunchHandover.h"
 #include "LauncherFixture.h"
@@ -85,6 +88,21 @@ TEST_F(LaunchHandoverTest, LastPortFileHoldsOneNameWithoutColonOrLineEnd) {
   // Only the first line counts.
   Write("Lastcom.ini", "COM7\r\nCOM8\r\n");
   EXPECT_EQ(ReadLastCom(File("LASTCOM.INI")), "COM7");
+}
+
+// FIFOs in place of the hand-over files: the launcher neither waits for them nor replaces them.
+TEST_F(LaunchHandoverTest, FifosInPlaceOfTheFilesAreLeftAtOnce) {
+  for (const char* name : {"ZYL.INI", "Lastcom.ini"}) ASSERT_EQ(::mkfifo(File(name).c_str(), 0600), 0);
+  bool finished = false;
+  EXPECT_FALSE(CallBounded(File("ZYL.INI"), [&] {
+    return UpdateIniPort(File("ZYL.INI"), "[CONFIGURAZIONE]", "porta_com=", "COM3:");
+  }, finished));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(CallBounded(File("Lastcom.ini"), [&] { return ReadLastCom(File("Lastcom.ini")); }, finished), "");
+  EXPECT_TRUE(finished);
+  CallBounded(File("Lastcom.ini"), [&] { WriteLastCom(File("Lastcom.ini"), "COM3:"); }, finished);
+  EXPECT_TRUE(finished);
+  for (const char* name : {"ZYL.INI", "Lastcom.ini"}) EXPECT_TRUE(std::filesystem::is_fifo(File(name))) << name;
 }
 
 }  // namespace

@@ -146,6 +146,20 @@ TEST_F(DeviceLinkTest, CancellingRightAfterACompleteReplyLeavesNothingBehind) {
   ExpectNothingElseBefore();
 }
 
+// The answer to a cancelled command comes in while the cancel waits for it: it is taken up there,
+// posted to no one, and the cancel returns with it, not at the command's 3 s time-out.
+TEST_F(DeviceLinkTest, CancellingDuringACommandEndsWithItsAnswerAndPostsNothing) {
+  sim::SimFaults slow;
+  slow.answerDelayMs = 300;
+  port->SetFaults(slow);
+  ASSERT_TRUE(Send(0xC0, 58));
+  ASSERT_TRUE(port->WaitForRequests(1, kWait));
+  const auto asked = std::chrono::steady_clock::now();
+  link.CancelPending();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  ExpectNothingElseBefore();
+}
+
 TEST_F(DeviceLinkTest, ARefusedCommandReachesNeitherDeviceNorWindow) {
   EXPECT_FALSE(Send(0x90, 0));
   ExpectNothingElseBefore();

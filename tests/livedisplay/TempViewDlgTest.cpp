@@ -348,8 +348,8 @@ TEST_F(LiveDisplayTest, ExitDuringABatchThenOpenAgain) {
     CTempViewDlg dlg;
     const int result = RunDialog(dlg, [&] {
       ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165"; }));
-      // Word 58 and the twelve calibration words came first; then batches of twelve.
-      ASSERT_TRUE(WaitFor([&] { return (Requests().Count() - 13) % 12 == 4; }));
+      // Word 58, word 52 and the twelve calibration words came first; then batches of twelve.
+      ASSERT_TRUE(WaitFor([&] { return (Requests().Count() - 14) % 12 == 4; }));
       // A reply still waiting when the exit button is pressed is not taken, even when the loop
       // dispatches it before the dialog has gone.
       auto* block = static_cast<uint8_t*>(std::calloc(LINK_REPLY_BLOCK_SIZE, 1));

@@ -12,6 +12,7 @@
 #include "PictureChecks.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
+#include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
 
@@ -283,6 +284,106 @@ INSTANTIATE_TEST_SUITE_P(Entries, OffsetRefused,
                                          // Above the type-K range: the display shows no reading.
                                          RefusedCase{"NoReading", 1300.0, 20, "NO READING"}),
                          [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// ---- word 48 as the board reads it back ------------------------------------------------------------
+
+struct NearestCase {
+  const char* name;
+  // Line A: (count, ohm) twice; an offset of +15.7 degC (106.1 ohm) falls between counts 1152 and
+  // 1153, and 1152 (groups 9 and 0) would read back as no offset at all.
+  int count1;
+  double ohm1;
+  int count2;
+  double ohm2;
+  int answer;          // to the box that shows the offset the board can hold, when one comes
+  const char* box;     // its text, or nullptr
+  bool written;
+};
+
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetNearest : public OffsetDlgTest, public testing::WithParamInterface<NearestCase> {};
+
+TEST_P(OffsetNearest, AnOffsetWhoseCountReadsBackAsNoneTakesTheNearestThatDoes) {
+  const NearestCase& c = GetParam();
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s40", "NEAREST %.1f %.1f", g_languageFile));
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  device.SetWord(EE_CAL_10, static_cast<uint16_t>(c.count1));
+  device.SetWord(EE_CAL_18, BoardCalibration::StoredValue(static_cast<int16_t>(std::lround((c.ohm1 - 80) * 100))));
+  device.SetWord(EE_CAL_12, static_cast<uint16_t>(c.count2));
+  device.SetWord(EE_CAL_20, BoardCalibration::StoredValue(static_cast<int16_t>(std::lround((c.ohm2 - 80) * 100))));
+  const CalibrationLine lineA = CalibrationLine::LineA(device.Memory());
+  ASSERT_EQ(lineA.Count(106.1), 1152);
+  device.SetWord(EE_THRESHOLD_MAX, static_cast<uint16_t>(lineA.Count(CurveOhms(80.0))));
+  device.SetWord(EE_THRESHOLD_MIN, static_cast<uint16_t>(lineA.Count(CurveOhms(20.0))));
+  OpenLinkAsAtStartUp();
+  const MemoryImage before = device.Memory();
+  const int16_t max0 = Value(device, EE_THRESHOLD_MAX), min0 = Value(device, EE_THRESHOLD_MIN);
+  m_answer = [&](const plat::MessageBoxCall&) { return c.answer; };
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    const double shown = WaitForReading(dlg);
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 15.7, 'f', 1));
+    Press(dlg, COffsetDlg::IDC_SET);
+    if (!c.written) {
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      const size_t after = Requests().Count();
+      EXPECT_TRUE(WaitFor([&] { return Requests().Count() >= after + 12; }));
+      return;
+    }
+    WaitForWrite(dlg, 3);
+    // What the display and the thresholds go by is what the board holds.
+    ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 15.0; }));
+    EXPECT_EQ(dlg.DisplayOffset(), BoardCalibration::FromMemory(device.Memory()).DisplayOffset());
+    EXPECT_TRUE(WaitFor([&] {
+      return std::abs(Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble() - (shown + dlg.DisplayOffset())) < 0.15;
+    }));
+    const double shift = dlg.DisplayOffset();
+    EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
+    EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);
+  });
+  if (c.box == nullptr) {
+    EXPECT_TRUE(m_boxes.empty());
+  } else {
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, c.box);
+  }
+  if (c.written)
+    EXPECT_EQ(device.Word(EE_DISPLAY_OFFSET), 1153);
+  else
+    EXPECT_EQ(device.Memory(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OffsetNearest,
+    testing::Values(
+        // 0.02 ohm a count: 1153 stands for the same tenth of a degree as 1152 would.
+        NearestCase{"FineLine", 652, 96.09, 6652, 216.09, plat::IDCANCEL, nullptr, true},
+        // 0.2 ohm a count: 1153 stands for 16.1 degC; the user is asked first.
+        NearestCase{"CoarseLineOk", 1000, 75.68, 1700, 215.68, plat::IDOK, "NEAREST 15.7 16.1", true},
+        NearestCase{"CoarseLineCancel", 1000, 75.68, 1700, 215.68, plat::IDCANCEL, "NEAREST 15.7 16.1", false}),
+    [](const testing::TestParamInfo<NearestCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OffsetDlgTest, AnOffsetTheBoardDidNotKeepIsNamedAndNotShown) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", "s260", "NOT KEPT: %s", g_languageFile));
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s42", "OFFSET", g_languageFile));
+  sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  device.IgnoreWrites({EE_DISPLAY_OFFSET});
+  OpenLinkAsAtStartUp();
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    const double shown = WaitForReading(dlg);
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 2.0, 'f', 1));
+    Press(dlg, COffsetDlg::IDC_SET);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    WaitForWrite(dlg, 3);
+    EXPECT_EQ(dlg.DisplayOffset(), 0.0);
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "NOT KEPT: OFFSET");
+  EXPECT_EQ(m_boxes[0].caption, "CHECK");
+  EXPECT_EQ(device.Word(EE_DISPLAY_OFFSET), EE_NO_DISPLAY_OFFSET);
+}
 
 TEST_F(OffsetDlgTest, ASilentDeviceGivesRetryCancelAndCancelEnds) {
   StartKelvastD(FAMILY_RESISTIVE, 21.5);

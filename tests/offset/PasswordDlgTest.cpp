@@ -17,7 +17,9 @@
 #include "CPasswordDlg.h"
 #include "PictureChecks.h"
 #include "TarvionGlobals.h"
+#include "WriteChecks.h"
 #include "profile/PrivateProfile.h"
+#include "text/FormatChecked.h"
 #include "ui/MessageBox.h"
 #include "ui/UiTypes.h"
 
@@ -171,7 +173,7 @@ TEST(OffsetTexts, WriteRefusalsHaveTheirOwnTextInEveryLanguage) {
     const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
     return plat::GetPrivateProfileString("ERRORI", key, "", 200, file);
   };
-  for (const char* key : {"s221", "s222", "s223", "s224", "s225", "s226"}) {
+  for (const char* key : {"s221", "s222", "s223", "s224", "s225", "s226", "s260", "s261"}) {
     SCOPED_TRACE(key);
     for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
       SCOPED_TRACE(language);
@@ -180,6 +182,23 @@ TEST(OffsetTexts, WriteRefusalsHaveTheirOwnTextInEveryLanguage) {
       if (std::string(language) != "ING") {
         EXPECT_NE(text(language, key), text("ING", key));
       }
+    }
+  }
+  // The offset a board can hold in place of the one asked, and the names of values in a list.
+  const auto written = [](const char* language, const char* key) {
+    const std::string file = std::string(KELVAST_SOURCE_DIR) + "/terminal/resources/Tarvion." + language;
+    return plat::GetPrivateProfileString("CONTROLLO_SCRITTURA", key, "", 200, file);
+  };
+  for (const char* language : {"ITA", "ING", "FRA", "TED", "SPA"}) {
+    SCOPED_TRACE(language);
+    std::string out;
+    EXPECT_TRUE(plat::TryFormatChecked(written(language, "s40"), {15.7, 16.1}, out)) << out;
+    EXPECT_NE(out.find("16.1"), std::string::npos) << out;
+    EXPECT_FALSE(written(language, "s41").empty());
+    EXPECT_FALSE(written(language, "s42").empty());
+    if (std::string(language) != "ING") {
+      EXPECT_NE(written(language, "s40"), written("ING", "s40"));
+      EXPECT_NE(written(language, "s41"), written("ING", "s41"));
     }
   }
 }
@@ -193,13 +212,26 @@ TEST(OffsetTexts, WriteRefusalBoxesShowTheirWholeText) {
     const auto text = [&](const char* key) {
       return QString::fromStdString(plat::GetPrivateProfileString("ERRORI", key, "", 200, file));
     };
-    // The longest refusal and the failure box of a write cut in the middle.
+    g_languageFile = file;
+    const std::string nearest =
+        plat::FormatChecked(plat::GetPrivateProfileString("CONTROLLO_SCRITTURA", "s40", "", 200, file), -49.9, -48.8);
+    // Every value a write can fail to keep, named.
+    const QString notKept = NotKeptText({SettingName("VIS_TEMP", "S22"), SettingName("VIS_TEMP", "S23"),
+                                         SettingName("VIS_TEMP", "S18"), SettingName("VIS_TEMP", "s28"),
+                                         SettingName("VIS_TEMP", "S31"), SettingName("VIS_TEMP", "S24"),
+                                         SettingName("CONTROLLO_SCRITTURA", "s41")});
+    g_languageFile.clear();
+    // The longest refusal, the failure box of a write cut in the middle, the values not kept, the
+    // gain factor and the offset the board can hold.
     const struct {
       const char* name;
       QString text;
       unsigned style;
     } boxes[] = {{"refusal", text("s222"), plat::MB_ICONEXCLAMATION},
-                 {"incomplete", text("s13") + "\n" + text("s225"), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP}};
+                 {"incomplete", text("s13") + "\n" + text("s225"), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP},
+                 {"notkept", notKept, plat::MB_ICONEXCLAMATION},
+                 {"gainfactor", text("s261"), plat::MB_ICONEXCLAMATION},
+                 {"nearest", QString::fromStdString(nearest), plat::MB_OKCANCEL | plat::MB_ICONINFORMATION}};
     for (const auto& box : boxes) {
       SCOPED_TRACE(std::string(language) + " " + box.name);
       bool seen = false;

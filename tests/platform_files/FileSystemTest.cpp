@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "BoundedCall.h"
 #include "TempFolder.h"
 #include "fs/FileSystem.h"
 #include "profile/PrivateProfile.h"
@@ -186,6 +187,49 @@ TEST(FileSystemTest, NextWriteRemovesStaleTemporariesOnly) {
   ASSERT_TRUE(plat::WriteFileAtomic(dir.File("ZYL.INI"), "[CONFIGURAZIONE]\r\nlingua=3\r\n"));
   EXPECT_FALSE(fs::exists(dir.File(".ZYL.INI.q9W2e1")));
   EXPECT_EQ(EntriesIn(dir.path()), 3u);
+}
+
+// A FIFO, a folder or a device where a file is expected is refused at once, by every reader and
+// writer of files, and stays what it was: nothing waits for a FIFO's other end, nothing replaces
+// it by a file.
+TEST(FileSystemTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+  TempFolder dir;
+  const std::string fifo = dir.File("ZYL.INI");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir.File("link.ini"));
+  fs::create_directory(dir.File("folder.ini"));
+  fs::create_symlink("/dev/null", dir.File("null.ini"));
+  const struct {
+    const char* name;
+    int error;
+    bool write;  // the writers are tried too (never on the device)
+  } cases[] = {
+      {"ZYL.INI", EINVAL, true}, {"link.ini", EINVAL, true}, {"folder.ini", EISDIR, true}, {"null.ini", EINVAL, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    bool finished = false;
+    const auto [read, readError] = CallBounded(fifo, [&] {
+      std::string data = "old";
+      const bool ok = plat::ReadWholeFile(path, data);
+      return std::make_pair(ok && data.empty(), errno);
+    }, finished);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(readError, c.error);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(CallBounded(fifo, [&] { return plat::ReadTextLines(path, lines); }, finished));
+    EXPECT_TRUE(finished);
+    if (!c.write) continue;
+    EXPECT_FALSE(CallBounded(fifo, [&] { return plat::WriteFileAtomic(path, "x"); }, finished));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(CallBounded(fifo, [&] { return plat::AppendRecord(path, "x"); }, finished));
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("link.ini"))));
+  EXPECT_TRUE(fs::is_directory(dir.File("folder.ini")));
+  EXPECT_EQ(EntriesIn(dir.path()), 4u);  // no temporary left either
 }
 
 }  // namespace

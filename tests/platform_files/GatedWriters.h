@@ -36,8 +36,9 @@ inline std::optional<GatedWriter> WaitAtGate(const char* var) {
 }
 
 // In the test: starts `count` writers on `file`, opens the gate for all of them at once, and
-// expects each to end with 0.
-inline void RunGatedWriters(const char* var, const std::string& file, const std::string& gate, int count) {
+// expects each to end with 0, or to be ended by `signal` when one is given.
+inline void RunGatedWriters(const char* var, const std::string& file, const std::string& gate, int count,
+                            int signal = 0) {
   const int gateFd = ::open(gate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(gateFd, 0);
   ASSERT_EQ(::flock(gateFd, LOCK_EX), 0);
@@ -59,6 +60,10 @@ inline void RunGatedWriters(const char* var, const std::string& file, const std:
   for (pid_t pid : pids) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
   }
 }

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundedCall.h"
 #include "GatedWriters.h"
 #include "TempFolder.h"
 #include "profile/PrivateProfile.h"
@@ -168,6 +170,34 @@ TEST_F(PrivateProfileTest, FileNameMatchesWithoutRegardToCase) {
   ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "porta_com", "COM4", dir.File("ZYL.INI")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("ZYL.INI")));
   EXPECT_EQ(dir.Read("zyl.ini"), "[CONFIGURAZIONE]\r\nporta_com=COM4\r\n");
+}
+
+// A FIFO in place of the configuration file (or a language file: the same reading) gives the
+// defaults at once, as a missing file does; a write is refused and leaves the FIFO alone.
+TEST(PrivateProfileFifoTest, FifoAnswersWithDefaultsAtOnceAndIsNeverWritten) {
+  TempFolder dir;
+  const std::string fifo = dir.File("zyl.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string file = dir.File("ZYL.INI");  // found whatever the case, as the programs ask
+  bool finished = false;
+  EXPECT_EQ(CallBounded(fifo, [&] {
+    return plat::GetPrivateProfileString("CONFIGURAZIONE", "lingua", "()----()", 200, file);
+  }, finished), "()----()");
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(CallBounded(fifo, [&] { return plat::GetPrivateProfileInt("CONFIGURAZIONE", "BAUDRATE", 9600, file); },
+                        finished), 9600);
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(CallBounded(fifo, [&] { return plat::GetPrivateProfileSectionNames(file); }, finished).empty());
+  EXPECT_TRUE(finished);
+  const auto [written, error] = CallBounded(fifo, [&] {
+    const bool ok = plat::WritePrivateProfileString("CONFIGURAZIONE", "lingua", "ING", file);
+    return std::make_pair(ok, errno);
+  }, finished);
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("ZYL.INI")));
 }
 
 // Twenty processes each write their own key into one file at once (as two terminals in one

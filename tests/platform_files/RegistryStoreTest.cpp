@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundedCall.h"
 #include "GatedWriters.h"
 #include "TempFolder.h"
 #include "registry/RegistryStore.h"
@@ -132,6 +135,31 @@ TEST_F(RegistryStoreTest, StoreIsReadableByTheUserAlone) {
   ASSERT_TRUE(reg.SetDword(kKey, "Count", 1));
   EXPECT_EQ(ModeOf(reg.path()), 0600u);
   EXPECT_EQ(reg.GetString(kKey, "Word1"), "digest");
+}
+
+// A FIFO in place of the store reads as a store that cannot be read, at once, and every change is
+// refused without touching it.
+TEST_F(RegistryStoreTest, FifoInPlaceOfTheStoreIsRefusedAtOnce) {
+  ASSERT_TRUE(std::filesystem::create_directories(dir.File("kelvast")));
+  ASSERT_EQ(::mkfifo(reg.path().c_str(), 0600), 0);
+  bool finished = false;
+  const struct {
+    const char* what;
+    std::function<bool()> call;  // true when it answered as it should
+  } calls[] = {
+      {"GetDword", [&] { return !reg.GetDword(kKey, "StartMessage"); }},
+      {"KeyExists", [&] { return !reg.KeyExists(kKey); }},
+      {"EnumValues", [&] { return reg.EnumValues(kKey).empty(); }},
+      {"IsReadable", [&] { return !reg.IsReadable(); }},
+      {"SetDword", [&] { return !reg.SetDword(kKey, "StartMessage", 1); }},
+      {"DeleteValue", [&] { return !reg.DeleteValue(kKey, "StartMessage"); }},
+      {"DeleteKey", [&] { return !reg.DeleteKey(kKey); }},
+  };
+  for (const auto& c : calls) {
+    EXPECT_TRUE(CallBounded(reg.path(), c.call, finished)) << c.what;
+    EXPECT_TRUE(finished) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(reg.path()));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "serial/PortMap.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "PortFixture.h"
 #include "serial/SerialErrors.h"
@@ -37,6 +40,31 @@ TEST_F(PortMapTest, MapAloneDefinesThePorts) {
   EXPECT_EQ(SerialPort::Open("COM1", false, port), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(SerialPort::Open("nonsense", false, port), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(port);
+}
+
+// Entries that lead to something that opens but is no terminal are no ports: the lists show only
+// the pseudo-terminal, whichever way the entry leads there (a symbolic link, the entry itself).
+TEST_F(PortMapTest, OnlyTerminalsAreListed) {
+  const std::string file = m_mapDir + "/settings.txt";
+  std::ofstream(file) << "not a port";
+  const std::string fifo = m_mapDir + "/line";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(file, m_mapDir + "/COM1");
+  std::filesystem::create_symlink(fifo, m_mapDir + "/COM2");
+  std::filesystem::create_symlink("/dev/null", m_mapDir + "/COM4");
+  std::ofstream(m_mapDir + "/COM5") << "an entry that is itself a file";
+  ASSERT_EQ(::mkfifo((m_mapDir + "/COM6").c_str(), 0600), 0);
+  std::filesystem::create_directory(m_mapDir + "/COM7");
+
+  EXPECT_EQ(ListComPorts(), std::vector<int>{3});
+  for (int n : {1, 2, 4, 5, 6, 7}) EXPECT_EQ(QueryPortPresence(n), PortPresence::Absent) << "COM" << n;
+  EXPECT_EQ(QueryPortPresence(3), PortPresence::Present);
+
+  std::unique_ptr<SerialPort> port;
+  for (const char* name : {"COM1", "COM2", "COM4", "COM5", "COM6", "COM7"}) {
+    EXPECT_NE(SerialPort::Open(name, false, port), 0u) << name;
+    EXPECT_FALSE(port) << name;
+  }
 }
 
 TEST_F(PortMapTest, FolderComesFromTheEnvironment) {

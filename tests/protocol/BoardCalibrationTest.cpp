@@ -190,6 +190,21 @@ TEST(BoardCalibration, ReplyAndBatchBookkeeping) {
   EXPECT_FALSE(board.HasRead(58));
 }
 
+// The range a refusal states is the one the point check keeps: its ends are taken, what lies
+// just beyond them is not.
+TEST(BoardCalibration, PointRangeIsWhatThePointCheckTakes) {
+  for (const int family : {0, 1, 2}) {
+    SCOPED_TRACE(family);
+    const BoardCalibration board = With(kResistive, {{58, static_cast<uint16_t>(family)}});
+    const BoardCalibration::Range range = board.PointQuantityRange();
+    const double beyond = family == 0 ? 0.02 : 1.0;
+    EXPECT_EQ(board.PointRefusal(5000, range.low), Refusal::None);
+    EXPECT_EQ(board.PointRefusal(5000, range.high), Refusal::None);
+    EXPECT_EQ(board.PointRefusal(5000, range.low - beyond), Refusal::Quantity);
+    EXPECT_EQ(board.PointRefusal(5000, range.high + beyond), Refusal::Quantity);
+  }
+}
+
 TEST(BoardCalibration, WritesAreCodedWordsInWireOrderOrARefusal) {
   struct Case {
     std::string name;
@@ -213,10 +228,14 @@ TEST(BoardCalibration, WritesAreCodedWordsInWireOrderOrARefusal) {
       {"points, 300 ohm past a word", resistive.PointWrites(1000, 9192, 100.0, 300.0), Refusal::Quantity, {}},
       {"points, K off the curve", k.PointWrites(1000, 9192, -9000.0, 41276.0), Refusal::Quantity, {}},
       {"points, K past 1372 degC", k.PointWrites(1000, 9192, 0.0, 60000.0), Refusal::Quantity, {}},
+      // Equal counts (a stuck input) make a line without span.
+      {"points, equal counts", resistive.PointWrites(5000, 5000, 100.0, 200.0), Refusal::NoSpan, {}},
+      {"points, K, equal counts", k.PointWrites(5000, 5000, 0.0, 41276.0), Refusal::NoSpan, {}},
       {"KTY", BoardCalibration::KtyWrites(-10.0, 40.0, 3000, 8000), Refusal::None,
        {{22, 0x6E14}, {24, 0x0310}, {14, 0x1738}, {16, 0x3E40}}},
       {"KTY, 1400.1 degC", BoardCalibration::KtyWrites(-10.0, 1400.1, 3000, 8000), Refusal::Quantity, {}},
       {"KTY, negative count", BoardCalibration::KtyWrites(-10.0, 40.0, -1, 8000), Refusal::Count, {}},
+      {"KTY, equal counts", BoardCalibration::KtyWrites(-10.0, 40.0, 3000, 3000), Refusal::NoSpan, {}},
       {"thermocouple", BoardCalibration::ThermocoupleWrites(1, 1000, 1400, 160, 100, 180, 25.0), Refusal::None,
        {{4, 0x0768}, {10, 0x0A78}, {14, 0x0120}, {12, 0x0064}, {6, 0x0134}, {16, 0x017A}, {18, 0x555A}, {32, 1}}},
       {"thermocouple, gain 0", BoardCalibration::ThermocoupleWrites(1, 1000, 1400, 160, 100, 0, 25.0),

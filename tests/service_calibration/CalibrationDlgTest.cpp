@@ -76,6 +76,9 @@ TEST_F(CalibrationTest, CalibrationWritesThermocouplePointsAsMicrovolts) {
     SetEdit(dlg, D::IDC_QUANTITY_LOW, "-500");
     SetEdit(dlg, D::IDC_QUANTITY_HIGH, "20644");
     Click(dlg, D::IDC_MEMO_LOW);
+    const QString low = Caption(dlg, D::IDC_LOW_COUNT);
+    m_board->SetTemperature(400.0);  // the high point is taken at another temperature
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT) != low; }));
     Click(dlg, D::IDC_MEMO_HIGH);
     const QString count = Caption(dlg, D::IDC_HIGH_COUNT);
     Click(dlg, D::IDC_CALIBRATE);

@@ -1,7 +1,10 @@
 // The production cycle end to end against the simulated board: new lot, same lot, the counter
 // across boards, and the ways a cycle stops.
+#include <sys/resource.h>
+
 #include <QComboBox>
 #include <QDir>
+#include <csignal>
 #include <regex>
 
 #include "CCycleInitDlg.h"
@@ -12,6 +15,7 @@
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
 
@@ -52,6 +56,20 @@ class TestCycle : public CProductionCycle {
 
 class ProductionCycleTest : public ProductionFixture {
  protected:
+  // The lot goes on: "No" at the lot question, then the preset display accepted once the board
+  // has told its kind.
+  static void GoOnWithTheLot(ModalScript& script) {
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
+        .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+          Click(d, IDC_SHOW_ACCEPT);
+        });
+  }
+  void SetLotState(const char* lot, const char* counter, const char* sensorType) const {
+    SetLot("s300", lot);
+    SetLot("s301", counter);
+    SetLot("s302", sensorType);
+  }
   std::string Report(const std::string& name) const { return ReadFile("DIR_REPORT_TARATURA/" + name); }
   bool ReportExists(const std::string& name) const { return QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/" + name))); }
   static size_t Records(const std::string& report) {
@@ -118,17 +136,11 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
 
 TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "7");
-  SetLot("s301", "4");
-  SetLot("s302", "0");
+  SetLotState("7", "4", "0");
   SetLot("s103", "1");
   for (int board = 5; board <= 6; ++board) {
     ModalScript script;
-    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-        .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-          ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-          Click(d, IDC_SHOW_ACCEPT);
-        });
+    GoOnWithTheLot(script);
     TestCycle cycle(Board());
     cycle.Run();
     EXPECT_EQ(script.Done(), script.Steps());
@@ -149,19 +161,17 @@ TEST_F(ProductionCycleTest, SameLotOnResistiveBoardsAdvancesTheCounterAcrossRuns
 
 TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "3");
-  SetLot("s301", "0");
-  SetLot("s302", "0");
+  SetLotState("3", "0", "0");
   ModalScript script;
   script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_SERIAL); })
       .On<CSerialNumberDlg>([this](CSerialNumberDlg* d) {
         EXPECT_EQ(d->GetDlgItemText(IDC_SN_EDIT), "0");
         // Refused: the dialog stays open with ERRORI s29 each time.
-        for (const char* bad : {"", "0", "-3", "abc", "14000"}) {
+        for (const char* bad : {"", "0", "-3", "abc", "13999", "20000"}) {
           SetText(d, IDC_SN_EDIT, bad);
           Click(d, IDC_SN_OK);
         }
-        EXPECT_EQ(m_boxes.size(), 5u);
+        EXPECT_EQ(m_boxes.size(), 6u);
         EXPECT_TRUE(d->isVisible());
         SetText(d, IDC_SN_EDIT, "12ab");
         Click(d, IDC_SN_OK);
@@ -173,9 +183,10 @@ TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped)
   TestCycle cycle(Board());
   cycle.Run();
   EXPECT_EQ(script.Done(), script.Steps());
-  ASSERT_EQ(m_boxes.size(), 5u);
+  ASSERT_EQ(m_boxes.size(), 6u);
   for (const auto& box : m_boxes) {
-    EXPECT_EQ(box.text, "Il numero di serie deve essere un numero maggiore di 0.");
+    EXPECT_EQ(box.text, "Il numero di serie deve essere un numero intero da 1 a 13998 (la scheda successiva riceve "
+                        "questo numero più 1). Digitarlo di nuovo.");
     EXPECT_EQ(box.style, plat::MB_OK | plat::MB_ICONHAND);
   }
   EXPECT_EQ(Board().Word(EE_SERIAL), 13);
@@ -184,21 +195,20 @@ TEST_F(ProductionCycleTest, ChangedCounterContinuesTheLotAndKeepsTheTextAsTyped)
 
 TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport) {
   AttachBoard(FAMILY_TC_J);
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "1");
+  SetLotState("9", "2", "1");
   const uint16_t serialBefore = Board().Word(EE_SERIAL);
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.calibrationResult = -2;
   cycle.Run();
+  // The box names the step that stopped and what to do.
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, "Un passo del ciclo di taratura non è riuscito.");
+  EXPECT_TRUE(m_boxes[0].text.startsWith(
+      "Il ciclo di taratura si è fermato al passo: calibrazione dell'ingresso di misura. La scheda non ha ancora né "
+      "numero di serie né registrazione."))
+      << m_boxes[0].text.toStdString();
+  EXPECT_TRUE(m_boxes[0].text.endsWith("(il lotto continua: rispondere «No» alla domanda sul lotto)."));
   EXPECT_EQ(cycle.calls, (std::vector<std::string>{"tc", "calibration 2"}));
   EXPECT_EQ(Board().Word(EE_FLAGS), 1);  // the step in between failed: word 52 stays 1
   EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
@@ -206,49 +216,125 @@ TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport
   EXPECT_FALSE(ReportExists("RT00901.TXT"));
 }
 
-TEST_F(ProductionCycleTest, SilentBoardAtTheSerialNumberLeavesCounterAndReportAlone) {
-  AttachBoard(FAMILY_RESISTIVE);
-  ShortenLinkTimeouts();
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
-  ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
-  TestCycle cycle(Board());
-  cycle.onView = [this] {
+// The serial number's write goes unanswered, and the board is asked what word 62 holds. A board
+// that took the number but whose answer was lost keeps it, and its record follows. A board that
+// answers with another number did not take it: the number goes back. A board fallen silent may
+// hold it: the number stays taken, so the next board gets the one after it, never the same.
+TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
+  struct Case {
+    const char* what;
     sim::SimFaults faults;
-    faults.silent = true;
-    Port().SetFaults(faults);
+    bool boardKeepsNoSerial;
+    std::vector<QString> boxes;
+    int serial;  // word 62 afterwards
+    const char* counter;
+    size_t records;
   };
+  sim::SimFaults silent, lost;
+  silent.silent = true;
+  lost.unansweredCommand = CMD_EE_WRITE + EE_SERIAL;
+  const QString notKept = "Il ciclo di taratura si è fermato al passo: scrittura del numero di serie (word 62). La "
+                          "scheda non ha ancora né numero di serie né registrazione. Eliminare la causa, poi ripetere "
+                          "il ciclo per questa scheda (il lotto continua: rispondere «No» alla domanda sul lotto).";
+  const QString mayHold = "La scheda non ha risposto dopo l'invio del numero di serie 3: potrebbe averlo memorizzato. "
+                          "Il numero 3 resta preso e non sarà dato a nessun'altra scheda. Tenere da parte questa "
+                          "scheda, ricollegarla e ripetere il ciclo con essa (il lotto continua: rispondere «No» alla "
+                          "domanda sul lotto): riceverà un nuovo numero di serie e la sua registrazione.";
+  const Case cases[] = {
+      {"answer lost", lost, false, {}, 3, "3", 1},
+      {"answer lost, number not kept", lost, true, {notKept}, 0, "2", 0},
+      {"silent board", silent, false, {mayHold}, 3, "3", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachBoard(FAMILY_RESISTIVE);
+    ShortenLinkTimeouts();
+    SetLotState("9", "2", "0");
+    QFile::remove(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00900.TXT")));
+    Board().SetWord(EE_SERIAL, 0);
+    if (c.boardKeepsNoSerial) Board().IgnoreWrites({EE_SERIAL});
+    m_boxes.clear();
+    ModalScript script;
+    GoOnWithTheLot(script);
+    TestCycle cycle(Board());
+    cycle.onView = [this, &c] { Port().SetFaults(c.faults); };
+    cycle.Run();
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(Board().Word(EE_SERIAL), c.serial);
+    EXPECT_EQ(Lot("s301"), c.counter);
+    EXPECT_EQ(Lot("s303"), "<none>");
+    EXPECT_EQ(Records(Report("RT00900.TXT")), c.records);
+  }
+
+  // Another board put on after the silent one gets the next number and its record.
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
   cycle.Run();
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
-  EXPECT_EQ(Lot("s301"), "2");
-  EXPECT_FALSE(ReportExists("RT00900.TXT"));
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 4);
+  EXPECT_EQ(Lot("s301"), "4");
+  const std::string report = Report("RT00900.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Nr. serie: 004"), std::string::npos);
 }
 
 TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "9");
-  SetLot("s301", "2");
-  SetLot("s302", "0");
+  SetLotState("9", "2", "0");
   WriteFile("DIR_REPORT_TARATURA", "not a folder");
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.Run();
-  EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Impossibile aprire il file di report.",
-                                             "Il report di taratura non è stato scritto."}));
+  // The board keeps its number; the second box says so and how to redo it.
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_EQ(m_boxes[0].text, "Impossibile aprire il file di report.");
+  EXPECT_TRUE(m_boxes[1].text.startsWith("La registrazione del numero di serie 3 non è stata scritta nel report di "
+                                         "taratura, ma la scheda ha già questo numero."))
+      << m_boxes[1].text.toStdString();
   EXPECT_EQ(Board().Word(EE_SERIAL), 3);
   EXPECT_EQ(Lot("s301"), "3");
+  // Told now, the number is not named again at the next cycle.
+  EXPECT_EQ(Lot("s303"), "<none>");
+}
+
+// The disk is full when the board's serial number is to be taken: the number cannot be saved, so
+// none goes into the board, and the box says so and what to do.
+TEST_F(ProductionCycleTest, FullDiskAtTheCounterSaveWritesNothingIntoTheBoard) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLotState("9", "2", "0");
+  const uint16_t serialBefore = Board().Word(EE_SERIAL);
+  const std::string fileBefore = ReadFile("Tarvion.ITA");
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  // No file may grow past 1 KB from the end of the calibration on: the language file cannot be
+  // written again.
+  struct rlimit normal {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &normal), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  int requestsAtView = -1;
+  cycle.onView = [&] {
+    requestsAtView = Port().Requests();
+    struct rlimit full = normal;
+    full.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &full);
+  };
+  cycle.Run();
+  setrlimit(RLIMIT_FSIZE, &normal);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(Port().Requests(), requestsAtView);
+  EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                            "Impossibile salvare il numero di serie 3 nello stato del lotto (Tarvion.ITA): il disco "
+                            "potrebbe essere pieno o il file di sola lettura. Nella scheda non è stato scritto nulla. "
+                            "Liberare spazio o rendere il file scrivibile, poi ripetere il ciclo per questa scheda."}));
+  EXPECT_EQ(ReadFile("Tarvion.ITA"), fileBefore);
+  EXPECT_FALSE(ReportExists("RT00900.TXT"));
 }
 
 // The first board of lot 46 failed its calibration, so the counter is still 0; the next board
@@ -262,11 +348,7 @@ TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset)
                                                       {"s104", "1"},  {"s300", "46"},  {"s301", "0"},   {"s302", "0"}};
   for (const auto& [key, value] : lot) SetLot(key, value);
   ModalScript script;
-  script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_NO); })
-      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
-        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
-        Click(d, IDC_SHOW_ACCEPT);
-      });
+  GoOnWithTheLot(script);
   TestCycle cycle(Board());
   cycle.calibrationResult = -2;  // this board fails too: only the preset matters here
   cycle.Run();
@@ -278,9 +360,7 @@ TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset)
 // of another kind than the lot's.
 TEST_F(ProductionCycleTest, LeavingEarlyOrAWrongBoardWritesNothing) {
   AttachBoard(FAMILY_RESISTIVE);
-  SetLot("s300", "5");
-  SetLot("s301", "8");
-  SetLot("s302", "1");
+  SetLotState("5", "8", "1");
   const MemoryImage before = Board().Memory();
   const std::string fileBefore = ReadFile("Tarvion.ITA");
   {

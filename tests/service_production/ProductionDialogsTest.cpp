@@ -93,8 +93,10 @@ TEST_F(ProductionDialogsTest, LotEntryIsCheckedBeforeAnythingIsWritten) {
   });
   CCycleInitDlg init;
   EXPECT_EQ(init.DoModal(), 0);
+  // Each refusal gives the rule, 20000 included (a lot must fit its word).
   ASSERT_EQ(m_boxes.size(), 5u);
-  EXPECT_EQ(m_boxes[0].text, "Il lotto deve essere un numero maggiore di 0.");
+  for (const auto& box : m_boxes)
+    EXPECT_EQ(box.text, "Il lotto deve essere un numero intero da 1 a 13999. Digitarlo di nuovo.");
   EXPECT_EQ(Board().Word(EE_LOT), 12);
   EXPECT_EQ(Lot("s300"), "12");
   EXPECT_EQ(Lot("s301"), "0");

@@ -38,6 +38,9 @@ TEST_F(ProductionWriteTest, KtyDefaultsMissingOrTooLargeWriteNothing) {
       {"KTY_DEFAULT_TEMP_LOW=3000000000\nKTY_DEFAULT_TEMP_HIGH=100\nKTY_DEFAULT_CONT_LOW=1200\n"
        "KTY_DEFAULT_CONT_HIGH=3400\n",
        {"KTY_DEFAULT_TEMP_LOW"}},
+      // Equal counts: a KTY line without span.
+      {"KTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=100\nKTY_DEFAULT_CONT_LOW=1200\nKTY_DEFAULT_CONT_HIGH=1200\n",
+       {"KTY_DEFAULT_CONT_LOW", "KTY_DEFAULT_CONT_HIGH", "1200"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.defaults);

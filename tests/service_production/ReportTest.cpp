@@ -1,15 +1,21 @@
 // The calibration report: the record's exact layout, the file per lot and sensor type, the first
 // board of a lot, the checksum written back, and its check.
 #include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <regex>
 
+#include "BoundedCall.h"
 #include "CReadEepromDlg.h"
 #include "CReportDlg.h"
+#include "LinkGlobals.h"
 #include "ProductionFixture.h"
+#include "ProductionIds.h"
+#include "protocol/CommandCodes.h"
+#include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
 
@@ -158,7 +164,86 @@ TEST_F(ReportTest, FailedRecordLeavesTheFileAsItWas) {
   EXPECT_EQ(Report("RT00500.TXT"), earlier);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].text.toStdString(),
-            "Impossibile scrivere la registrazione di taratura; il file di report conserva il contenuto precedente.");
+            "Impossibile scrivere la registrazione di taratura in DIR_REPORT_TARATURA/RT00500.TXT (il disco potrebbe "
+            "essere pieno, o il file o la sua cartella di sola lettura); il file di report conserva il contenuto "
+            "precedente. Liberare spazio o rendere il file scrivibile.");
+}
+
+// A FIFO has the report's name: opening it to write would wait for a reader, and the production
+// cycle with it. It is refused at once, by the dialog before anything is asked of the board and by
+// the writer should it come in the meantime; nothing is written and it stays as it was.
+TEST_F(ReportTest, ReportThatIsAFifoIsRefusedAtOnceWithNothingWritten) {
+  AttachBoard(FAMILY_RESISTIVE);
+  const std::string fifo = PathOf("DIR_REPORT_TARATURA/RT00500.TXT");
+  ::mkdir(PathOf("DIR_REPORT_TARATURA").c_str(), 0755);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto stillAFifo = [&] {
+    struct stat st {};
+    return ::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  for (int serial : {3, 1}) {  // an append, and the first board of the lot starting the file anew
+    SCOPED_TRACE(serial);
+    m_boxes.clear();
+    const int requests = Port().Requests();
+    FifoWatchdog watchdog(fifo);
+    EXPECT_EQ(RunReport(5, serial, 0), -1);
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                              "Il report di taratura DIR_REPORT_TARATURA/RT00500.TXT non è un file normale (forse una "
+                              "cartella, una pipe o un dispositivo), quindi la registrazione non vi può essere scritta; "
+                              "non è stato scritto nulla. Rimuoverlo o rinominarlo: la registrazione successiva creerà "
+                              "un nuovo file di report."}));
+    EXPECT_EQ(Port().Requests(), requests);
+  }
+  CReportWriter writer;
+  for (bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "start anew" : "append");
+    bool finished = false;
+    const bool written = CallBounded(
+        fifo, [&] { return anew ? writer.StartAnew(fifo, "record\r\n") : writer.Append(fifo, "record\r\n"); },
+        finished);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_TRUE(stillAFifo());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00500.001"))));
+}
+
+}  // namespace
+
+namespace {
+
+// The board takes the checksum but the answer is lost on the way back: word 36 is read back, the
+// record stands, and nothing says it was not written. Leaving while the answer is awaited keeps
+// the record and says what to do about word 36.
+TEST_F(ReportTest, LostAnswerToTheChecksumIsSettledByReadingWord36Back) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  sim::SimFaults faults;
+  faults.unansweredCommand = CMD_EE_WRITE + EE_CHECKSUM_CAL;
+  Port().SetFaults(faults);
+  EXPECT_EQ(RunReport(5, 2, 0), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<QString>{});
+  const uint16_t checksum = ChecksumCal(Board().Memory(), 0) & EE_WORD_MASK;
+  EXPECT_EQ(Board().Word(EE_CHECKSUM_CAL), checksum);
+  EXPECT_NE(Report("RT00500.TXT").find("Nr. serie: 002"), std::string::npos);
+
+  g_deviceLink.SetSendTimeout(CDeviceLink::kDefaultSendTimeoutMs);
+  const int before = Port().Requests();
+  ModalScript script;
+  script.On<CReportDlg>([&](CReportDlg* d) {
+    ASSERT_TRUE(WaitFor([&] { return Port().Requests() > before + 32; }));
+    Click(d, IDC_PROD_CANCEL);
+  });
+  EXPECT_EQ(RunReport(5, 3, 0), CReportDlg::kRecordOnly);
+  EXPECT_NE(Report("RT00500.TXT").find("Nr. serie: 003"), std::string::npos);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  const QString sum = QString::asprintf("%04X", ChecksumCal(Board().Memory(), 0) & EE_WORD_MASK);
+  EXPECT_EQ(m_boxes[0].text,
+            "La registrazione del numero di serie 3 è nel report di taratura, ma la scheda non ha confermato il suo "
+            "checksum nella word 36 (" + sum + " esadecimale). Ricollegare la scheda e scriverlo con «Display EEPROM»: "
+            "indirizzo 24, nuovo valore " + sum + ". Non ripetere il ciclo con questa scheda: riceverebbe un secondo "
+            "numero di serie e una seconda registrazione.");
 }
 
 }  // namespace

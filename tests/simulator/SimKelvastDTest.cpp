@@ -55,6 +55,23 @@ TEST(SimKelvastD, ReadsWritesAndEchoes) {
   EXPECT_EQ(ReplyFrame::FromBytes(Exchange(d, *CommandFrame::Read(EE_SERIAL)).data()).Raw(), 4000);
 }
 
+// A board that does not store some words acknowledges their writes as usual and keeps them.
+TEST(SimKelvastD, IgnoredWritesAreAcknowledgedAndNotStored) {
+  SimKelvastD d;
+  const uint16_t flags = d.Word(EE_FLAGS);
+  d.IgnoreWrites({EE_FLAGS});
+  auto reply = Exchange(d, *CommandFrame::Write(EE_FLAGS, g_valueCodec.Encode16(278)));
+  ASSERT_EQ(reply.size(), 4u);
+  EXPECT_EQ(reply[0], CMD_EE_WRITE + EE_FLAGS);
+  EXPECT_EQ(ReplyFrame::FromBytes(reply.data()).Raw(), 278);
+  EXPECT_EQ(d.Word(EE_FLAGS), flags);
+  Exchange(d, *CommandFrame::Write(EE_SERIAL, g_valueCodec.Encode16(4000)));
+  EXPECT_EQ(d.Word(EE_SERIAL), 4000);
+  d.IgnoreWrites({});
+  Exchange(d, *CommandFrame::Write(EE_FLAGS, g_valueCodec.Encode16(278)));
+  EXPECT_EQ(d.Word(EE_FLAGS), 278);
+}
+
 // A frame as the bytes give it, with its check byte made to fit unless `check` is given.
 CommandFrame Raw(uint8_t b0, uint8_t b1, uint8_t b2, int check = -1) {
   const uint8_t bytes[4] = {b0, b1, b2, static_cast<uint8_t>(check >= 0 ? check : (~(b0 + b1 + b2)) & 0x7F)};

@@ -128,6 +128,16 @@ TEST(SimKelvastT, WritesChangeTheMapAndReadsReturnIt) {
   EXPECT_EQ(t.Map(), SimKelvastT::DefaultMap(true));
 }
 
+// A device that does not store some addresses answers their writes as usual and keeps them.
+TEST(SimKelvastT, IgnoredWritesAreAnsweredAndNotStored) {
+  SimKelvastT t;
+  t.IgnoreWrites({SADDR_THRESHOLD_MAX + 1});
+  const SReply high = Exchange(t, *SFrame::Write(SADDR_THRESHOLD_MAX, 0x01));
+  const SReply low = Exchange(t, *SFrame::Write(SADDR_THRESHOLD_MAX + 1, 0x2C));
+  EXPECT_EQ(low.bytes.size(), high.bytes.size());
+  EXPECT_EQ(t.Word(SADDR_THRESHOLD_MAX), 0x01E8);  // the new high byte, the old low one (1000)
+}
+
 TEST(SimKelvastT, ResynchronisesOnBrokenFrames) {
   SimKelvastT t;
   t.WireLog().ExpectViolations(true);  // the stream holds a broken frame on purpose

@@ -191,6 +191,7 @@ TEST_F(SimPortTest, FaultsShapeTheAnswers) {
                        f.garbageAfterReply = {0x44}; return f; }(),
        Cat(Cat(Cat(Bytes{0x11}, echo), Cat(Bytes{0x22, 0x33}, reply)), Bytes{0x44})},
       {"chunks", [] { sim::SimFaults f; f.chunkSize = 1; f.chunkGapMs = 5; return f; }(), Cat(echo, reply)},
+      {"flipped", [] { sim::SimFaults f; f.flipReplyByte = 0; return f; }(), Cat(echo, {0x04, 0x00, 0x00, 0x04})},
   };
   auto device = std::make_shared<sim::SimKelvastD>();
   sim::SimPort& port = Attach(device, 1);

@@ -1,16 +1,25 @@
 #pragma once
 // What a screenshot must show, counted on its pixels: a drawing has many colours, an empty band
 // one; lit LCD segments are pixels near their colour; a caption is pixels of its text colour.
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QColor>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRect>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 inline int DistinctColours(const QImage& picture, const QRect& area) {
@@ -79,4 +88,70 @@ inline QStringList UndrawnTexts(const QWidget& top, const QImage& picture) {
     if (CaptionPixels(picture, top, *widget) < 8) undrawn << text;
   }
   return undrawn;
+}
+
+// The shown texts of `top` that do not fit the box they are drawn in, each with its box: labels
+// (every line of a wrapped text inside the label, no word wider than it), push buttons, check and
+// option boxes (one line, indicator or margins included) and group box titles. A text cut at the
+// box's edge, or a second line below it, shows only part of what it says.
+inline QStringList ClippedTexts(const QWidget& top) {
+  QStringList clipped;
+  auto note = [&](const QWidget& w, const QString& text, int needW, int needH) {
+    const QRect area = AreaIn(top, w);
+    clipped << QString("'%1' needs %2x%3 in %4x%5 at %6,%7")
+                   .arg(text).arg(needW).arg(needH).arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y());
+  };
+  for (const QWidget* widget : top.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&top) || widget->width() <= 0) continue;
+    const QFontMetrics metrics(widget->font());
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      const QString text = label->text();
+      if (text.trimmed().isEmpty() || label->textFormat() == Qt::RichText) continue;
+      // The text's lines where the label draws them: inside its frame and margin, indented from
+      // the edges it is aligned to.
+      const QRect inside = label->contentsRect();
+      QRect lines = inside.adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+      int indent = label->indent();
+      if (indent < 0 && label->frameWidth() > 0) indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2 - label->margin();
+      const Qt::Alignment align = label->alignment();
+      if (indent > 0) {
+        if (align & Qt::AlignLeft) lines.setLeft(lines.left() + indent);
+        if (align & Qt::AlignRight) lines.setRight(lines.right() - indent);
+        if (align & Qt::AlignTop) lines.setTop(lines.top() + indent);
+        if (align & Qt::AlignBottom) lines.setBottom(lines.bottom() - indent);
+      }
+      const int flags = int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+      const QRect drawn = metrics.boundingRect(lines, flags, text);
+      // Ink only: a line of capitals and figures leaves its descent empty.
+      const QRect ink = metrics.tightBoundingRect(text);
+      const int emptyBelow = std::max(0, metrics.descent() - std::max(0, ink.bottom() + 1));
+      const int emptyAbove = std::max(0, metrics.ascent() + std::min(0, ink.top()));
+      if (drawn.left() < inside.left() - 1 || drawn.right() > inside.right() + 1 ||
+          drawn.top() + emptyAbove < inside.top() - 1 || drawn.bottom() - emptyBelow > inside.bottom() + 1)
+        note(*label, text, drawn.width(), drawn.height());
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+      QString text = button->text();
+      text.remove(QRegularExpression("&(?!&)"));
+      if (text.trimmed().isEmpty()) continue;
+      // Where the style draws the caption: inside the button's frame, after the indicator of a
+      // check or option box and after an icon.
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = text;
+      option.icon = button->icon();
+      option.iconSize = button->iconSize();
+      QStyle::SubElement element = QStyle::SE_PushButtonContents;
+      if (qobject_cast<const QCheckBox*>(button) != nullptr) element = QStyle::SE_CheckBoxContents;
+      if (qobject_cast<const QRadioButton*>(button) != nullptr) element = QStyle::SE_RadioButtonContents;
+      const QRect room = button->style()->subElementRect(element, &option, button);
+      int needW = metrics.horizontalAdvance(text);
+      if (element == QStyle::SE_PushButtonContents && !button->icon().isNull()) needW += button->iconSize().width() + 4;
+      const int needH = metrics.height();
+      if (needW > room.width() || needH > room.height() + 2) note(*button, text, needW, needH);
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
+      const int needW = metrics.horizontalAdvance(group->title()) + 16;
+      if (!group->title().isEmpty() && needW > group->width()) note(*group, group->title(), needW, metrics.height());
+    }
+  }
+  return clipped;
 }

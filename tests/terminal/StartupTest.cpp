@@ -7,6 +7,9 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
+#include "BoundedCall.h"
 #include "CAccessWords.h"
 #include "CCalorix.h"
 #include "CCommandButton.h"
@@ -22,6 +25,7 @@
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
 #include "fs/FileSystem.h"
+#include "profile/PrivateProfile.h"
 #include "protocol/TemperatureConversions.h"
 #include "registry/RegistryStore.h"
 #include "serial/CommTypes.h"
@@ -127,6 +131,39 @@ TEST_F(StartupTest, ConfiguredPortIsTheNumberAfterThreeCharacters) {
   }
 }
 
+// The thermocouple gain is worked out with URCA/MUL_PRECIS as a signed 16-bit factor: a value the
+// word cannot hold (never wrapped into one that looks plausible) or 0 is reported at start-up and
+// left as 0, with which no gain is worked out.
+TEST_F(StartupTest, AGainFactorTheWordCannotHoldIsReportedAndLeftOut) {
+  CopyLanguageFile("ING");
+  AddDevice(3);
+  const QString reported = QString::fromStdString(plat::GetPrivateProfileString(
+      "ERRORI", "s261", "", 200, std::string(KELVAST_TERMINAL_RESOURCES) + "/Tarvion.ING"));
+  ASSERT_FALSE(reported.isEmpty());
+  struct Case {
+    const char* value;
+    int32_t factor;
+  };
+  for (const Case& c : {Case{"27", 27}, Case{"-31", -31}, Case{"0x1B", 27}, Case{"32767", 32767}, Case{"65563", 0},
+                        Case{"70000", 0}, Case{"-40000", 0}, Case{"4294967323", 0}, Case{"0", 0}, Case{"many", 0}}) {
+    SCOPED_TRACE(c.value);
+    WriteConfig(std::string("[CONFIGURAZIONE]\nlingua=ING\nporta_com=COM3\n[URCA]\nMUL_PRECIS=") + c.value + "\n");
+    m_boxes.clear();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(g_gainMultiplier, c.factor);
+    if (c.factor == 0) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, reported);
+      EXPECT_EQ(m_boxes[0].style, unsigned(plat::MB_ICONEXCLAMATION));
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+    }
+    m_app->DestroyMainWnd();
+    g_serialLink.DisattivaComunicazione();
+  }
+  g_gainMultiplier = 27;
+}
+
 TEST_F(StartupTest, BusyConfiguredPortFallsBackNamesBothPortsAndLeavesTheConfigurationAlone) {
   CopyLanguageFile("ING");
   const std::string config = "[CONFIGURAZIONE]\r\nlingua=ING\r\nporta_com=COM2\r\n";
@@ -203,6 +240,41 @@ TEST_F(StartupTest, LanguageCodeGivesIndexOnlyWhenExactAndTheFileAsWritten) {
     EXPECT_EQ(plat::QtTranslations::Current(), c.standard);
     m_app->DestroyMainWnd();
     g_serialLink.DisattivaComunicazione();
+  }
+}
+
+// A FIFO in place of ZYL.INI or of the language file is not read (no start waits for its other
+// end): the user is told in the language at hand, with a text of the program's own, and the start
+// goes on as without the file. Nothing replaces the FIFO.
+TEST_F(StartupTest, FifoInPlaceOfAFileIsToldAndPassedOver) {
+  CopyLanguageFile("ITA");
+  AddDevice(1);
+  struct Case {
+    const char* fifo;
+    const char* config;  // nullptr: the FIFO is ZYL.INI
+    const char* told;    // after the path
+  };
+  for (const Case& c : {Case{"ZYL.INI", nullptr, " non \u00e8 un file regolare e non viene letto"},
+                        Case{"Tarvion.ING", "[CONFIGURAZIONE]\nlingua=ING\nporta_com=COM1\n",
+                             " is not a regular file and is not read"}}) {
+    SCOPED_TRACE(c.fifo);
+    m_boxes.clear();
+    if (c.config) WriteConfig(c.config);
+    ASSERT_EQ(::mkfifo(PathOf(c.fifo).c_str(), 0600), 0);
+    FifoWatchdog watchdog(PathOf(c.fifo));
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QString::fromStdString(PathOf(c.fifo)) + QString::fromUtf8(c.told)))
+        << m_boxes[0].text.toStdString();
+    EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    EXPECT_EQ(g_comPort, 1);
+    EXPECT_EQ(Frame()->GetMenuString({0}), "()----()");  // no language file read
+    struct stat st {};
+    EXPECT_TRUE(::lstat(PathOf(c.fifo).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    m_app->DestroyMainWnd();
+    g_serialLink.DisattivaComunicazione();
+    ASSERT_EQ(::unlink(PathOf(c.fifo).c_str()), 0);
   }
 }
 

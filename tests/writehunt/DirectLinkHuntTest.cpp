@@ -6,8 +6,9 @@
 // After every round: no frame broke the wire rules; no byte but the written ones changed; a
 // refusal sent nothing; no write went out after the failure the user was asked about; a failure
 // was never passed over in silence; every byte written holds what the user chose or typed
-// (truncated), what the device held, or MAX for a MIN above it; after Cancel a changed board was
-// explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
+// (truncated), what the device held, or MAX for a MIN above it, and when a device that does not
+// store one byte's writes leaves it otherwise, the user was told so; after Cancel a changed board
+// was explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,7 @@ class DirectLinkHunt : public LiveDisplayTest {
     LiveDisplayTest::SetUp();
     for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"s9", "CHECK"}, {"s13", "NO ANSWER"}, {"s224", "OUT OF 0..65535"}, {"s225", "NOT ALL WRITTEN"},
-             {"s226", "NOT READ YET"}})
+             {"s226", "NOT READ YET"}, {"s260", "NOT KEPT: %s"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
     // No Kelvast(D) answers on the library link: its failure needs no long wait.
     g_deviceLink.SetSendTimeout(200);
@@ -77,6 +78,11 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
     device.SetTemperature(pt100 ? 20.0 + rng() % 100 : 100.0 + rng() % 500);
     for (uint16_t a = SADDR_ACTION; a <= SADDR_THRESHOLD_MIN + 1; ++a)
       if (rng() % 5 == 0) device.SetByte(a, 0xFF);
+    // Now and then a byte whose writes the device answers and does not store (drawn apart, so
+    // that the rounds above stay as they were).
+    std::mt19937 keepRng(seed ^ 0x4B45u);
+    const int unstored = keepRng() % 3 == 0 ? static_cast<int>(SADDR_ACTION + keepRng() % 7) : -1;
+    if (unstored >= 0) device.IgnoreWrites({static_cast<uint16_t>(unstored)});
     sim::SimPort port(board);
     ASSERT_TRUE(port.Start());
     ASSERT_TRUE(port.LinkAt(m_portsDir + "/COM1"));
@@ -134,6 +140,14 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
           return retry ? theApp.m_linkState == LINK_DIRECT_ACTIVE : !dlg.isVisible();
         }, 20000);
       }
+      // The read-back after a write that went whole comes with the next polls.
+      if (unstored >= 0 && dlg.isVisible()) {
+        WaitFor([&] {
+          for (const auto& b : m_boxes)
+            if (b.text.startsWith(QStringLiteral("NOT KEPT"))) return true;
+          return false;
+        }, 4000);
+      }
     });
     board->Speak();
     port.Stop();
@@ -144,7 +158,7 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
     label << "direct round " << round << " seed " << seed << " [" << (pt100 ? "Pt100" : "TC") << (early ? " early" : "")
           << " max=" << (typeMax ? "\"" + maxText + "\"" : "-") << " min=" << (typeMin ? "\"" + minText + "\"" : "-")
           << " lists=" << lists[0] << "," << lists[1] << "," << lists[2] << " cut=" << cutAfter
-          << (storeFirst ? " stored" : "") << (retry ? " Retry" : " Cancel") << "]: ";
+          << (storeFirst ? " stored" : "") << (retry ? " Retry" : " Cancel") << " unstored=" << unstored << "]: ";
     auto find = [&](const std::string& what) { findings.push_back(label.str() + what); };
     if (verbose) {
       std::cout << label.str() << (reached ? "" : "NOT REACHED");
@@ -161,7 +175,7 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
       if ((a < SADDR_ACTION || a > SADDR_THRESHOLD_MIN + 1) && after[a] != before[a])
         find("byte " + std::to_string(a) + " outside the write changed");
 
-    bool noAnswer = false, told = false, warned = false, refused = false;
+    bool noAnswer = false, told = false, warned = false, refused = false, notKept = false;
     const QString warning = plat::Resources::LoadString(IDS_LIMITS_WARNING_ITA);
     for (const auto& b : m_boxes) {
       if (b.text.startsWith(QStringLiteral("NO ANSWER"))) {
@@ -169,6 +183,8 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
         told = told || b.text.contains(QStringLiteral("NOT ALL WRITTEN"));
       } else if (b.text == warning) {
         warned = true;
+      } else if (b.text.startsWith(QStringLiteral("NOT KEPT"))) {
+        notKept = true;
       } else {
         refused = true;
       }
@@ -210,21 +226,28 @@ TEST_F(DirectLinkHunt, EntriesErasedBytesEarlyClicksAndCutLines) {
     checkByte(SADDR_HOLD, expectedHold, "hold");
     const bool whole = !refused && !writes.empty() && (!noAnswer || retry);
     if (whole) {
+      // What the board holds against what was asked: a byte the device did not store must have
+      // been named to the user, and only then.
+      std::vector<std::string> mismatches;
       if (after[SADDR_ACTION] != expectedAction || after[SADDR_EMERGENCY] != expectedEmergency ||
           after[SADDR_HOLD] != expectedHold)
-        find("lists hold " + std::to_string(after[SADDR_ACTION]) + "," + std::to_string(after[SADDR_EMERGENCY]) + "," +
-             std::to_string(after[SADDR_HOLD]) + ", expected " + std::to_string(expectedAction) + "," +
-             std::to_string(expectedEmergency) + "," + std::to_string(expectedHold));
+        mismatches.push_back("lists hold " + std::to_string(after[SADDR_ACTION]) + "," +
+                             std::to_string(after[SADDR_EMERGENCY]) + "," + std::to_string(after[SADDR_HOLD]) +
+                             ", expected " + std::to_string(expectedAction) + "," + std::to_string(expectedEmergency) +
+                             "," + std::to_string(expectedHold));
       if (!typedMax || !typedMin) {
         find("a threshold the device cannot hold was written");
       } else {
         const uint16_t max = *typedMax, min = std::min(*typedMin, *typedMax);
         const uint16_t gotMax = WordOf(after, SADDR_THRESHOLD_MAX), gotMin = WordOf(after, SADDR_THRESHOLD_MIN);
         if (gotMax != max || gotMin != min)
-          find("MAX/MIN hold " + std::to_string(gotMax) + "/" + std::to_string(gotMin) + ", expected " +
-               std::to_string(max) + "/" + std::to_string(min));
+          mismatches.push_back("MAX/MIN hold " + std::to_string(gotMax) + "/" + std::to_string(gotMin) +
+                               ", expected " + std::to_string(max) + "/" + std::to_string(min));
         if (*typedMin > *typedMax && !warned) find("MIN above MAX was not warned about");
       }
+      for (const std::string& m : mismatches)
+        if (unstored < 0 || !notKept) find(m + (unstored < 0 ? "" : " and the user was not told"));
+      if (notKept && mismatches.empty()) find("values named as not kept though the board holds them all");
     } else if (changed && typedMax && typedMin) {
       // A write cut short: each byte of a threshold holds what it held or what was asked (a word
       // may be left with one new byte when the line died between its two frames).

@@ -3,8 +3,8 @@
 // sensor measures, past them, garbage, MIN above MAX), any action, a line cut after 0 to 5 writes
 // answered with Retry or Cancel. After every round: no frame broke the wire rules; no word but
 // the thresholds, the action, the gain, the flags and the sensor type changed; a refusal changed
-// nothing; every word written holds a value its meaning allows; after Cancel a changed board was
-// explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
+// nothing; every word written holds a value its meaning allows; word 52, whose lists are left
+// alone, keeps what the board held; after Cancel a changed board was explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
 #include <QString>
 #include <cstdlib>
 #include <iostream>
@@ -57,6 +57,11 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
                                           EE_CAL_14,        EE_CAL_16,        EE_CAL_20, EE_CAL_22, EE_FLAGS};
     for (uint8_t w : calibration)
       if (rng() % 30 == 0) device.SetWord(w, 0x3FFF);
+    // Word 52 as boards hold it (drawn apart, so that the rounds above stay as they were): the
+    // lists are never touched here, so a write must leave it as it is.
+    std::mt19937 flagsRng(seed ^ 0x5252u);
+    static const uint16_t flags[] = {22, 1, 257, 278, 5 * 256 + 22};
+    if (flagsRng() % 2) device.SetWord(EE_FLAGS, flags[flagsRng() % 5]);
     OpenLinkAsAtStartUp();
     static const char* entries[] = {"0",    "20",   "95.5", "150",  "300",  "310", "310.1", "-60",
                                     "-61",  "850",  "851",  "1200", "1201", "-1",  "abc",   "99999"};
@@ -136,6 +141,9 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
         find("sensor type holds " + std::to_string(after[EE_SENSOR_TYPE / 2]));
       if (after[EE_TC_GAIN / 2] != before[EE_TC_GAIN / 2] && Value(after, EE_TC_GAIN) < 1)
         find("gain holds " + std::to_string(Value(after, EE_TC_GAIN)));
+      if (after[EE_FLAGS / 2] != before[EE_FLAGS / 2])
+        find("word 52 went from " + std::to_string(before[EE_FLAGS / 2]) + " to " + std::to_string(after[EE_FLAGS / 2]) +
+             " though its lists were left alone");
     }
   }
   EXPECT_GE(driven * 2, rounds);

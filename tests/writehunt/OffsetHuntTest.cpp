@@ -4,8 +4,9 @@
 // three writes, answered with Retry or Cancel. After every round: no frame broke the wire rules;
 // no word but the offset and the two thresholds changed; a refusal changed nothing; a write that
 // ended without a box reached the board whole, with every threshold showing where it did before
-// (within a count); after a cut, the board is untouched, whole after Retry, or the user was told
-// that part of the write did not arrive. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or others.
+// (within a count) and word 48 reading back as the offset the dialog goes by (never as none when
+// an offset was asked for); after a cut, the board is untouched, whole after Retry, or the user
+// was told that part of the write did not arrive. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or others.
 #include <QPushButton>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "LiveDisplayFixture.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
+#include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CalibrationLine.h"
 
@@ -87,7 +89,7 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
     };
     const MemoryImage before = device.Memory();
     m_boxes.clear();
-    double shift = 0, oldOffset = 0;
+    double shift = 0, oldOffset = 0, asked = 0, shownAfter = 0;
     bool wrote = false;
     std::string entry;
     COffsetDlg dlg;
@@ -102,6 +104,7 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
       oldOffset = dlg.DisplayOffset();
       const double reading = Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toDouble();
       entry = useGarbage ? junk : QString::number(std::trunc(reading + near)).toStdString();
+      asked = reset ? 0 : std::atof(entry.c_str()) - (reading - oldOffset);
       dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::fromStdString(entry));
       const size_t writes = Requests().Count();
       if (cutAfter >= 0) Requests().SilenceFromWrite(cutAfter);
@@ -119,6 +122,7 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
       // The offset the board now holds comes back with the read of word 48 that follows a write.
       if (wrote && (m_boxes.empty() || retry)) WaitFor([&] { return dlg.DisplayOffset() != oldOffset; }, 1500);
       shift = dlg.DisplayOffset() - oldOffset;
+      shownAfter = dlg.DisplayOffset();
     });
     Requests().Speak();
     const MemoryImage after = device.Memory();
@@ -158,6 +162,15 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
       }
     }
     if (whole && wrote && !CValueCodec::Fits16(Value(after, EE_DISPLAY_OFFSET))) find("offset word out of range");
+    if (whole && wrote) {
+      // The offset the dialog goes by is the one the board's word reads back as, and an offset
+      // asked for never reads back as none.
+      const double held = BoardCalibration::FromMemory(after).DisplayOffset();
+      if (held != shownAfter)
+        find("the dialog goes by an offset of " + std::to_string(shownAfter) + ", the board's word reads " +
+             std::to_string(held));
+      if (std::abs(asked) >= 1.0 && held == 0) find("an offset of " + std::to_string(asked) + " reads back as none");
+    }
   }
   EXPECT_GE(driven * 2, rounds);
   std::ostringstream all;
