@@ -5,14 +5,11 @@
 #include <QWindow>
 #include <cstdlib>
 
-#ifdef KELVAST_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace plat {
 
 std::optional<QPoint> WindowSystemOrigin(const QWidget& window) {
-#ifdef KELVAST_HAVE_XCB
   if (window.windowHandle() == nullptr) return std::nullopt;
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 == nullptr || x11->connection() == nullptr) return std::nullopt;
@@ -30,10 +27,6 @@ std::optional<QPoint> WindowSystemOrigin(const QWidget& window) {
   // Qt works in device-independent pixels; the server in the screen's own.
   const qreal ratio = window.devicePixelRatioF();
   return ratio > 0 ? QPoint(qRound(origin.x() / ratio), qRound(origin.y() / ratio)) : origin;
-#else
-  (void)window;
-  return std::nullopt;
-#endif
 }
 
 }  // namespace plat
