@@ -12,6 +12,7 @@
 #include "ActivityLamp.h"
 #include "CCommandButton.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -332,6 +333,8 @@ void COffsetDlg::OnLinkFailed() {
   // Part of a write may have reached the board: the user is told, and Retry sends it all again.
   if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     if (m_writeInProgress) {
       m_nextWrite = 0;
       Progress(IDC_PROGRESS).SetPos(0);

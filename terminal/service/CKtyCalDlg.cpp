@@ -5,6 +5,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -190,6 +191,8 @@ void CKtyCalDlg::OnLinkFailed() {
   const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
   if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     g_serialLink.InsON();
     if (m_batch.Cut()) {
       if (!m_cursorSaved) {

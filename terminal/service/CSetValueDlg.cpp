@@ -3,6 +3,7 @@
 #include "CCommandButton.h"
 #include "CWriteBatch.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ProductionSupport.h"
@@ -155,6 +156,8 @@ void CSetValueDlg::OnLinkFailed() {
   const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(),
                                 plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
   if (answer == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     ReadAddress();
   } else {
     EndDialog(0);

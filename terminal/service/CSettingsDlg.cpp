@@ -5,6 +5,7 @@
 #include "CLabelControl.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ServiceLinkAccess.h"
@@ -249,6 +250,8 @@ void CSettingsDlg::OnLinkFailed() {
   const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
   if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     m_writeCounter = 0;
     m_gauge.SetValue(0);
     if (m_batch.Cut()) {

@@ -6,6 +6,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -267,6 +268,8 @@ void CTcCalDlg::OnLinkFailed() {
   const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
   if (!IsRunning()) return;
   if (answer == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     if (m_batch.Cut()) {
       if (!m_cursorSaved) {
         BeginWaitCursor();
