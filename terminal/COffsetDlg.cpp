@@ -135,9 +135,7 @@ bool COffsetDlg::OnInitDialog() {
 
 void COffsetDlg::SendRead(uint8_t word) {
   const LinkRequest read[] = {{CMD_EE_READ, word}};
-  g_serialLink.InsON();
   SendRequests(read);
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::ReadSensorType() {
@@ -155,15 +153,11 @@ void COffsetDlg::ReadSensorType() {
 
 void COffsetDlg::ReadCalibrationWords() {
   // Word 8 comes last and starts the polling.
-  g_serialLink.InsON();
   SendRequests(ReadBatches::DisplayWords(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::PollDevice() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::OffsetPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::SetGaugeRanges() {
@@ -273,9 +267,7 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
 
 void COffsetDlg::SendNextWrite() {
   const PendingWrite& w = m_writes[m_nextWrite];
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(w.value), w.word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, g_valueCodec.Encode16(w.value), w.word);
 }
 
 void COffsetDlg::OnWriteAcknowledged() {
@@ -299,9 +291,7 @@ void COffsetDlg::OnWriteAcknowledged() {
   m_nextWrite = 0;
   m_writeInProgress = false;
   m_initialRead = false;
-  g_serialLink.InsON();
   SendRequests(reads);
-  g_serialLink.InsOFF();
   SetTimer(TIMER_POLL, kPollPauseMs);
   Progress(IDC_PROGRESS).SetPos(0);
 }

@@ -16,8 +16,18 @@ uint8_t CLinkDialog::WordOfReply(const ReplyFrame& frame) {
   return static_cast<uint8_t>(frame.Header() - CMD_EE_WRITE);
 }
 
+CLinkDialog::LinkPause::LinkPause() { g_serialLink.InsON(); }
+
+CLinkDialog::LinkPause::~LinkPause() { g_serialLink.InsOFF(); }
+
+bool CLinkDialog::SendCommand(int command, uint16_t value, uint8_t offset) {
+  const LinkPause pause;
+  return g_deviceLink.SendCommand(command, Handle(), value, offset);
+}
+
 void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
   const plat::MessageTargetPtr window = Handle();
+  const LinkPause pause;
   for (const LinkRequest& r : batch) g_deviceLink.SendCommand(r.command, window, r.word, 0);
 }
 

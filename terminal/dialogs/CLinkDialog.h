@@ -41,8 +41,21 @@ class CLinkDialog : public plat::DialogBase {
   unsigned char* TakeReplyBlock();
   // The word number an EE read or write reply answers: its header less 0xC1.
   static uint8_t WordOfReply(const ReplyFrame& frame);
-  // Queues the requests of a batch to this dialog, in their order; the caller brackets them with
-  // InsON and InsOFF, so that a batch goes on the wire whole.
+
+  // While it lives the serial link starts no new send (CSerial::InsON, then InsOFF at its end), so
+  // the commands queued meanwhile go on the wire as one batch. Pauses do not nest: the serial
+  // link's pause is one flag, which the inner pause would lift.
+  class LinkPause {
+   public:
+    LinkPause();
+    ~LinkPause();
+    LinkPause(const LinkPause&) = delete;
+    LinkPause& operator=(const LinkPause&) = delete;
+  };
+  // One command to this dialog, as a batch of its own; the arguments are CDeviceLink::SendCommand's.
+  // True when its one reply (or failure) will come.
+  bool SendCommand(int command, uint16_t value = 0, uint8_t offset = 0);
+  // The requests of a batch to this dialog, in their order, as one batch.
   void SendRequests(std::span<const LinkRequest> batch);
 
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) final;

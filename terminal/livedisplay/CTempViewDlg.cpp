@@ -159,9 +159,7 @@ void CTempViewDlg::SetUpControls() {
 
 void CTempViewDlg::SendRead(uint8_t word) {
   const LinkRequest read[] = {{CMD_EE_READ, word}};
-  g_serialLink.InsON();
   SendRequests(read);
-  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::ReadSensorType() {
@@ -186,15 +184,11 @@ void CTempViewDlg::ReadCalibrationWords(int type) {
   if (!m_flagsFresh) batch.push_back({CMD_EE_READ, EE_FLAGS});
   m_flagsFresh = false;
   batch.insert(batch.end(), words.begin(), words.end());
-  g_serialLink.InsON();
   SendRequests(batch);
-  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::PollDevice() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::DisplayPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 // ---- replies --------------------------------------------------------------------------------------

@@ -163,22 +163,16 @@ void CCalibrationDlg::SelectRow(int row) {
 }
 
 void CCalibrationDlg::ReadSensorType() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, EE_SENSOR_TYPE);
 }
 
 void CCalibrationDlg::SendCalibrationBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::CalibrationWords(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::SendPollBatch() {
   if (!IsKnownType(m_sensorType)) return;
-  g_serialLink.InsON();
   SendRequests(ReadBatches::CalibrationPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::OnTimer(int id) {
@@ -554,10 +548,9 @@ void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount)
 }
 
 void CCalibrationDlg::SendBatch() {
-  g_serialLink.InsON();
+  const LinkPause pause;
   // A write the link turned away has posted its failure: nothing more follows it.
   if (m_batch.Send(Handle())) g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::OnBatchWritten() {

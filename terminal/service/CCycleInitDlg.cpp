@@ -47,9 +47,7 @@ bool CCycleInitDlg::OnInitDialog() {
   EnableWindow(IDC_INIT_CONTINUE, false);
 
   production::EnsureLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_IDENTIFY);
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;
 }
@@ -142,9 +140,7 @@ void CCycleInitDlg::OnContinue() {
 
 void CCycleInitDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, m_chain.CodedOf(word), word);
 }
 
 int CCycleInitDlg::SaveCycleState() {

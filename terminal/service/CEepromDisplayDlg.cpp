@@ -162,17 +162,13 @@ void CEepromDisplayDlg::SetEditing(bool enable) {
 }
 
 void CEepromDisplayDlg::SendRead(int word) {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), static_cast<uint16_t>(word), 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, static_cast<uint16_t>(word));
 }
 
 void CEepromDisplayDlg::SendWrite(int word, int value) {
   const std::optional<uint16_t> coded = CWriteBatch::RawCoded(value);
   if (!coded || word < 0 || !IsMemoryWord(static_cast<unsigned>(word))) return;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(word));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(word));
 }
 
 void CEepromDisplayDlg::StartDump() {

@@ -110,15 +110,11 @@ void CKtyCalDlg::SetTexts() {
 }
 
 void CKtyCalDlg::SendOpeningBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::KtyOpening());
-  g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::SendPollBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::KtyPoll());
-  g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::OnTimer(int id) {
@@ -193,7 +189,7 @@ void CKtyCalDlg::OnLinkFailed() {
   if (answer == plat::IDRETRY) {
     // The adapter may have been pulled and put back: a port that hung up opens again first.
     ReopenLibraryLinkForRetry();
-    g_serialLink.InsON();
+    const LinkPause pause;
     if (m_batch.Cut()) {
       if (!m_cursorSaved) {
         BeginWaitCursor();
@@ -202,7 +198,6 @@ void CKtyCalDlg::OnLinkFailed() {
       m_batch.Send(Handle());
     }
     g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-    g_serialLink.InsOFF();
     return;
   }
   KillTimer(TIMER_POLL);
@@ -272,9 +267,8 @@ void CKtyCalDlg::OnWrite() {
     m_cursorSaved = true;
   }
   m_batch = batch;
-  g_serialLink.InsON();
+  const LinkPause pause;
   m_batch.Send(Handle());
-  g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::RestoreCursor() {

@@ -42,9 +42,7 @@ bool CReadEepromDlg::OnInitDialog() {
 }
 
 void CReadEepromDlg::ReadNextWord() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, m_word);
 }
 
 void CReadEepromDlg::OnLinkFailed() {

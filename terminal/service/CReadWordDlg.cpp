@@ -41,9 +41,7 @@ bool CReadWordDlg::OnInitDialog() {
     return true;
   }
   OpenServiceLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_wordNumber)), 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, g_valueCodec.Encode16(static_cast<int16_t>(m_wordNumber)));
   return true;
 }
 

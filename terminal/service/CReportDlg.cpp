@@ -158,9 +158,7 @@ void CReportDlg::WriteHeader() {
 }
 
 void CReportDlg::ReadNextWord() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, m_word);
 }
 
 void CReportDlg::WriteDumpLine(int first) {
@@ -195,9 +193,7 @@ void CReportDlg::OnLinkFailed() {
 
 void CReportDlg::CheckChecksumWord() {
   m_checking = true;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_CHECKSUM_CAL, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, EE_CHECKSUM_CAL);
 }
 
 // The record stands; what is not known is whether the board holds its checksum.
@@ -242,10 +238,8 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     }
     m_command = CMD_EE_WRITE;
     m_word = EE_CHECKSUM_CAL;
-    g_serialLink.InsON();
     // The checksum is a 14-bit pattern, written as it stands (not as a signed value).
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *CWriteBatch::RawCoded(m_checksumValue), EE_CHECKSUM_CAL);
-    g_serialLink.InsOFF();
+    SendCommand(CMD_EE_WRITE, *CWriteBatch::RawCoded(m_checksumValue), EE_CHECKSUM_CAL);
     return;
   }
   if (m_command == CMD_EE_WRITE && wParam == CMD_EE_WRITE) {

@@ -49,9 +49,7 @@ bool CSendCommandDlg::OnInitDialog() {
     production::EnsureLink();
     const uint16_t value =
         m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
-    g_serialLink.InsON();
-    g_deviceLink.SendCommand(m_command, Handle(), value, m_wordNumber);
-    g_serialLink.InsOFF();
+    SendCommand(m_command, value, m_wordNumber);
   }
   // Any other command: nothing is sent; the dialog waits for the user.
   return true;

@@ -116,9 +116,7 @@ void CSendKtyDlg::WriteWord(int word) {
     case EE_CAL_14: coded = m_coded14; break;
     default: coded = m_coded16; break;
   }
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, static_cast<uint8_t>(word));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, coded, static_cast<uint8_t>(word));
 }
 
 void CSendKtyDlg::OnLinkFailed() {

@@ -92,9 +92,7 @@ void CSetValueDlg::ReadAddress() {
   // An odd number names no word: the board would turn the frame away.
   if (!m_reading || m_address < 0 || m_address > kLastWord || !IsMemoryWord(static_cast<unsigned>(m_address))) return;
   ++m_readsOutstanding;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_address)), 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, g_valueCodec.Encode16(static_cast<int16_t>(m_address)));
 }
 
 void CSetValueDlg::OnCommand(int id, int code) {
@@ -126,9 +124,7 @@ void CSetValueDlg::OnWrite() {
     production::ShowRefusal(this, "s14", QString::number(m_address));
     return;
   }
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(m_address));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(m_address));
 }
 
 void CSetValueDlg::OnExit() {

@@ -204,10 +204,9 @@ void CSettingsDlg::SetTexts() {
 }
 
 void CSettingsDlg::SendPoll() {
-  g_serialLink.InsON();
+  const LinkPause pause;
   g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
   g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  g_serialLink.InsOFF();
 }
 
 void CSettingsDlg::OnTimer(int id) {
@@ -255,9 +254,8 @@ void CSettingsDlg::OnLinkFailed() {
     m_writeCounter = 0;
     m_gauge.SetValue(0);
     if (m_batch.Cut()) {
-      g_serialLink.InsON();
+      const LinkPause pause;
       m_batch.Send(Handle());
-      g_serialLink.InsOFF();
     } else {
       EnableWindow(IDC_WRITE, true);
     }
@@ -315,9 +313,8 @@ void CSettingsDlg::OnWrite() {
   m_writeCounter = 0;
   m_gauge.SetValue(0);
   m_batch = batch;
-  g_serialLink.InsON();
+  const LinkPause pause;
   m_batch.Send(Handle());
-  g_serialLink.InsOFF();
 }
 
 void CSettingsDlg::OnExit() {

@@ -55,9 +55,7 @@ bool CShowSettingsDlg::OnInitDialog() {
   EnableWindow(IDC_SHOW_STOP, false);
 
   production::EnsureLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_IDENTIFY);
   return true;
 }
 
@@ -154,9 +152,7 @@ void CShowSettingsDlg::OnAccept() {
 
 void CShowSettingsDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, m_chain.CodedOf(word), word);
 }
 
 void CShowSettingsDlg::OnCommand(int id, int code) {

@@ -138,15 +138,11 @@ void CTcCalDlg::SetTexts() {
 }
 
 void CTcCalDlg::SendReadBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::ThermocoupleOpening());
-  g_serialLink.InsOFF();
 }
 
 void CTcCalDlg::SendPollBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::ThermocouplePoll());
-  g_serialLink.InsOFF();
 }
 
 void CTcCalDlg::OnTimer(int id) {
@@ -275,9 +271,8 @@ void CTcCalDlg::OnLinkFailed() {
         BeginWaitCursor();
         m_cursorSaved = true;
       }
-      g_serialLink.InsON();
+      const LinkPause pause;
       m_batch.Send(Handle());
-      g_serialLink.InsOFF();
     }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
@@ -435,9 +430,11 @@ bool CTcCalDlg::Write() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;
-  g_serialLink.InsON();
-  const bool queued = m_batch.Send(Handle());
-  g_serialLink.InsOFF();
+  bool queued = false;
+  {
+    const LinkPause pause;
+    queued = m_batch.Send(Handle());
+  }
   // A write the link turned away has posted its failure: nothing more follows it.
   if (queued) SendPollBatch();
   return true;
