@@ -56,7 +56,7 @@ void CAboutDlg::RegisterTemplate() {
 }
 
 bool CAboutDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
 
   CLabelControl title;
@@ -110,8 +110,8 @@ void CAboutDlg::OnCancel() {
 
 void CAboutDlg::OnClose() { End(m_result); }
 
-void CAboutDlg::OnCommand(int id, int code) {
-  if (id == IDC_OK && code == plat::BN_CLICKED) {
+void CAboutDlg::OnClick(int id) {
+  if (id == IDC_OK) {
     m_result = 0;
     End(m_result);
   }

@@ -86,7 +86,7 @@ void COffsetDlg::RegisterTemplate() {
 // ---- opening ------------------------------------------------------------------------------------
 
 bool COffsetDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_ending = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_mainGauge.Attach(GetControl(IDC_MAIN_GAUGE));
@@ -352,12 +352,15 @@ void COffsetDlg::EnableButtons() {
 }
 
 void COffsetDlg::OnCommand(int id, int code) {
-  if (id == IDC_SET && code == plat::BN_CLICKED)
+  if (id == IDC_WANTED && code == plat::EN_CHANGE) FilterEntry();
+  CLinkDialog::OnCommand(id, code);
+}
+
+void COffsetDlg::OnClick(int id) {
+  if (id == IDC_SET)
     OnSet();
-  else if (id == IDC_RESET && code == plat::BN_CLICKED)
+  else if (id == IDC_RESET)
     OnReset();
-  else if (id == IDC_WANTED && code == plat::EN_CHANGE)
-    FilterEntry();
 }
 
 void COffsetDlg::OnSet() {

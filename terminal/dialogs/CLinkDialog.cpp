@@ -4,6 +4,7 @@
 #include "CRedmark.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "components/ComResult.h"
 #include "protocol/CommandCodes.h"
 
 CLinkDialog::CLinkDialog(int templateId, QWidget* parent) : plat::DialogBase(templateId, parent) {}
@@ -29,6 +30,52 @@ void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
   const plat::MessageTargetPtr window = Handle();
   const LinkPause pause;
   for (const LinkRequest& r : batch) g_deviceLink.SendCommand(r.command, window, r.word, 0);
+}
+
+bool CLinkDialog::OnInitDialog() {
+  m_ended = false;
+  return plat::DialogBase::OnInitDialog();
+}
+
+void CLinkDialog::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  g_deviceLink.CancelPending();
+  EndDialog(result);
+}
+
+void CLinkDialog::OnOK() {
+  if (!m_waysOut) plat::DialogBase::OnOK();
+}
+
+void CLinkDialog::OnCancel() {
+  if (m_waysOut)
+    End(m_waysOut->cancelled);
+  else
+    plat::DialogBase::OnCancel();
+}
+
+void CLinkDialog::OnClose() {
+  if (m_waysOut && m_waysOut->closed)
+    End(*m_waysOut->closed);
+  else
+    plat::DialogBase::OnClose();
+}
+
+void CLinkDialog::Clicked(int id) {
+  if (m_waysOut && id == m_waysOut->cancelButton)
+    OnCancel();
+  else
+    OnClick(id);
+}
+
+void CLinkDialog::OnCommand(int id, int code) {
+  // A Forms button reports its click as its own event too: it is taken from there alone.
+  if (code == plat::BN_CLICKED && GetControl(id) == nullptr) Clicked(id);
+}
+
+void CLinkDialog::OnControlEvent(int id, int32_t dispid) {
+  if (dispid == plat::DISPID_CLICK) Clicked(id);
 }
 
 void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "protocol/ReadBatches.h"
@@ -29,12 +30,38 @@ class CLinkDialog : public plat::DialogBase {
  protected:
   // The lamp every reply and every failure steps before the dialog sees it; none by default.
   void SetReplyLamp(CRedmark* lamp) { m_replyLamp = lamp; }
-  // False once the dialog is ending: replies still arriving are freed unseen.
-  virtual bool TakesReplies() const { return true; }
+  // False once the dialog is ending: replies still arriving are freed unseen. By default from End on.
+  virtual bool TakesReplies() const { return !m_ended; }
   // A reply to the command whose reply code is `command`; the frame is the block's bytes 0-3.
   virtual void OnReply(plat::WPARAM command, const ReplyFrame& frame) = 0;
   // The link gave up on a command (LINK_REPLY_FAILED).
   virtual void OnLinkFailed() {}
+  // A click on a button of the dialog: a Forms button's click event or a Windows button's
+  // BN_CLICKED (a radio button's included). Nothing by default.
+  virtual void OnClick(int) {}
+
+  // Each run starts afresh (not ended); a dialog's OnInitDialog calls it first.
+  bool OnInitDialog() override;
+  // Ends the run once. The first call empties the device link's queue (CDeviceLink::CancelPending)
+  // and ends with `result`; a later call does nothing (a close that comes while a failure box is up,
+  // a reply that was already waiting).
+  void End(int result);
+  bool Ended() const { return m_ended; }
+
+  // The ways out of a dialog that runs a device sequence (the production dialogs), named once in its
+  // constructor: Enter does nothing (the dialog's own buttons act); Esc and a click on
+  // `cancelButton` go to OnCancel, which ends the run (End) with `cancelled`; the title bar's close
+  // box ends it with `closed`, or acts as Esc when there is none. A dialog that names none keeps the
+  // plain dialog's keys.
+  struct WaysOut {
+    int cancelButton;
+    int cancelled;
+    std::optional<int> closed = std::nullopt;
+  };
+  void SetWaysOut(const WaysOut& ways) { m_waysOut = ways; }
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
 
   // Within OnReply: hands the whole reply block (LINK_REPLY_BLOCK_SIZE bytes from malloc) to the
   // caller, who frees it with free() from then on. Null outside OnReply or once taken.
@@ -59,12 +86,21 @@ class CLinkDialog : public plat::DialogBase {
   void SendRequests(std::span<const LinkRequest> batch);
 
   void OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) final;
+  // Takes a Windows button's BN_CLICKED to OnClick. A dialog that wants other notifications
+  // (EN_CHANGE, EN_KILLFOCUS) takes them in its own OnCommand and hands the rest on here.
+  void OnCommand(int id, int code) override;
+  // Takes the click events of the Forms buttons to OnClick.
+  void OnControlEvent(int id, int32_t dispid) final;
 
  private:
   struct BlockFree {
     void operator()(unsigned char* block) const { std::free(block); }
   };
 
+  void Clicked(int id);
+
   CRedmark* m_replyLamp = nullptr;
+  std::optional<WaysOut> m_waysOut;
+  bool m_ended = false;
   std::unique_ptr<unsigned char, BlockFree> m_block;  // the reply being handled
 };

@@ -61,7 +61,7 @@ void CTempViewDlg::DoDataExchange(plat::DataExchange& dx) {
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CTempViewDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_ending = false;
   if (m_productionMode == 1) m_presetPending = 1;
 
@@ -347,8 +347,7 @@ void CTempViewDlg::SetGaugeRange(bool setValue) {
 
 // ---- buttons and ways out -----------------------------------------------------------------------
 
-void CTempViewDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CTempViewDlg::OnClick(int id) {
   if (id == IDC_TV_EXIT)
     OnExit();
   else if (id == IDC_TV_WRITE)

@@ -89,7 +89,7 @@ void CCalibrationDlg::DoDataExchange(plat::DataExchange& dx) {
 
 bool CCalibrationDlg::OnInitDialog() {
   m_exchanging = true;  // the base's first exchange is no edit being left
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_exchanging = false;
   m_result = -1;
   m_writeCorrectionPending = m_writePointsPending = m_presetsPending = m_endAfterReread = 0;
@@ -416,11 +416,10 @@ double CCalibrationDlg::ToDegrees(double quantity) const {
 }
 
 void CCalibrationDlg::OnCommand(int id, int code) {
-  if (code == plat::BN_CLICKED && id == IDC_RADIO_DEGREES) SelectRow(0);
-  if (code == plat::BN_CLICKED && id == IDC_RADIO_QUANTITY) SelectRow(1);
   if (code == plat::EN_KILLFOCUS &&
       (id == IDC_DEGREES_LOW || id == IDC_DEGREES_HIGH || id == IDC_QUANTITY_LOW || id == IDC_QUANTITY_HIGH))
     OnEditLeft(id);
+  CLinkDialog::OnCommand(id, code);
 }
 
 void CCalibrationDlg::OnEditLeft(int id) {
@@ -440,9 +439,10 @@ void CCalibrationDlg::OnEditLeft(int id) {
   m_exchanging = false;
 }
 
-void CCalibrationDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CCalibrationDlg::OnClick(int id) {
   switch (id) {
+    case IDC_RADIO_DEGREES: SelectRow(0); break;
+    case IDC_RADIO_QUANTITY: SelectRow(1); break;
     case IDC_CANCEL: OnCancel(); break;
     case IDC_MEMO_HIGH: OnMemoHigh(); break;
     case IDC_MEMO_LOW: OnMemoLow(); break;

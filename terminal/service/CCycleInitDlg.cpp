@@ -15,15 +15,14 @@ constexpr const char* kSection = "INIT_CICLO_TARATURA";
 }  // namespace
 
 CCycleInitDlg::CCycleInitDlg(QWidget* parent) : CLinkDialog(IDD_CYCLE_INIT, parent) {
+  SetWaysOut({.cancelButton = IDC_INIT_EXIT, .cancelled = production::kClosed, .closed = production::kFailed});
   RegisterProductionResources();
 }
 
 CCycleInitDlg::~CCycleInitDlg() = default;
 
 bool CCycleInitDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_boardKind = m_chainStep = -1;
   m_lowerThreshold = m_upperThreshold = m_action = m_sensorType = m_outputType = m_lot = m_emergencyAction = -1;
 
@@ -52,10 +51,8 @@ bool CCycleInitDlg::OnInitDialog() {
   return false;
 }
 
-void CCycleInitDlg::OnCommand(int id, int code) {
-  if (code != plat::BN_CLICKED) return;
+void CCycleInitDlg::OnClick(int id) {
   if (id == IDC_INIT_CONTINUE) OnContinue();
-  if (id == IDC_INIT_EXIT) OnCancel();
 }
 
 void CCycleInitDlg::OnLinkFailed() {
@@ -151,14 +148,3 @@ int CCycleInitDlg::SaveCycleState() {
   return saved ? 1 : 0;
 }
 
-void CCycleInitDlg::OnCancel() { End(production::kClosed); }
-
-void CCycleInitDlg::OnClose() { End(m_result); }
-
-void CCycleInitDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kTextSize = 256;
 constexpr size_t kMessageSize = 200;
 constexpr int kFieldChars = 20;
@@ -96,7 +95,7 @@ void CEepromDisplayDlg::RegisterTemplate() {
 }
 
 bool CEepromDisplayDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
   m_dumping = 0;
   m_readBackThenDump = 0;
@@ -229,10 +228,10 @@ void CEepromDisplayDlg::WriteChecksum() {
 
 void CEepromDisplayDlg::OnCommand(int id, int code) {
   if (id == IDC_ADDRESS && code == plat::EN_KILLFOCUS) ReadWord();
+  CLinkDialog::OnCommand(id, code);
 }
 
-void CEepromDisplayDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CEepromDisplayDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     WriteWord();
   } else if (id == IDC_WRITE_CHECKSUM) {

@@ -69,7 +69,7 @@ void CKtyCalDlg::DoDataExchange(plat::DataExchange& dx) {
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CKtyCalDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_lamp.Attach(GetControl(IDC_LAMP));
   if (g_lcdFont) {
     SetDlgItemFont(IDC_LOW_TEMP, *g_lcdFont);
@@ -207,8 +207,7 @@ void CKtyCalDlg::OnLinkFailed() {
 
 // ---- buttons --------------------------------------------------------------------------------------
 
-void CKtyCalDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CKtyCalDlg::OnClick(int id) {
   switch (id) {
     case IDC_MEMO_LOW: OnMemoLow(); break;
     case IDC_MEMO_HIGH: OnMemoHigh(); break;

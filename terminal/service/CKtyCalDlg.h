@@ -52,7 +52,7 @@ class CKtyCalDlg : public CLinkDialog {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
 

@@ -15,15 +15,14 @@ constexpr const char* kSection = "READ_EEPROM";
 }  // namespace
 
 CReadEepromDlg::CReadEepromDlg(QWidget* parent) : CLinkDialog(IDD_READ_EEPROM, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed});
   RegisterProductionResources();
 }
 
 CReadEepromDlg::~CReadEepromDlg() = default;
 
 bool CReadEepromDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_storedChecksum = 0;
   m_words.fill(0);
   SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s0", "", 255));
@@ -72,16 +71,3 @@ void CReadEepromDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   }
 }
 
-void CReadEepromDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
-void CReadEepromDlg::OnCancel() { End(production::kClosed); }
-
-void CReadEepromDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

@@ -34,7 +34,7 @@ void CReadWordDlg::DoDataExchange(plat::DataExchange& dx) { plat::DDX_Text(dx, I
 
 bool CReadWordDlg::OnInitDialog() {
   m_text = LanguageText("INVISIBILE", "s1", "", kTextSize);
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   if (m_wordNumber < 0 || m_wordNumber > EE_LAST_WORD) {
     // Nothing to read: end at once rather than wait for an answer that never comes.
     EndDialog(static_cast<int>(LINK_REPLY_FAILED));

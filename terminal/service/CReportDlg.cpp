@@ -45,7 +45,10 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
-CReportDlg::CReportDlg(QWidget* parent) : CLinkDialog(IDD_REPORT, parent) { RegisterProductionResources(); }
+CReportDlg::CReportDlg(QWidget* parent) : CLinkDialog(IDD_REPORT, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed});
+  RegisterProductionResources();
+}
 
 CReportDlg::~CReportDlg() = default;
 
@@ -76,9 +79,7 @@ bool CReportDlg::HasRecord(int lot, int sensorType, int serial) {
 }
 
 bool CReportDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_command = -1;
   m_checking = false;
   m_word = 255;
@@ -198,7 +199,7 @@ void CReportDlg::CheckChecksumWord() {
 
 // The record stands; what is not known is whether the board holds its checksum.
 void CReportDlg::EndUnconfirmed() {
-  if (m_ended) return;
+  if (Ended()) return;
   production::ShowRefusal(this, "s24",
                           {QString::number(m_serialNumber), QString::asprintf("%04X", m_checksumValue),
                            LanguageText("DISPLAY_EEPROM", "s0", "", 255)});
@@ -248,10 +249,6 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   }
 }
 
-void CReportDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
 void CReportDlg::OnCancel() {
   // Once the record is in the file, leaving only leaves word 36 unconfirmed.
   if (m_command == CMD_EE_WRITE) {
@@ -261,10 +258,3 @@ void CReportDlg::OnCancel() {
   End(production::kClosed);
 }
 
-void CReportDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

@@ -37,14 +37,15 @@ bool ReadDefault(const char* key, long long& value) {
 
 }  // namespace
 
-CSendKtyDlg::CSendKtyDlg(QWidget* parent) : CLinkDialog(IDD_SEND_KTY, parent) { RegisterProductionResources(); }
+CSendKtyDlg::CSendKtyDlg(QWidget* parent) : CLinkDialog(IDD_SEND_KTY, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed, .closed = production::kFailed});
+  RegisterProductionResources();
+}
 
 CSendKtyDlg::~CSendKtyDlg() = default;
 
 bool CSendKtyDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_chainStep = -1;
   SetWindowText(LanguageText(kSection, "s0", "", 255));
   SetDlgItemText(IDC_PROD_MESSAGE, LanguageText(kSection, "s1", "", 255));
@@ -148,18 +149,3 @@ void CSendKtyDlg::OnReply(plat::WPARAM wParam, const ReplyFrame&) {
   }
 }
 
-void CSendKtyDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
-void CSendKtyDlg::OnCancel() { End(production::kClosed); }
-
-void CSendKtyDlg::OnClose() { End(m_result); }
-
-void CSendKtyDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

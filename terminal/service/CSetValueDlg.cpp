@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kMessageSize = 200;
 
 plat::DialogItem Item(plat::ItemClass kind, const char* clsid, int id, int x, int y, int w, int h) {
@@ -66,7 +65,7 @@ bool CSetValueDlg::OnInitDialog() {
   // Filling the address field reports a change: no read before the link is opened below, which
   // may empty the queue and would leave such a read counted but never answered.
   m_reading = false;
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_current.Attach(GetControl(IDC_CURRENT));
   m_current.SetCaption(QString());
   struct Caption {
@@ -96,6 +95,7 @@ void CSetValueDlg::ReadAddress() {
 }
 
 void CSetValueDlg::OnCommand(int id, int code) {
+  CLinkDialog::OnCommand(id, code);
   if (id != IDC_ADDRESS || code != plat::EN_CHANGE) return;
   if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
     m_current.SetCaption(QString());
@@ -104,8 +104,7 @@ void CSetValueDlg::OnCommand(int id, int code) {
   if (UpdateData(true)) ReadAddress();
 }
 
-void CSetValueDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CSetValueDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     OnWrite();
   } else if (id == IDC_EXIT) {

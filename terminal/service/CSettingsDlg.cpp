@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kTextSize = 200;
 constexpr const char* kSection = "IMPOSTAZIONI";
 constexpr uint32_t kLcdGreenOle = 0x00C600;  // RGB(0, 198, 0) as 0x00BBGGRR
@@ -132,7 +131,7 @@ void CSettingsDlg::DoDataExchange(plat::DataExchange& dx) {
 
 bool CSettingsDlg::OnInitDialog() {
   // The members go into the fields before the lists are filled, so the lists start at entry 0.
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   OpenServiceLink();
   m_writeCounter = 0;
   m_lamp.Attach(GetControl(IDC_LAMP));
@@ -266,8 +265,7 @@ void CSettingsDlg::OnLinkFailed() {
   EndDialog(0);
 }
 
-void CSettingsDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CSettingsDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     OnWrite();
   } else if (id == IDC_EXIT) {

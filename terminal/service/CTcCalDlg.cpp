@@ -84,7 +84,7 @@ void CTcCalDlg::DoDataExchange(plat::DataExchange& dx) { plat::DDX_Text(dx, IDC_
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CTcCalDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
   m_refPresetPending = m_guided == 1 ? 1 : 0;
   m_writePending = 0;
@@ -284,8 +284,7 @@ void CTcCalDlg::OnLinkFailed() {
 
 // ---- buttons --------------------------------------------------------------------------------------
 
-void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CTcCalDlg::OnClick(int id) {
   switch (id) {
     case IDC_MEMO_LOW_TC:
       if (!CanCapture(id)) break;
