@@ -34,7 +34,20 @@ void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
 
 bool CLinkDialog::OnInitDialog() {
   m_ended = false;
+  m_waitCursorHeld = false;
   return plat::DialogBase::OnInitDialog();
+}
+
+void CLinkDialog::HoldWaitCursor() {
+  if (m_waitCursorHeld) return;
+  m_waitCursorHeld = true;
+  BeginWaitCursor();
+}
+
+void CLinkDialog::ReleaseWaitCursor() {
+  if (!m_waitCursorHeld) return;
+  m_waitCursorHeld = false;
+  EndWaitCursor();
 }
 
 void CLinkDialog::End(int result) {

@@ -40,13 +40,19 @@ class CLinkDialog : public plat::DialogBase {
   // BN_CLICKED (a radio button's included). Nothing by default.
   virtual void OnClick(int) {}
 
-  // Each run starts afresh (not ended); a dialog's OnInitDialog calls it first.
+  // Each run starts afresh (not ended, no write's wait cursor); a dialog's OnInitDialog calls it
+  // first.
   bool OnInitDialog() override;
   // Ends the run once. The first call empties the device link's queue (CDeviceLink::CancelPending)
   // and ends with `result`; a later call does nothing (a close that comes while a failure box is up,
   // a reply that was already waiting).
   void End(int result);
   bool Ended() const { return m_ended; }
+
+  // The wait cursor of a write on its way: shown once however often it is asked for while the write
+  // goes on, taken back by ReleaseWaitCursor (and at the end of the run).
+  void HoldWaitCursor();
+  void ReleaseWaitCursor();
 
   // The ways out of a dialog that runs a device sequence (the production dialogs), named once in its
   // constructor: Enter does nothing (the dialog's own buttons act); Esc and a click on
@@ -102,5 +108,6 @@ class CLinkDialog : public plat::DialogBase {
   CRedmark* m_replyLamp = nullptr;
   std::optional<WaysOut> m_waysOut;
   bool m_ended = false;
+  bool m_waitCursorHeld = false;
   std::unique_ptr<unsigned char, BlockFree> m_block;  // the reply being handled
 };

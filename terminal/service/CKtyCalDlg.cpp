@@ -81,7 +81,6 @@ bool CKtyCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
   m_batch.Clear();
-  m_cursorSaved = false;
   calib::EnsureLink();
   SendOpeningBatch();
   return true;
@@ -139,7 +138,7 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     } else {
       Progress(IDC_PROGRESS).SetPos(0);
       m_writeStep = 0;
-      RestoreCursor();
+      ReleaseWaitCursor();
     }
   }
 }
@@ -165,7 +164,7 @@ void CKtyCalDlg::OnWordReply(uint8_t word) {
         SetTimer(TIMER_POLL, kPollMs);
       } else {
         KillTimer(TIMER_POLL);
-        RestoreCursor();
+        ReleaseWaitCursor();
         g_deviceLink.CancelPending();
         EndDialog(1221);
       }
@@ -176,7 +175,7 @@ void CKtyCalDlg::OnWordReply(uint8_t word) {
 }
 
 void CKtyCalDlg::OnLinkFailed() {
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
   m_lamp.SetValue(kLampRest);
@@ -191,10 +190,7 @@ void CKtyCalDlg::OnLinkFailed() {
     ReopenLibraryLinkForRetry();
     const LinkPause pause;
     if (m_batch.Cut()) {
-      if (!m_cursorSaved) {
-        BeginWaitCursor();
-        m_cursorSaved = true;
-      }
+      HoldWaitCursor();
       m_batch.Send(Handle());
     }
     g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
@@ -261,19 +257,10 @@ void CKtyCalDlg::OnWrite() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : kty.words) batch.AddCoded(w.word, w.coded);
-  if (!m_cursorSaved) {
-    BeginWaitCursor();
-    m_cursorSaved = true;
-  }
+  HoldWaitCursor();
   m_batch = batch;
   const LinkPause pause;
   m_batch.Send(Handle());
-}
-
-void CKtyCalDlg::RestoreCursor() {
-  if (!m_cursorSaved) return;
-  m_cursorSaved = false;
-  EndWaitCursor();
 }
 
 // ---- leaving --------------------------------------------------------------------------------------
@@ -283,7 +270,7 @@ void CKtyCalDlg::OnExit() {
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   EndDialog(1);
   EndWaitCursor();
 }
@@ -303,6 +290,6 @@ bool CKtyCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
 
 void CKtyCalDlg::OnDestroy() {
   g_deviceLink.CancelPending();
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.Detach();
 }

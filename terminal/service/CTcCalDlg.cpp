@@ -90,7 +90,6 @@ bool CTcCalDlg::OnInitDialog() {
   m_writePending = 0;
   m_writeRunning = 0;
   m_writeStep = 0;
-  m_cursorSaved = false;
   m_channel1Read = m_channel2Read = false;
   m_batch.Clear();
   m_lamp.Attach(GetControl(IDC_LAMP));
@@ -180,7 +179,7 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
       }
       m_writeStep = 0;
       Progress(IDC_PROGRESS).SetPos(0);
-      RestoreCursor();
+      ReleaseWaitCursor();
       if (m_guided == 1 && m_writeRunning == 1) {
         m_writeRunning = 0;
         m_result = 0;
@@ -253,7 +252,7 @@ void CTcCalDlg::OnGainReply(int16_t) {
 }
 
 void CTcCalDlg::OnLinkFailed() {
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
   m_lamp.SetValue(kLampRest);
@@ -267,10 +266,7 @@ void CTcCalDlg::OnLinkFailed() {
     // The adapter may have been pulled and put back: a port that hung up opens again first.
     ReopenLibraryLinkForRetry();
     if (m_batch.Cut()) {
-      if (!m_cursorSaved) {
-        BeginWaitCursor();
-        m_cursorSaved = true;
-      }
+      HoldWaitCursor();
       const LinkPause pause;
       m_batch.Send(Handle());
     }
@@ -422,10 +418,7 @@ bool CTcCalDlg::Write() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : words.words) batch.AddCoded(w.word, w.coded);
-  if (!m_cursorSaved) {
-    BeginWaitCursor();
-    m_cursorSaved = true;
-  }
+  HoldWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;
@@ -444,7 +437,7 @@ bool CTcCalDlg::Write() {
 void CTcCalDlg::Close() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.SetValue(kLampRest);
   EndDialog(m_result);
 }
@@ -454,7 +447,7 @@ void CTcCalDlg::OnExit() {
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_result = 0;
   EndDialog(0);
   EndWaitCursor();
@@ -469,12 +462,6 @@ void CTcCalDlg::OnCancel() {
 
 void CTcCalDlg::OnClose() { Close(); }
 
-void CTcCalDlg::RestoreCursor() {
-  if (!m_cursorSaved) return;
-  m_cursorSaved = false;
-  EndWaitCursor();
-}
-
 bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
   if (id == IDC_REF_TEMP) {
     background = Qt::black;
@@ -486,6 +473,6 @@ bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
 
 void CTcCalDlg::OnDestroy() {
   g_deviceLink.CancelPending();
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.Detach();
 }
