@@ -2,6 +2,8 @@
 
 #include "ActivityLamp.h"
 #include "CRedmark.h"
+#include "CWriteBatch.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "components/ComResult.h"
@@ -48,6 +50,17 @@ void CLinkDialog::ReleaseWaitCursor() {
   if (!m_waitCursorHeld) return;
   m_waitCursorHeld = false;
   EndWaitCursor();
+}
+
+CLinkDialog::AfterFailure CLinkDialog::AskRetryAfterCut(CWriteBatch& batch,
+                                                       int (*ask)(plat::DialogBase&, bool batchCut)) {
+  batch.MarkCut();
+  const int answer = ask(*this, batch.Cut());
+  if (!IsRunning()) return AfterFailure::Ended;
+  if (answer != plat::IDRETRY) return AfterFailure::GiveUp;
+  // The adapter may have been pulled and put back: a port that hung up opens again first.
+  ReopenLibraryLinkForRetry();
+  return AfterFailure::Retry;
 }
 
 void CLinkDialog::End(int result) {

@@ -19,6 +19,7 @@
 #include "ui/DialogBase.h"
 
 class CRedmark;
+class CWriteBatch;
 
 class CLinkDialog : public plat::DialogBase {
   Q_OBJECT
@@ -53,6 +54,14 @@ class CLinkDialog : public plat::DialogBase {
   // goes on, taken back by ReleaseWaitCursor (and at the end of the run).
   void HoldWaitCursor();
   void ReleaseWaitCursor();
+
+  // After the link gave up on a dialog that writes in batches: a write of `batch` on its way counts
+  // as cut (CWriteBatch::MarkCut; Retry sends it again whole), `ask` puts the dialog's Retry-or-Cancel
+  // question, told whether the batch was cut, and on Retry the library link is opened again when
+  // its port hung up (ReopenLibraryLinkForRetry) before the dialog asks the device anything. Ended
+  // when the dialog ended while the question was up: the caller then does nothing more.
+  enum class AfterFailure { Retry, GiveUp, Ended };
+  AfterFailure AskRetryAfterCut(CWriteBatch& batch, int (*ask)(plat::DialogBase&, bool batchCut));
 
   // The ways out of a dialog that runs a device sequence (the production dialogs), named once in its
   // constructor: Enter does nothing (the dialog's own buttons act); Esc and a click on

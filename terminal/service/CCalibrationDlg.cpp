@@ -5,7 +5,6 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
-#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -374,14 +373,11 @@ void CCalibrationDlg::OnLinkFailed() {
   KillTimer(TIMER_POLL);
   // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
   // a write only asked for is dropped: the reload would replace the points it was to take.
-  m_batch.MarkCut();
   m_writePointsPending = m_writeCorrectionPending = 0;
   m_endAfterReread = 0;
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
-    // The adapter may have been pulled and put back: a port that hung up opens again first.
-    ReopenLibraryLinkForRetry();
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     m_sensorType = -1;
     if (m_batch.Cut()) {
       SendBatch();

@@ -5,7 +5,6 @@
 #include "CLabelControl.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
-#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ServiceLinkAccess.h"
@@ -244,12 +243,9 @@ void CSettingsDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   // A write cut short goes out again whole on Retry, with the values the user typed.
-  m_batch.MarkCut();
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
-    // The adapter may have been pulled and put back: a port that hung up opens again first.
-    ReopenLibraryLinkForRetry();
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     m_writeCounter = 0;
     m_gauge.SetValue(0);
     if (m_batch.Cut()) {

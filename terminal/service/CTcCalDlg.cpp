@@ -6,7 +6,6 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
-#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -259,12 +258,9 @@ void CTcCalDlg::OnLinkFailed() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A write cut short goes out again whole on Retry, with the counts and the gain it was given.
-  m_batch.MarkCut();
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
-    // The adapter may have been pulled and put back: a port that hung up opens again first.
-    ReopenLibraryLinkForRetry();
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     if (m_batch.Cut()) {
       HoldWaitCursor();
       const LinkPause pause;
