@@ -29,6 +29,9 @@
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kTextSize = 100;
@@ -37,21 +40,6 @@ constexpr const char* kNoReading = "---";
 
 QString Text(const char* key) { return LanguageText("IMPOSTA_OFFSET", key, "", kTextSize); }
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
-
-plat::DialogItem Control(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item = Item(plat::ItemClass::ActiveX, id, x, y, w, h, plat::WS_TABSTOP);
-  item.clsid = clsid;
-  return item;
-}
 
 bool Outside(double t, BoardCalibration::Range range) { return t < range.low || t > range.high; }
 
@@ -67,19 +55,28 @@ void COffsetDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Offset");
   t.width = 300;
   t.height = 200;
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_MAIN_HEADING, 8, 8, 130, 12));
-  t.items.push_back(Control(CRedmark::kClsid, IDC_LAMP, 142, 8, 14, 14));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_MAIN_VALUE, 8, 24, 148, 30));
-  t.items.push_back(Control(CCalorix::kClsid, IDC_MAIN_GAUGE, 164, 8, 128, 80));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_AUX_HEADING, 8, 60, 148, 12));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_AUX_VALUE, 8, 74, 148, 20));
-  t.items.push_back(Control(CCalorix::kClsid, IDC_AUX_GAUGE, 164, 92, 128, 60));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_WANTED_CAPTION, 8, 100, 148, 12));
-  t.items.push_back(Item(plat::ItemClass::Edit, IDC_WANTED, 8, 114, 148, 22, plat::WS_TABSTOP | plat::ES_RIGHT));
-  t.items.push_back(Item(plat::ItemClass::PushButton, IDC_SET, 8, 142, 70, 16, plat::WS_TABSTOP));
-  t.items.push_back(Item(plat::ItemClass::PushButton, IDC_RESET, 86, 142, 70, 16, plat::WS_TABSTOP));
-  t.items.push_back(Item(plat::ItemClass::Progress, IDC_PROGRESS, 8, 164, 148, 10));
-  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDCANCEL, 222, 178, 70, 16, plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_MAIN_HEADING, QRect(8, 8, 130, 12), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CRedmark::kClsid, IDC_LAMP, QRect(142, 8, 14, 14), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_MAIN_VALUE, QRect(8, 24, 148, 30), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_MAIN_GAUGE, QRect(164, 8, 128, 80), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_AUX_HEADING, QRect(8, 60, 148, 12), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_AUX_VALUE, QRect(8, 74, 148, 20), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_AUX_GAUGE, QRect(164, 92, 128, 60), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_WANTED_CAPTION, QRect(8, 100, 148, 12), plat::WS_TABSTOP));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_WANTED, QRect(8, 114, 148, 22),
+                                 plat::WS_TABSTOP | plat::ES_RIGHT));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, IDC_SET, QRect(8, 142, 70, 16), plat::WS_TABSTOP));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, IDC_RESET, QRect(86, 142, 70, 16), plat::WS_TABSTOP));
+  t.items.push_back(TemplateItem(plat::ItemClass::Progress, IDC_PROGRESS, QRect(8, 164, 148, 10)));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, plat::IDCANCEL, QRect(222, 178, 70, 16), plat::WS_TABSTOP));
   plat::Resources::RegisterDialog(IDD, t);
 }
 

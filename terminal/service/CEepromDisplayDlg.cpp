@@ -14,6 +14,9 @@
 #include "ui/FontForFace.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kTextSize = 256;
@@ -22,24 +25,6 @@ constexpr int kFieldChars = 20;
 constexpr const char* kSection = "DISPLAY_EEPROM";
 constexpr int kEditFontHeight = 22;
 constexpr const char* kFixedFace = "Courier New";
-
-plat::DialogItem FormsItem(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::ActiveX;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.clsid = clsid;
-  return item;
-}
-
-plat::DialogItem Edit(int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::Edit;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = plat::WS_TABSTOP | plat::WS_BORDER;
-  return item;
-}
 
 // A hexadecimal number of at most 20 characters, as typed ("3e", "3E", "0x3e"); false for any
 // other text, which then counts as out of range.
@@ -78,19 +63,21 @@ void CEepromDisplayDlg::RegisterTemplate() {
   t.height = 308;
   const char* label = CLabelControl::kClsid;
   const char* button = CCommandButton::kClsid;
-  t.items.push_back(FormsItem(label, IDC_ADDRESS_LABEL, 8, 12, 70, 12));
-  t.items.push_back(Edit(IDC_ADDRESS, 80, 8, 60, 18));
-  t.items.push_back(FormsItem(label, IDC_CURRENT_LABEL, 160, 12, 70, 12));
-  t.items.push_back(FormsItem(label, IDC_CURRENT, 232, 8, 60, 18));
-  t.items.push_back(FormsItem(label, IDC_NEW_LABEL, 8, 34, 70, 12));
-  t.items.push_back(Edit(IDC_NEW, 80, 30, 60, 18));
-  t.items.push_back(FormsItem(button, IDC_WRITE, 160, 30, 80, 18));
-  t.items.push_back(FormsItem(label, IDC_DUMP_TITLE, 8, 62, 200, 12));
-  t.items.push_back(FormsItem(label, IDC_DUMP, 8, 78, 322, 221));
-  t.items.push_back(FormsItem(label, IDC_CHECKSUM_LABEL, 340, 78, 82, 12));
-  t.items.push_back(FormsItem(label, IDC_CHECKSUM, 340, 92, 82, 16));
-  t.items.push_back(FormsItem(button, IDC_WRITE_CHECKSUM, 340, 114, 82, 18));
-  t.items.push_back(FormsItem(button, IDC_EXIT, 340, 281, 82, 18));
+  t.items.push_back(ActiveXItem(label, IDC_ADDRESS_LABEL, QRect(8, 12, 70, 12)));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_ADDRESS, QRect(80, 8, 60, 18),
+                                 plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT_LABEL, QRect(160, 12, 70, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT, QRect(232, 8, 60, 18)));
+  t.items.push_back(ActiveXItem(label, IDC_NEW_LABEL, QRect(8, 34, 70, 12)));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_NEW, QRect(80, 30, 60, 18),
+                                 plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE, QRect(160, 30, 80, 18)));
+  t.items.push_back(ActiveXItem(label, IDC_DUMP_TITLE, QRect(8, 62, 200, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_DUMP, QRect(8, 78, 322, 221)));
+  t.items.push_back(ActiveXItem(label, IDC_CHECKSUM_LABEL, QRect(340, 78, 82, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CHECKSUM, QRect(340, 92, 82, 16)));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE_CHECKSUM, QRect(340, 114, 82, 18)));
+  t.items.push_back(ActiveXItem(button, IDC_EXIT, QRect(340, 281, 82, 18)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 

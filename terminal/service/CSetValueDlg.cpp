@@ -13,19 +13,12 @@
 #include "protocol/MemoryMap.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kMessageSize = 200;
-
-plat::DialogItem Item(plat::ItemClass kind, const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  if (clsid != nullptr) item.clsid = clsid;
-  if (kind == plat::ItemClass::Edit) item.style = plat::WS_TABSTOP | plat::WS_BORDER;
-  return item;
-}
 
 }  // namespace
 
@@ -41,14 +34,16 @@ void CSetValueDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Impostazione Valore");
   t.width = 117;
   t.height = 188;
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_ADDRESS_LABEL, 8, 8, 101, 12));
-  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_ADDRESS, 8, 22, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT_LABEL, 8, 46, 101, 12));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT, 8, 60, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_NEW_LABEL, 8, 84, 101, 12));
-  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_NEW, 8, 98, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_WRITE, 8, 130, 101, 20));
-  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_EXIT, 8, 158, 101, 20));
+  t.items.push_back(ActiveXItem(label, IDC_ADDRESS_LABEL, QRect(8, 8, 101, 12)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Edit, IDC_ADDRESS, QRect(8, 22, 101, 16), plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT_LABEL, QRect(8, 46, 101, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT, QRect(8, 60, 101, 16)));
+  t.items.push_back(ActiveXItem(label, IDC_NEW_LABEL, QRect(8, 84, 101, 12)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Edit, IDC_NEW, QRect(8, 98, 101, 16), plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE, QRect(8, 130, 101, 20)));
+  t.items.push_back(ActiveXItem(button, IDC_EXIT, QRect(8, 158, 101, 20)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 

@@ -14,6 +14,9 @@
 #include "protocol/MemoryMap.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kTextSize = 200;
@@ -28,24 +31,6 @@ const QColor kLcdGreen(0, 198, 0);
 constexpr int kThresholdMin = -2383;
 constexpr int kThresholdMax = 14000;
 constexpr unsigned kRawMax = 0x3FFF;
-
-plat::DialogItem FormsItem(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::ActiveX;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.clsid = clsid;
-  return item;
-}
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
 
 // A drop list's selection both ways; only a selection that exists is taken.
 void DDX_CBIndex(plat::DataExchange& dx, int id, int32_t& index) {
@@ -72,11 +57,11 @@ void CSettingsDlg::RegisterTemplate() {
   t.width = 330;
   t.height = 214;
   const char* label = CLabelControl::kClsid;
-  t.items.push_back(FormsItem(CRedmark::kClsid, IDC_LAMP, 8, 9, 14, 14));
-  t.items.push_back(FormsItem(label, IDC_CH1_HEADING, 30, 10, 36, 12));
-  t.items.push_back(FormsItem(label, IDC_CH1_COUNT, 68, 6, 64, 20));
-  t.items.push_back(FormsItem(label, IDC_CH2_HEADING, 150, 10, 36, 12));
-  t.items.push_back(FormsItem(label, IDC_CH2_COUNT, 188, 6, 64, 20));
+  t.items.push_back(ActiveXItem(CRedmark::kClsid, IDC_LAMP, QRect(8, 9, 14, 14)));
+  t.items.push_back(ActiveXItem(label, IDC_CH1_HEADING, QRect(30, 10, 36, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CH1_COUNT, QRect(68, 6, 64, 20)));
+  t.items.push_back(ActiveXItem(label, IDC_CH2_HEADING, QRect(150, 10, 36, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CH2_COUNT, QRect(188, 6, 64, 20)));
 
   // One row per setting: heading, field and, for the thresholds, the unit after the field.
   struct Row {
@@ -98,15 +83,15 @@ void CSettingsDlg::RegisterTemplate() {
   // GRENZWERT:"); the fields, their units and the gauge share the rest.
   int y = 34;
   for (const Row& r : rows) {
-    t.items.push_back(FormsItem(label, r.heading, 8, y + 3, 100, 12));
+    t.items.push_back(ActiveXItem(label, r.heading, QRect(8, y + 3, 100, 12)));
     const bool combo = r.kind == plat::ItemClass::ComboDropList;
-    t.items.push_back(Item(r.kind, r.field, 112, y, 80, combo ? 90 : 18, plat::WS_TABSTOP));
-    if (r.unit != 0) t.items.push_back(FormsItem(label, r.unit, 195, y + 3, 14, 12));
+    t.items.push_back(TemplateItem(r.kind, r.field, QRect(112, y, 80, combo ? 90 : 18), plat::WS_TABSTOP));
+    if (r.unit != 0) t.items.push_back(ActiveXItem(label, r.unit, QRect(195, y + 3, 14, 12)));
     y += 22;
   }
-  t.items.push_back(FormsItem(CCalorix::kClsid, IDC_GAUGE, 214, 34, 108, 150));
-  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_WRITE, 112, 190, 80, 18));
-  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_EXIT, 236, 190, 86, 18));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_GAUGE, QRect(214, 34, 108, 150)));
+  t.items.push_back(ActiveXItem(CCommandButton::kClsid, IDC_WRITE, QRect(112, 190, 80, 18)));
+  t.items.push_back(ActiveXItem(CCommandButton::kClsid, IDC_EXIT, QRect(236, 190, 86, 18)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 
