@@ -7,7 +7,6 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ServiceLinkAccess.h"
-#include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "text/FormatChecked.h"
@@ -37,15 +36,6 @@ bool ParseHex(const QString& typed, int& value) {
   if (!ok || n < 0 || n > 0x7FFFFFFF) return false;
   value = static_cast<int>(n);
   return true;
-}
-
-// The word's 14-bit value from a read reply: values the coding reads as negative go back to the
-// code above 14000 that stands for them.
-uint16_t WordValue(const ReplyFrame& frame) {
-  const uint16_t coded = frame.Coded();
-  int v = g_valueCodec.Decode16(coded);
-  if (v < 0) v = -v + 14000;
-  return static_cast<uint16_t>(v);
 }
 
 QString Hex4(unsigned v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -236,7 +226,7 @@ void CEepromDisplayDlg::OnLinkFailed() {
 
 void CEepromDisplayDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (wParam == CMD_EE_READ) {
-    const uint16_t value = WordValue(frame);
+    const uint16_t value = frame.Raw();  // the word as stored, a code above 14000 included
     if (m_dumping) {
       OnDumpReply(frame, value);
       return;

@@ -5,7 +5,6 @@
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
-#include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
@@ -51,10 +50,9 @@ void CReadEepromDlg::OnLinkFailed() {
 
 void CReadEepromDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (wParam != CMD_EE_READ || m_word > EE_LAST_WORD) return;
-  int v = g_valueCodec.Decode16(frame.Coded());
-  if (v < 0) v = -v + 14000;
-  m_words[m_word / 2] = static_cast<uint16_t>(v);
-  if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = static_cast<uint16_t>(v);
+  const uint16_t v = frame.Raw();  // the word's 14-bit value
+  m_words[m_word / 2] = v;
+  if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = v;
   Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
   m_word = static_cast<uint8_t>(m_word + 2);
   if (m_word <= EE_LAST_WORD) {

@@ -15,7 +15,6 @@
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
 #include "fs/FileSystem.h"
-#include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
@@ -218,9 +217,7 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     return;
   }
   if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && m_word <= EE_LAST_WORD) {
-    int v = g_valueCodec.Decode16(frame.Coded());
-    if (v < 0) v = -v + 14000;  // the word's 14-bit value
-    m_words[m_word / 2] = static_cast<uint16_t>(v);
+    m_words[m_word / 2] = frame.Raw();  // the word's 14-bit value
     Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
     m_word = static_cast<uint8_t>(m_word + 2);
     if (m_word <= EE_LAST_WORD) {
