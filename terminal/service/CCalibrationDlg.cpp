@@ -5,6 +5,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -119,7 +120,7 @@ bool CCalibrationDlg::OnInitDialog() {
   m_currentRead = false;
   m_sensorType = -1;
   m_rtdDefaultsPending = 1;
-  calib::EnsureLink();
+  EnsureLibraryLink();
   ReadSensorType();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "CCycleInitDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LotStateFile.h"
 #include "ProductionIds.h"
@@ -45,7 +46,7 @@ bool CCycleInitDlg::OnInitDialog() {
   // No preset fits the board until it has told its kind.
   EnableWindow(IDC_INIT_CONTINUE, false);
 
-  production::EnsureLink();
+  EnsureLibraryLink();
   SendCommand(CMD_IDENTIFY);
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;

@@ -6,7 +6,7 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "text/FormatChecked.h"
@@ -113,7 +113,7 @@ bool CEepromDisplayDlg::OnInitDialog() {
   LimitText(IDC_ADDRESS, kFieldChars);
   LimitText(IDC_NEW, kFieldChars);
 
-  OpenServiceLink();
+  EnsureLibraryLink();
   StartDump();
   return true;
 }

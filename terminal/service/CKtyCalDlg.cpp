@@ -5,6 +5,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -80,7 +81,7 @@ bool CKtyCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
   m_batch.Clear();
-  calib::EnsureLink();
+  EnsureLibraryLink();
   SendOpeningBatch();
   return true;
 }

@@ -11,6 +11,7 @@
 #include "CShowSettingsDlg.h"
 #include "CTcCalDlg.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LotStateFile.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
@@ -72,7 +73,7 @@ void CProductionCycle::Run() {
   // serial number goes out. The board is not done yet: the screen says so with the busy cursor.
   {
     plat::BusyCursor busy;
-    production::EnsureLink();
+    EnsureLibraryLink();
   }
 
   // The number is the board's only once it is saved: no other terminal can take it then.

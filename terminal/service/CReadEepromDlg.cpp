@@ -1,6 +1,7 @@
 #include "CReadEepromDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -32,7 +33,7 @@ bool CReadEepromDlg::OnInitDialog() {
   m_progressPos = m_progressLow;
   Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
-  production::EnsureLink();
+  EnsureLibraryLink();
   m_command = CMD_EE_READ;
   m_word = 0;
   ReadNextWord();

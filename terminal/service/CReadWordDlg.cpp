@@ -3,7 +3,7 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "ui/Resources.h"
@@ -40,7 +40,7 @@ bool CReadWordDlg::OnInitDialog() {
     EndDialog(static_cast<int>(LINK_REPLY_FAILED));
     return true;
   }
-  OpenServiceLink();
+  EnsureLibraryLink();
   SendCommand(CMD_EE_READ, g_valueCodec.Encode16(static_cast<int16_t>(m_wordNumber)));
   return true;
 }

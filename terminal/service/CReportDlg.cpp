@@ -10,6 +10,7 @@
 
 #include "CWriteBatch.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -100,7 +101,7 @@ bool CReportDlg::OnInitDialog() {
     End(production::kFailed);
     return true;
   }
-  production::EnsureLink();
+  EnsureLibraryLink();
   m_command = CMD_EE_READ;
   m_word = 0;
   ReadNextWord();

@@ -1,6 +1,7 @@
 #include "CSendCommandDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -45,7 +46,7 @@ bool CSendCommandDlg::OnInitDialog() {
       End(production::kFailed);
       return true;
     }
-    production::EnsureLink();
+    EnsureLibraryLink();
     const uint16_t value =
         m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
     SendCommand(m_command, value, m_wordNumber);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -61,7 +62,7 @@ bool CSendKtyDlg::OnInitDialog() {
     End(production::kFailed);
     return true;
   }
-  production::EnsureLink();
+  EnsureLibraryLink();
   WriteWord(EE_CAL_22);
   return true;
 }

@@ -7,7 +7,7 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ProductionSupport.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
@@ -76,7 +76,7 @@ bool CSetValueDlg::OnInitDialog() {
     any.Detach();
   }
   UpdateData(true);
-  OpenServiceLink();
+  EnsureLibraryLink();
   m_reading = true;
   ReadAddress();
   return true;

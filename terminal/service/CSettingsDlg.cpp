@@ -7,7 +7,7 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
@@ -116,7 +116,7 @@ void CSettingsDlg::DoDataExchange(plat::DataExchange& dx) {
 bool CSettingsDlg::OnInitDialog() {
   // The members go into the fields before the lists are filled, so the lists start at entry 0.
   CLinkDialog::OnInitDialog();
-  OpenServiceLink();
+  EnsureLibraryLink();
   m_writeCounter = 0;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_gauge.Attach(GetControl(IDC_GAUGE));

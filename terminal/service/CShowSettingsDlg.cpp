@@ -1,6 +1,7 @@
 #include "CShowSettingsDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -53,7 +54,7 @@ bool CShowSettingsDlg::OnInitDialog() {
   EnableWindow(IDC_SHOW_ACCEPT, false);
   EnableWindow(IDC_SHOW_STOP, false);
 
-  production::EnsureLink();
+  EnsureLibraryLink();
   SendCommand(CMD_IDENTIFY);
   return true;
 }

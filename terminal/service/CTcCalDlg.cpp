@@ -6,6 +6,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -97,7 +98,7 @@ bool CTcCalDlg::OnInitDialog() {
   m_lamp.SetValue(kLampRest);
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
-  calib::EnsureLink();
+  EnsureLibraryLink();
   SendReadBatch();
   SendPollBatch();
   return true;

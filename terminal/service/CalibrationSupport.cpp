@@ -11,7 +11,6 @@
 #include "protocol/CommandCodes.h"
 #include "ui/DialogBase.h"
 
-#include "ServiceLinkAccess.h"
 
 namespace calib {
 
@@ -60,8 +59,6 @@ bool ParseCount(const QString& text, long& count) {
   count = v;
   return true;
 }
-
-bool EnsureLink() { return OpenServiceLink(); }
 
 void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg) {
   ShowWriteRefusal(dialog, key, QStringList{arg});

@@ -9,11 +9,6 @@
 #include "profile/PrivateProfile.h"
 #include "ui/MessageBox.h"
 
-#if __has_include("LibraryLink.h")
-#include "LibraryLink.h"
-#define KELVAST_HAS_LIBRARY_LINK 1
-#endif
-
 namespace production {
 
 int LeadingInt(const std::string& text) {
@@ -78,14 +73,6 @@ QString WithArgs(const QString& text, const QStringList& args) {
     }
   }
   return out;
-}
-
-bool EnsureLink() {
-#ifdef KELVAST_HAS_LIBRARY_LINK
-  return EnsureLibraryLink();
-#else
-  return true;
-#endif
 }
 
 }  // namespace production
