@@ -27,6 +27,16 @@ constexpr auto kFaultBackoff = std::chrono::milliseconds(50);
 
 // Named from the starting thread, so the names are there as soon as activation returns.
 void NameThread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
+
+// The end of an overlapped operation that went pending: its own event, or closing (which cancels
+// it).
+uint32_t CompleteOverlapped(plat::SerialPort& port, plat::Event& closeEvent, plat::SerialOverlapped* ov,
+                            plat::Event* ovEvent, uint32_t result, uint32_t* done) {
+  if (result != plat::ERROR_IO_PENDING) return result;
+  const uint32_t which = plat::Event::WaitAny({ovEvent, &closeEvent}, plat::kInfinite);
+  if (which != plat::kWaitObject0) port.CancelIo();
+  return port.GetOverlappedResult(ov, done, true);
+}
 }  // namespace
 
 struct CSerial::Impl {
@@ -229,8 +239,10 @@ int CSerial::AttivaComunicazione(int mode, cb callback) {
     d->m_readerRunning = true;
   }
   d->m_closeEvent->Reset();
-  d->m_writer = std::thread(&CSerial::ThreadInvio, this);
-  d->m_reader = std::thread(&CSerial::ThreadRicezione, this);
+  // Started through lambdas: a thread started on a member pointer instantiates standard-library
+  // templates that name CSerial, and so would be exported with it.
+  d->m_writer = std::thread([this] { ThreadInvio(); });
+  d->m_reader = std::thread([this] { ThreadRicezione(); });
   NameThread(d->m_writer, "lintrax-tx");
   NameThread(d->m_reader, "lintrax-rx");
   return SER_OK;
@@ -523,14 +535,6 @@ int CSerial::EliminaMessaggiPendenti() {
 
 // ---- port operations of the threads ------------------------------------------------------------
 
-uint32_t CSerial::CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent,
-                                     uint32_t result, uint32_t* done) {
-  if (result != plat::ERROR_IO_PENDING) return result;
-  const uint32_t which = plat::Event::WaitAny({ovEvent, d->m_closeEvent.get()}, plat::kInfinite);
-  if (which != plat::kWaitObject0) d->m_hCom->CancelIo();
-  return d->m_hCom->GetOverlappedResult(ov, done, true);
-}
-
 void CSerial::NoteHangUp(uint32_t result) {
   // The port tells of a hang-up once, as a general failure of the wait, read or write that met it.
   if (result != plat::ERROR_GEN_FAILURE) return;
@@ -546,7 +550,8 @@ uint32_t CSerial::WriteAndSettle(const SPEDIZIONE& copy) {
     std::unique_lock lk(d->m_listLock);
     d->m_stopWake.wait_for(lk, kSendPause, [&] { return !d->m_running; });
   }
-  result = CompleteOverlapped(d->m_ovWrite.get(), d->m_ovWriteEvent.get(), result, &done);
+  result = CompleteOverlapped(*d->m_hCom, *d->m_closeEvent, d->m_ovWrite.get(), d->m_ovWriteEvent.get(),
+                              result, &done);
   NoteHangUp(result);
   if (result != plat::ERROR_SUCCESS) {
     uint32_t errors = 0;
@@ -589,7 +594,8 @@ uint32_t CSerial::ReadChunk(char* buffer) {
   uint32_t done = 0;
   d->m_ovReadEvent->Reset();
   uint32_t result = d->m_hCom->ReadFile(buffer, want, &done, d->m_ovRead.get());
-  result = CompleteOverlapped(d->m_ovRead.get(), d->m_ovReadEvent.get(), result, &done);
+  result = CompleteOverlapped(*d->m_hCom, *d->m_closeEvent, d->m_ovRead.get(), d->m_ovReadEvent.get(),
+                              result, &done);
   NoteHangUp(result);
   const bool leftOver = result != plat::ERROR_SUCCESS || stat.cbInQue > done;
   if (result != plat::ERROR_SUCCESS) d->m_hCom->ClearCommError(&errors, &stat);

@@ -35,11 +35,9 @@
 
 namespace plat {
 class SerialPort;
-class Event;
-struct SerialOverlapped;
 }  // namespace plat
 
-class CSerial {
+class LINTRAX_EXPORT CSerial {
  public:
   CSerial();
   // Closes an active link first (both threads end), then frees the send list.
@@ -127,8 +125,6 @@ class CSerial {
   void NotifyPauseOrRemoval();  // m_listLock held
   bool WaitForReceived();
   uint32_t ReadChunk(char* buffer);
-  uint32_t CompleteOverlapped(plat::SerialOverlapped* ov, plat::Event* ovEvent, uint32_t result,
-                              uint32_t* done);
   SPEDIZIONE* NodeAt(int index) const;
   SPEDIZIONE* CurrentPending();  // advances to the next pending node; frees the chain when none
   void FreeChain();

@@ -3,6 +3,12 @@
 // activation modes and the queued-message record.
 #include <cstdint>
 
+// The library is built with its symbols hidden; this marks what it exports (CSerial, and the
+// record below that CSerial's calls take). The rest of the library, its platform layer and the
+// standard-library code it instantiates, stays inside it. The constants and the callback type
+// below are compiled into the program that uses them and need no mark.
+#define LINTRAX_EXPORT __attribute__((visibility("default")))
+
 // The reply callback: (state, byte count, bytes). Called on the link's own threads; its result is
 // ignored. See CSerial.h for the calling contract.
 typedef int (*cb)(int* state, int len, char* data);
@@ -32,7 +38,7 @@ constexpr int MODO_TERMINALE = 2;
 constexpr unsigned int SPEDIZIONE_MAX_DATI = 1024;
 
 // One queued message, a node of the send list.
-struct SPEDIZIONE {
+struct LINTRAX_EXPORT SPEDIZIONE {
   char data[SPEDIZIONE_MAX_DATI];
   uint32_t len;
   cb callback;

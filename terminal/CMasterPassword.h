@@ -1,6 +1,6 @@
 #pragma once
 // The master password of the offset command: a setting of the user's store beside the access
-// words, kept only as a salted PBKDF2-SHA256 digest in the same form. No password is built in;
+// words, kept only as a salted digest in the same form (CSecretStore). No password is built in;
 // until one is set, only the password of ZYL.INI (CONFIGURAZIONE/OFFSET_GEN) opens the offset
 // dialog.
 //
@@ -9,14 +9,15 @@
 #include <iosfwd>
 #include <string>
 
+#include "CSecretStore.h"
 #include "registry/RegistryStore.h"
 
 class CMasterPassword {
  public:
   static constexpr const char* kValueName = "MasterPassword";
 
-  CMasterPassword() = default;  // the user's store
-  explicit CMasterPassword(plat::RegistryStore store) : m_store(std::move(store)) {}
+  CMasterPassword() : CMasterPassword(plat::RegistryStore()) {}  // the user's store
+  explicit CMasterPassword(plat::RegistryStore store) : m_secrets(std::move(store)) {}
 
   // True when a password is set and entry equals it exactly (case counts).
   bool Matches(const std::string& entry) const;
@@ -31,5 +32,5 @@ class CMasterPassword {
                  bool prompt = false);
 
  private:
-  plat::RegistryStore m_store;
+  CSecretStore m_secrets;
 };

@@ -526,14 +526,26 @@ QString CCalibrationDlg::DescribeQuantity(double quantity, double degrees) const
   return QLatin1String(value) + (ohms ? QStringLiteral("\u00A0Ω (") : QStringLiteral("\u00A0µV (")) + inDegrees + ')';
 }
 
-void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount) {
+void CCalibrationDlg::RetakePoints(int memo) {
+  if (m_mode != 1) return;
+  calib::SetFormsEnabled(*this, IDC_MEMO_LOW, true);
+  calib::SetFormsEnabled(*this, IDC_MEMO_HIGH, true);
+  GotoDlgCtrl(memo);
+}
+
+void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount, long highCount) {
   const QString calibrate = Text("S2");
   if (why == BoardCalibration::Refusal::NoSpan) {
     RefuseWrite("s25", {QString::number(lowCount), calibrate});
+    RetakePoints(IDC_MEMO_LOW);
     return;
   }
   if (why == BoardCalibration::Refusal::Count) {
-    RefuseWrite("s10");
+    // The count as the dialog shows it, the range a word holds, and the button that takes it.
+    const bool low = m_board.PointRefusal(lowCount, m_quantityLow) == BoardCalibration::Refusal::Count;
+    RefuseWrite(low ? "s37" : "s38", {QString::number(low ? lowCount : highCount), QStringLiteral("0"),
+                                      QString::number(CValueCodec::kMax16), Text(low ? "S4" : "S5"), calibrate});
+    RetakePoints(low ? IDC_MEMO_LOW : IDC_MEMO_HIGH);
     return;
   }
   const bool low = m_board.PointRefusal(lowCount, m_quantityLow) != BoardCalibration::Refusal::None;
@@ -588,7 +600,7 @@ void CCalibrationDlg::WritePoints() {
   // must differ (a line without span measures nothing), or nothing is written.
   const BoardCalibration::WriteSet points = m_board.PointWrites(low, high, m_quantityLow, m_quantityHigh);
   if (!points) {
-    RefusePoints(points.refusal, low);
+    RefusePoints(points.refusal, low, high);
     return;
   }
   CWriteBatch batch;

@@ -102,7 +102,10 @@ class CCalibrationDlg : public CLinkDialog {
   void OnBatchWritten();
   void RefuseWrite(const char* key, const QStringList& args = {});
   // Says which point, or which pair of points, the board cannot take, and what it could.
-  void RefusePoints(BoardCalibration::Refusal why, long lowCount);
+  void RefusePoints(BoardCalibration::Refusal why, long lowCount, long highCount);
+  // In production, where the points are taken in turn, a refused count opens both captures again
+  // and leads to the one to take (IDC_MEMO_LOW or IDC_MEMO_HIGH).
+  void RetakePoints(int memo);
   // A quantity (ohms or microvolts) with its unit and its degrees, as a refusal shows it; a
   // quantity off the sensor's curve as the degrees it came from.
   QString DescribeQuantity(double quantity, double degrees) const;

@@ -38,6 +38,13 @@ void ShowStop(const char* key, const QStringList& args = {}) {
 
 QString WriteCheckText(const char* key) { return LanguageText("CONTROLLO_SCRITTURA", key, "", 1000); }
 
+// The answer that lets the lot go on at the lot question.
+QString LotGoesOnAnswer() { return LanguageText("SCELTA_LOTTO", "s2", "", 255); }
+
+// The cycle stopped at a step (a CONTROLLO_SCRITTURA name): the board has neither serial number
+// nor record, and the box says how to run it again.
+void ShowStepStopped(const char* step) { ShowStop("s24", {step ? WriteCheckText(step) : QString(), LotGoesOnAnswer()}); }
+
 }  // namespace
 
 void CProductionCycle::Run() {
@@ -65,8 +72,7 @@ void CProductionCycle::Run() {
     default: break;
   }
   if (sequence != production::kDone) {
-    ShowStop("s24", {m_failedStep ? WriteCheckText(m_failedStep) : QString(),
-                     LanguageText("SCELTA_LOTTO", "s2", "", 255)});
+    ShowStepStopped(m_failedStep);
     return;
   }
   // The live display has closed the link; it opens again with the device's waits before the
@@ -122,12 +128,22 @@ void CProductionCycle::NameMissingRecords() {
 }
 
 bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial& serial) {
-  const int result = WriteWord(EE_SERIAL, serial.number);
+  if (WriteWord(EE_SERIAL, serial.number) == production::kDone) return true;
   // A write whose answer did not come may have reached the board all the same: the board is
-  // asked. A board that holds the number keeps it; otherwise the number goes back.
-  if (result == production::kDone || ReadWord(EE_SERIAL) == serial.number) return true;
+  // asked. A board that holds the number keeps it.
+  const int held = ReadWord(EE_SERIAL);
+  if (held == serial.number) return true;
+  if (held < 0) {
+    // No answer: the board may hold the number. It stays taken, so that no other board gets it
+    // as well (a gap in the numbering is harmless, one number on two boards is not). Once the
+    // technician has been told, it awaits no record.
+    production::ShowRefusal(nullptr, "s36", {QString::number(serial.number), LotGoesOnAnswer()});
+    state.Settle({serial});
+    return false;
+  }
+  // The board answers and holds another number: this one goes back.
   state.GiveBack(serial);
-  if (result == production::kFailed) ShowStop("s13");
+  ShowStepStopped("s39");
   return false;
 }
 

@@ -33,8 +33,9 @@ class CProductionCycle {
  private:
   // Names the serial numbers that ended cycles left without their record, with what to do.
   void NameMissingRecords();
-  // Writes the number taken into word 62. False when the board does not hold it; the number has
-  // then gone back to the lot state.
+  // Writes the number taken into word 62. False when the board is not known to hold it: a board
+  // that answers with another number gives the number back to the lot state; a silent one, which
+  // may hold it, leaves it taken. The technician is told which.
   bool PutSerial(LotStateFile& state, const LotStateFile::Serial& serial);
   // The word written, and the word read (its 14-bit value, -1 when the board does not answer),
   // each without a box of its own when the link fails.

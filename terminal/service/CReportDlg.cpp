@@ -123,8 +123,12 @@ int CReportDlg::OpenReport() {
   // Nothing is written yet: the record goes into the file only once it is complete. Here the
   // folder, or the lot's file, is made sure to take it.
   bool usable = plat::IsDirectory(folder);
+  if (usable && CReportWriter::NotARegularFile(m_reportPath)) {
+    ShowNotARegularFile();
+    return -1;
+  }
   if (usable && plat::FileExists(m_reportPath)) {
-    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(m_reportPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     usable = fd >= 0;
     if (fd >= 0) ::close(fd);
   } else if (usable) {
@@ -136,6 +140,11 @@ int CReportDlg::OpenReport() {
   }
   WriteHeader();
   return 0;
+}
+
+// A FIFO, a device or a folder has the report's name: nothing is written into it.
+void CReportDlg::ShowNotARegularFile() {
+  production::ShowError(this, "s240", {QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType))});
 }
 
 void CReportDlg::WriteHeader() {
@@ -231,7 +240,8 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     // The first board of a lot (or of a file not there yet) starts the file anew.
     const bool anew = m_serialNumber == 1 || !plat::FileExists(m_reportPath);
     if (!(anew ? m_writer->StartAnew(m_reportPath, m_record) : m_writer->Append(m_reportPath, m_record))) {
-      production::ShowRefusal(this, "s9", QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType)));
+      if (CReportWriter::NotARegularFile(m_reportPath)) ShowNotARegularFile();
+      else production::ShowRefusal(this, "s9", QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType)));
       End(production::kFailed);
       return;
     }

@@ -51,6 +51,7 @@ class CReportDlg : public CLinkDialog {
 
  private:
   int OpenReport();
+  void ShowNotARegularFile();
   void WriteHeader();
   void ReadNextWord();
   void WriteDump();

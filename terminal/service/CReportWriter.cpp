@@ -27,7 +27,13 @@ bool CReportWriter::WriteAll(int fd, const std::string& data) {
   return ::fsync(fd) == 0;
 }
 
+bool CReportWriter::NotARegularFile(const std::string& path) {
+  plat::FileStamp stamp;
+  return !plat::StampOf(path, stamp) && (errno == EINVAL || errno == EISDIR);
+}
+
 bool CReportWriter::StartAnew(const std::string& path, const std::string& record) {
+  if (NotARegularFile(path)) return false;
   // The earlier file gets a second name before its place is taken, so that at no moment is
   // either content missing; an append of another writer meanwhile stays with the earlier file.
   std::string kept;
@@ -59,10 +65,12 @@ bool CReportWriter::KeepAs(const std::string& path, const std::string& kept) {
 }
 
 bool CReportWriter::Append(const std::string& path, const std::string& record) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (NotARegularFile(path)) return false;
+  // Without O_NONBLOCK, a FIFO put there in the meantime would keep the open waiting for a reader.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }

@@ -13,11 +13,17 @@ class CReportWriter {
   virtual ~CReportWriter() = default;
 
   // The file becomes `record` alone. A file there before is kept beside it under the first free
-  // name RTlllss.001, .002 ... False (and the file as it was) when anything fails.
+  // name RTlllss.001, .002 ... False (and the file as it was) when anything fails, and at once
+  // when the name is not a regular file's.
   bool StartAnew(const std::string& path, const std::string& record);
   // `record` is added at the end of the file (created when missing). False, with the file at its
-  // old length, when it could not be written whole.
+  // old length, when it could not be written whole; at once, with nothing written, when the name
+  // is not a regular file's.
   bool Append(const std::string& path, const std::string& record);
+
+  // Something other than a regular file (a FIFO, a device, a folder) has the report's name. Such a
+  // file is refused at once and never opened: opening a FIFO would wait for a reader.
+  static bool NotARegularFile(const std::string& path);
 
   // The writer the report dialog uses unless told otherwise.
   static CReportWriter& Default();

@@ -25,6 +25,10 @@ constexpr size_t kTextSize = 200;
 
 QString Text(const char* key) { return LanguageText("TARATURA_TC", key, "", kTextSize); }
 
+// The gain factor from ZYL.INI (URCA/MUL_PRECIS) works out a gain only when it is positive and a
+// word holds it; start-up keeps a value no word holds as 0.
+bool GainFactorUsable() { return g_gainMultiplier >= 1 && g_gainMultiplier <= INT16_MAX; }
+
 }  // namespace
 
 CTcCalDlg::CTcCalDlg(QWidget* parent) : CLinkDialog(IDD, parent) {
@@ -351,7 +355,9 @@ void CTcCalDlg::ShowMissingCount() {
 }
 
 void CTcCalDlg::ShowGainRefused() {
-  MessageBox(LanguageText("ERRORI", "s23", "", kTextSize), QStringLiteral(""), plat::MB_ICONHAND);
+  // With a factor no gain can be worked out with, the fault is the setting's, not the board's.
+  const char* key = GainFactorUsable() ? "s23" : "s261";
+  MessageBox(LanguageText("ERRORI", key, "", kTextSize * 2), QStringLiteral(""), plat::MB_ICONHAND);
 }
 
 bool CTcCalDlg::ComputeGain() {
@@ -367,7 +373,7 @@ bool CTcCalDlg::ComputeGain() {
   // Reference counts that do not run forward, or a gain no word holds, give 0: a gain the board
   // cannot use, which the write refuses. A backwards line is never read as a huge forward span.
   m_gain = BoardCalibration::CheckedGain(m_refCount, m_count100, m_pointB, m_pointA,
-                                         static_cast<int16_t>(g_gainMultiplier & 0xFFFF))
+                                         GainFactorUsable() ? static_cast<int16_t>(g_gainMultiplier) : int16_t{0})
                .value_or(0);
   calib::SetFormsCaption(*this, IDC_NEW_GAIN, QString::number(m_gain), false);
   return true;
@@ -394,9 +400,8 @@ bool CTcCalDlg::Write() {
     ShowMissingCount();
     return false;
   }
-  // No gain computed, or one the board cannot use (0 would zero the thermocouple line): the
-  // device keeps its own.
-  if (m_gain == -1) {
+  // No gain computed, or no factor to compute one with: the device keeps its own.
+  if (m_gain == -1 || !GainFactorUsable()) {
     ShowGainRefused();
     return false;
   }

@@ -74,6 +74,84 @@ TEST_F(CalibrationWriteTest, ProductionStepRefusesAResistivePointNoWordHolds) {
                               "press CALIBRATE again. Nothing was written.");
 }
 
+// An input far above its range gives a count no word holds (past 14000). The production step
+// refuses it naming the point, its count, the range and the button that takes it
+// again; the captures open again, and the point taken again is written with the other.
+TEST_F(CalibrationWriteTest, ProductionStepRefusesACountNoWordHoldsNamingItsPoint) {
+  struct Case {
+    bool low;  // the point taken off scale
+    int memo, countLabel;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, D::IDC_MEMO_LOW, D::IDC_LOW_COUNT,
+       "The count of the low point, %1, does not fit the board's memory (0 to 14000): the input was off scale when "
+       "the point was taken. Check the sensor and its connection, take the point again with STORE LOW and press "
+       "CALIBRATE. Nothing was written."},
+      {false, D::IDC_MEMO_HIGH, D::IDC_HIGH_COUNT,
+       "The count of the high point, %1, does not fit the board's memory (0 to 14000): the input was off scale when "
+       "the point was taken. Check the sensor and its connection, take the point again with STORE HIGH and press "
+       "CALIBRATE. Nothing was written."},
+  };
+  sim::SimKelvastD& board = StartBoard(FAMILY_RESISTIVE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.low ? "low" : "high");
+    board.SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+    board.SetTemperature(21.5);
+    m_boxes.clear();
+    const MemoryImage before = board.Memory();
+    CCalibrationDlg dlg;
+    dlg.m_mode = 1;
+    dlg.m_step = 1;
+    Run(dlg, [&] {
+      // Each capture waits for the count of the temperature just set (each differs from the one before).
+      auto take = [&](int memo, double degrees) {
+        const QString earlier = Caption(dlg, D::IDC_CURRENT);
+        board.SetTemperature(degrees);
+        ASSERT_TRUE(WaitFor([&] {
+          return Enabled(dlg, memo) && !Caption(dlg, D::IDC_CURRENT).isEmpty() && Caption(dlg, D::IDC_CURRENT) != earlier;
+        }));
+        Click(dlg, memo);
+      };
+      take(D::IDC_MEMO_LOW, c.low ? 800.0 : 20.0);
+      take(D::IDC_MEMO_HIGH, c.low ? 200.0 : 800.0);
+      const QString refused = Caption(dlg, c.countLabel);
+      ASSERT_GT(refused.toLong(), 14000);
+      Click(dlg, D::IDC_CALIBRATE);
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      EXPECT_EQ(m_boxes[0].text.toStdString(), QString(c.text).arg(refused).toStdString());
+      EXPECT_TRUE(WaitFor([&] { return Enabled(dlg, c.memo); }));
+      EXPECT_EQ(board.Memory(), before);
+      // Taken again at a temperature the input reads: both points go in.
+      take(c.memo, c.low ? 20.0 : 200.0);
+      if (c.low) take(D::IDC_MEMO_HIGH, 200.0);
+      Click(dlg, D::IDC_CALIBRATE);
+      EXPECT_TRUE(WaitFor([&] {
+        return Signed(EE_CAL_10) == Caption(dlg, D::IDC_LOW_COUNT).toInt() &&
+               Signed(EE_CAL_12) == Caption(dlg, D::IDC_HIGH_COUNT).toInt();
+      }));
+      EXPECT_LT(Signed(EE_CAL_10), Signed(EE_CAL_12));
+      EXPECT_EQ(m_boxes.size(), 1u);
+    });
+  }
+
+  // A stuck input (one count at both points) opens both captures again as well.
+  board.SetTemperature(21.5);
+  m_boxes.clear();
+  CCalibrationDlg dlg;
+  dlg.m_mode = 1;
+  dlg.m_step = 1;
+  Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Enabled(dlg, D::IDC_MEMO_LOW) && !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+    Click(dlg, D::IDC_MEMO_LOW);
+    Click(dlg, D::IDC_MEMO_HIGH);
+    Click(dlg, D::IDC_CALIBRATE);
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(m_boxes[0].text.startsWith("The low and high points have the same count"));
+    EXPECT_TRUE(WaitFor([&] { return Enabled(dlg, D::IDC_MEMO_LOW) && Enabled(dlg, D::IDC_MEMO_HIGH); }));
+  });
+}
+
 // A stuck input gives the same count at both points: the calibration dialog and the KTY dialog
 // refuse the line without span, say why and what to do, and write nothing.
 TEST_F(CalibrationWriteTest, EqualPointCountsAreRefusedWithNothingWritten) {
@@ -326,7 +404,7 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     // The production and calibration refusals that say what to do, with arguments as long as they
     // come: every placeholder filled, the whole text on screen.
     for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
-                            "s34", "s35"})
+                            "s34", "s35", "s36", "s37", "s38", "s39"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -352,6 +430,15 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
            calib::ShowWriteRefusal(dlg, "s27", {point, "56.17\u00A0Ω (-110.3\u00A0°C)", "220.00\u00A0Ω (322.3\u00A0°C)",
                                                Lang("CALIBRAZIONE", "S2")});
          }},
+        {"serial_unknown", [&] { production::ShowRefusal(nullptr, "s36", {"13999", Lang("SCELTA_LOTTO", "s2")}); }},
+        {"serial_not_kept",
+         [&] { production::ShowError(nullptr, "s24", {Lang("CONTROLLO_SCRITTURA", "s39"), Lang("SCELTA_LOTTO", "s2")}); }},
+        {"report_not_a_file", [&] { production::ShowError(nullptr, "s240", {"DIR_REPORT_TARATURA/RT1399901.TXT"}); }},
+        {"count_refused",
+         [&] {
+           calib::ShowWriteRefusal(dlg, "s37", {"16383", "0", "14000", Lang("CALIBRAZIONE", "S4"), Lang("CALIBRAZIONE", "S2")});
+         }},
+        {"gain_factor", [] { production::ShowError(nullptr, "s261"); }},
     };
     for (const auto& [name, show] : refusals) {
       const QString shown = check(name, show);

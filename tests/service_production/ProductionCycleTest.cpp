@@ -214,25 +214,34 @@ TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport
   EXPECT_FALSE(ReportExists("RT00901.TXT"));
 }
 
-// The serial number's write goes unanswered. A board fallen silent cannot be shown to hold the
-// number: it goes back (the cycle run again on this board gives it the same one), and neither
-// counter nor report moves. A board that took it but whose answer was lost is asked, holds the
-// number and keeps it, and its record follows.
+// The serial number's write goes unanswered, and the board is asked what word 62 holds. A board
+// that took the number but whose answer was lost keeps it, and its record follows. A board that
+// answers with another number did not take it: the number goes back. A board fallen silent may
+// hold it: the number stays taken, so the next board gets the one after it, never the same.
 TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
   struct Case {
     const char* what;
     sim::SimFaults faults;
+    bool boardKeepsNoSerial;
     std::vector<QString> boxes;
-    int serial;  // -1: not looked at
+    int serial;  // word 62 afterwards
     const char* counter;
     size_t records;
   };
   sim::SimFaults silent, lost;
   silent.silent = true;
   lost.unansweredCommand = CMD_EE_WRITE + EE_SERIAL;
+  const QString notKept = "Il ciclo di taratura si è fermato al passo: scrittura del numero di serie (word 62). La "
+                          "scheda non ha ancora né numero di serie né registrazione. Eliminare la causa, poi ripetere "
+                          "il ciclo per questa scheda (il lotto continua: rispondere «No» alla domanda sul lotto).";
+  const QString mayHold = "La scheda non ha risposto dopo l'invio del numero di serie 3: potrebbe averlo memorizzato. "
+                          "Il numero 3 resta preso e non sarà dato a nessun'altra scheda. Tenere da parte questa "
+                          "scheda, ricollegarla e ripetere il ciclo con essa (il lotto continua: rispondere «No» alla "
+                          "domanda sul lotto): riceverà un nuovo numero di serie e la sua registrazione.";
   const Case cases[] = {
-      {"silent board", silent, {"Il dispositivo non risponde. Controllare il collegamento."}, -1, "2", 0},
-      {"answer lost", lost, {}, 3, "3", 1},
+      {"answer lost", lost, false, {}, 3, "3", 1},
+      {"answer lost, number not kept", lost, true, {notKept}, 0, "2", 0},
+      {"silent board", silent, false, {mayHold}, 3, "3", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,6 +249,8 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
     ShortenLinkTimeouts();
     SetLotState("9", "2", "0");
     QFile::remove(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00900.TXT")));
+    Board().SetWord(EE_SERIAL, 0);
+    if (c.boardKeepsNoSerial) Board().IgnoreWrites({EE_SERIAL});
     m_boxes.clear();
     ModalScript script;
     GoOnWithTheLot(script);
@@ -247,13 +258,25 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
     cycle.onView = [this, &c] { Port().SetFaults(c.faults); };
     cycle.Run();
     EXPECT_EQ(BoxTexts(), c.boxes);
-    if (c.serial >= 0) {
-      EXPECT_EQ(Board().Word(EE_SERIAL), c.serial);
-    }
+    EXPECT_EQ(Board().Word(EE_SERIAL), c.serial);
     EXPECT_EQ(Lot("s301"), c.counter);
     EXPECT_EQ(Lot("s303"), "<none>");
     EXPECT_EQ(Records(Report("RT00900.TXT")), c.records);
   }
+
+  // Another board put on after the silent one gets the next number and its record.
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 4);
+  EXPECT_EQ(Lot("s301"), "4");
+  const std::string report = Report("RT00900.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Nr. serie: 004"), std::string::npos);
 }
 
 TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {

@@ -1,12 +1,14 @@
 // The calibration report: the record's exact layout, the file per lot and sensor type, the first
 // board of a lot, the checksum written back, and its check.
 #include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <regex>
 
+#include "BoundedCall.h"
 #include "CReadEepromDlg.h"
 #include "CReportDlg.h"
 #include "LinkGlobals.h"
@@ -165,6 +167,46 @@ TEST_F(ReportTest, FailedRecordLeavesTheFileAsItWas) {
             "Impossibile scrivere la registrazione di taratura in DIR_REPORT_TARATURA/RT00500.TXT (il disco potrebbe "
             "essere pieno, o il file o la sua cartella di sola lettura); il file di report conserva il contenuto "
             "precedente. Liberare spazio o rendere il file scrivibile.");
+}
+
+// A FIFO has the report's name: opening it to write would wait for a reader, and the production
+// cycle with it. It is refused at once, by the dialog before anything is asked of the board and by
+// the writer should it come in the meantime; nothing is written and it stays as it was.
+TEST_F(ReportTest, ReportThatIsAFifoIsRefusedAtOnceWithNothingWritten) {
+  AttachBoard(FAMILY_RESISTIVE);
+  const std::string fifo = PathOf("DIR_REPORT_TARATURA/RT00500.TXT");
+  ::mkdir(PathOf("DIR_REPORT_TARATURA").c_str(), 0755);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto stillAFifo = [&] {
+    struct stat st {};
+    return ::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  for (int serial : {3, 1}) {  // an append, and the first board of the lot starting the file anew
+    SCOPED_TRACE(serial);
+    m_boxes.clear();
+    const int requests = Port().Requests();
+    FifoWatchdog watchdog(fifo);
+    EXPECT_EQ(RunReport(5, serial, 0), -1);
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                              "Il report di taratura DIR_REPORT_TARATURA/RT00500.TXT non è un file normale (forse una "
+                              "cartella, una pipe o un dispositivo), quindi la registrazione non vi può essere scritta; "
+                              "non è stato scritto nulla. Rimuoverlo o rinominarlo: la registrazione successiva creerà "
+                              "un nuovo file di report."}));
+    EXPECT_EQ(Port().Requests(), requests);
+  }
+  CReportWriter writer;
+  for (bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "start anew" : "append");
+    bool finished = false;
+    const bool written = CallBounded(
+        fifo, [&] { return anew ? writer.StartAnew(fifo, "record\r\n") : writer.Append(fifo, "record\r\n"); },
+        finished);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(written);
+  }
+  EXPECT_TRUE(stillAFifo());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00500.001"))));
 }
 
 }  // namespace

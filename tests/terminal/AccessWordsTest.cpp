@@ -1,4 +1,7 @@
 // The access words: kept as salted digests only, compared with the whole command line.
+#include <QByteArray>
+#include <QList>
+#include <QPasswordDigestor>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -59,13 +62,55 @@ TEST_F(AccessWordsTest, OnlyTheExactWholeCommandLineMatchesAndNoWordIsStoredInCl
   EXPECT_EQ(store.find("MANUTENZIO"), std::string::npos);
   // The same word set again gets a fresh salt, so equal words never look equal in the store.
   ASSERT_TRUE(Words().Set(2, "TARVION_SRV"));
-  EXPECT_NE(plat::RegistryStore(m_storePath).GetString(CAccessWords::kStoreKey, "Word1"),
-            plat::RegistryStore(m_storePath).GetString(CAccessWords::kStoreKey, "Word2"));
+  EXPECT_NE(plat::RegistryStore(m_storePath).GetString(CSecretStore::kStoreKey, "Word1"),
+            plat::RegistryStore(m_storePath).GetString(CSecretStore::kStoreKey, "Word2"));
 
   // A damaged entry matches nothing and breaks nothing.
-  plat::RegistryStore(m_storePath).SetString(CAccessWords::kStoreKey, "Word1", "pbkdf2-sha256$0$$");
+  plat::RegistryStore(m_storePath).SetString(CSecretStore::kStoreKey, "Word1", "pbkdf2-sha256$0$$");
   EXPECT_FALSE(Words().Matches("MANUTENZIO"));
   EXPECT_TRUE(Words().Matches("TARVION_SRV"));
+}
+
+// The stored form is what stores written by earlier versions hold: such a store (this one was
+// written by the program's own commands, word 1 "TARVION_SRV", master password "Maestro_7") keeps
+// working, and a value written now has the same form, a PBKDF2-SHA256 digest anyone can check.
+TEST_F(AccessWordsTest, StoredDigestsKeepTheirForm) {
+  ASSERT_TRUE(plat::WriteFileAtomic(
+      m_storePath,
+      "[HKCU\\Software\\BRUNVELT Kelvast\\Tarvion\\Access]\r\n"
+      "Word1=\"pbkdf2-sha256$120000$xim/P4+swibShh+t5SmdRw==$OTfYu4gZC2U+sF8arG0FT4XmL8TvBGoA6jyfsGvmbc8=\"\r\n"
+      "MasterPassword=\"pbkdf2-sha256$120000$B/BiV3daLoRapeNreO0xHA==$Hg24kt02FHJnfn6QJPtIGdlR3UtWd6N7IpEKX4BOfYQ=\"\r\n"));
+  EXPECT_TRUE(Words().Matches("TARVION_SRV"));
+  EXPECT_FALSE(Words().Matches("TARVION_SRV "));
+  EXPECT_FALSE(Words().IsSet(2));
+  const CMasterPassword master{plat::RegistryStore(m_storePath)};
+  EXPECT_TRUE(master.Matches("Maestro_7"));
+  EXPECT_FALSE(master.Matches("maestro_7"));
+  EXPECT_FALSE(master.Matches("TARVION_SRV"));
+  EXPECT_FALSE(Words().Matches("Maestro_7"));  // the master password is no access word
+
+  ASSERT_TRUE(Words().Set(2, "MANUTENZIO"));
+  ASSERT_TRUE(CMasterPassword(plat::RegistryStore(m_storePath)).Set("Nuovo pass 8"));
+  const struct {
+    const char* name;
+    const char* secret;
+  } written[] = {{"Word2", "MANUTENZIO"}, {"MasterPassword", "Nuovo pass 8"}};
+  for (const auto& w : written) {
+    SCOPED_TRACE(w.name);
+    const std::optional<std::string> value = plat::RegistryStore(m_storePath).GetString(CSecretStore::kStoreKey, w.name);
+    ASSERT_TRUE(value);
+    const QList<QByteArray> parts = QByteArray::fromStdString(*value).split('$');
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0], "pbkdf2-sha256");
+    EXPECT_EQ(parts[1], "120000");
+    const QByteArray salt = QByteArray::fromBase64(parts[2]);
+    EXPECT_EQ(salt.size(), 16);
+    EXPECT_EQ(parts[2], salt.toBase64());
+    EXPECT_EQ(parts[3], QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, w.secret, salt, 120000, 32)
+                            .toBase64());
+  }
+  EXPECT_TRUE(Words().Matches("TARVION_SRV"));  // the values written before are left as they were
+  EXPECT_TRUE(Words().Matches("MANUTENZIO"));
 }
 
 TEST_F(AccessWordsTest, CommandSetsAndClearsAndRefusesWhatCouldNeverBeTyped) {
