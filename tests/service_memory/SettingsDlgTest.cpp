@@ -24,6 +24,23 @@ class SettingsDlgTest : public MemoryToolsFixture {
   static bool CountsShown(D* d, uint16_t ch1, uint16_t ch2) {
     return Caption(d, D::IDC_CH1_COUNT) == QString::number(ch1) && Caption(d, D::IDC_CH2_COUNT) == QString::number(ch2);
   }
+  // The write of the Retry tests: thresholds, action, output, lot and serial number typed.
+  void TypeTheWrite(D* d) {
+    Type(d, D::IDC_MIN, "10");
+    Type(d, D::IDC_MAX, "150");
+    Pick(d, D::IDC_ACTION, 1);
+    Pick(d, D::IDC_OUTPUT, 2);
+    Type(d, D::IDC_LOT, "1234");
+    Type(d, D::IDC_SERIAL, "567");
+  }
+  // What the board holds once that write has reached it whole (lot and serial number are waited
+  // for while the dialog is up).
+  void ExpectTheWriteOnTheBoard() {
+    EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
+    EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
+    EXPECT_EQ(Device().Word(EE_ACTION), 1);
+    EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 2);
+  }
 };
 
 TEST_F(SettingsDlgTest, ShowsTheCountsAndWritesTheSevenWords) {
@@ -127,12 +144,7 @@ TEST_F(SettingsDlgTest, CutWriteThenRetrySendsTheSevenWordsAgain) {
   });
   WhenModal<D> steps([&](D* d) {
     EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
-    Type(d, D::IDC_MIN, "10");
-    Type(d, D::IDC_MAX, "150");
-    Pick(d, D::IDC_ACTION, 1);
-    Pick(d, D::IDC_OUTPUT, 2);
-    Type(d, D::IDC_LOT, "1234");
-    Type(d, D::IDC_SERIAL, "567");
+    TypeTheWrite(d);
     Cuttable().CutAfterWrites(3);
     Click(d, D::IDC_WRITE);
     EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
@@ -144,10 +156,7 @@ TEST_F(SettingsDlgTest, CutWriteThenRetrySendsTheSevenWordsAgain) {
   EXPECT_EQ(dialog.DoModal(), 1);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
-  EXPECT_EQ(Device().Word(EE_ACTION), 1);
-  EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 2);
+  ExpectTheWriteOnTheBoard();
 }
 
 // The adapter is pulled while the seven words go out and put back under the same port name before
@@ -163,12 +172,7 @@ TEST_F(SettingsDlgTest, WriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
   });
   WhenModal<D> steps([&](D* d) {
     EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
-    Type(d, D::IDC_MIN, "10");
-    Type(d, D::IDC_MAX, "150");
-    Pick(d, D::IDC_ACTION, 1);
-    Pick(d, D::IDC_OUTPUT, 2);
-    Type(d, D::IDC_LOT, "1234");
-    Type(d, D::IDC_SERIAL, "567");
+    TypeTheWrite(d);
     Cuttable().CutAfterWrites(3);
     Click(d, D::IDC_WRITE);
     ASSERT_TRUE(WaitFor([&] { return Cuttable().Deaf(); }));
@@ -182,10 +186,7 @@ TEST_F(SettingsDlgTest, WriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
   EXPECT_EQ(dialog.DoModal(), 1);
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
-  EXPECT_EQ(Device().Word(EE_ACTION), 1);
-  EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 2);
+  ExpectTheWriteOnTheBoard();
 }
 
 TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {
