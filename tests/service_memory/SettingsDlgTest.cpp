@@ -33,9 +33,16 @@ class SettingsDlgTest : public MemoryToolsFixture {
     Type(d, D::IDC_LOT, "1234");
     Type(d, D::IDC_SERIAL, "567");
   }
-  // What the board holds once that write has reached it whole (lot and serial number are waited
-  // for while the dialog is up).
-  void ExpectTheWriteOnTheBoard() {
+  // After Retry: lot and serial number reach the board, the Write button comes back, Exit.
+  void AwaitTheWriteAndLeave(D* d) {
+    EXPECT_TRUE(WaitFor([&] { return Device().Word(EE_LOT) == 1234 && Device().Word(EE_SERIAL) == 567; }));
+    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
+    Click(d, D::IDC_EXIT);
+  }
+  // Once the dialog has ended: one failure box, and the board holds the whole write.
+  void ExpectOneFailureAndTheWriteOnTheBoard() {
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
     EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
     EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
     EXPECT_EQ(Device().Word(EE_ACTION), 1);
@@ -148,15 +155,11 @@ TEST_F(SettingsDlgTest, CutWriteThenRetrySendsTheSevenWordsAgain) {
     Cuttable().CutAfterWrites(3);
     Click(d, D::IDC_WRITE);
     EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
-    EXPECT_TRUE(WaitFor([&] { return Device().Word(EE_LOT) == 1234 && Device().Word(EE_SERIAL) == 567; }));
-    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
-    Click(d, D::IDC_EXIT);
+    AwaitTheWriteAndLeave(d);
   });
   D dialog;
   EXPECT_EQ(dialog.DoModal(), 1);
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
-  ExpectTheWriteOnTheBoard();
+  ExpectOneFailureAndTheWriteOnTheBoard();
 }
 
 // The adapter is pulled while the seven words go out and put back under the same port name before
@@ -178,15 +181,11 @@ TEST_F(SettingsDlgTest, WriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
     ASSERT_TRUE(WaitFor([&] { return Cuttable().Deaf(); }));
     PullOut();
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
-    EXPECT_TRUE(WaitFor([&] { return Device().Word(EE_LOT) == 1234 && Device().Word(EE_SERIAL) == 567; }));
-    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
-    Click(d, D::IDC_EXIT);
+    AwaitTheWriteAndLeave(d);
   });
   D dialog;
   EXPECT_EQ(dialog.DoModal(), 1);
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
-  ExpectTheWriteOnTheBoard();
+  ExpectOneFailureAndTheWriteOnTheBoard();
 }
 
 TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {
