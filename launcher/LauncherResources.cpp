@@ -7,20 +7,7 @@
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
-namespace {
-
-plat::DialogItem Item(plat::ItemClass kind, int id, const QString& text, QRect rect,
-                      uint32_t style = 0) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.text = text;
-  item.rect = rect;
-  item.style = style;
-  return item;
-}
-
-}  // namespace
+using plat::TemplateItem;
 
 void RegisterLauncherResources() {
   using plat::ItemClass;
@@ -44,15 +31,15 @@ void RegisterLauncherResources() {
   t.fontPoints = 8;
   t.titleBar = false;
   t.items = {
-      Item(ItemClass::Picture, IDC_BANNER, QString::number(IDB_BANNER), {0, 0, 308, 98}),
-      Item(ItemClass::PushButton, IDC_USE_SELECTED, "Usa COM selezionata", {3, 100, 86, 16},
-           plat::WS_TABSTOP),
-      Item(ItemClass::ComboDropList, IDC_PORT_LIST, "", {98, 99, 111, 215},
-           plat::WS_VSCROLL | plat::WS_TABSTOP),
-      Item(ItemClass::PushButton, IDC_AUTO, "Auto", {218, 99, 86, 16}, plat::WS_TABSTOP),
-      Item(ItemClass::Static, IDC_STATUS, "Statico", {5, 118, 201, 16}),
-      Item(ItemClass::PushButton, IDC_CLOSE, "Chiudi", {218, 118, 86, 16},
-           plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP),
+      TemplateItem(ItemClass::Picture, IDC_BANNER, QString::number(IDB_BANNER), {0, 0, 308, 98}),
+      TemplateItem(ItemClass::PushButton, IDC_USE_SELECTED, "Usa COM selezionata", {3, 100, 86, 16},
+                   plat::WS_TABSTOP),
+      TemplateItem(ItemClass::ComboDropList, IDC_PORT_LIST, "", {98, 99, 111, 215},
+                   plat::WS_VSCROLL | plat::WS_TABSTOP),
+      TemplateItem(ItemClass::PushButton, IDC_AUTO, "Auto", {218, 99, 86, 16}, plat::WS_TABSTOP),
+      TemplateItem(ItemClass::Static, IDC_STATUS, "Statico", {5, 118, 201, 16}),
+      TemplateItem(ItemClass::PushButton, IDC_CLOSE, "Chiudi", {218, 118, 86, 16},
+                   plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP),
   };
   Resources::RegisterDialog(IDD_KELVAST_DIALOG, t);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The link library's public vocabulary: the callback type, the reply states, the status codes, the
+// The serial link library's public vocabulary: the callback type, the reply states, the status codes, the
 // activation modes and the queued-message record.
 #include <cstdint>
 

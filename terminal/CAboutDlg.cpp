@@ -10,18 +10,11 @@
 #include "text/FormatChecked.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+
 namespace {
 
 constexpr size_t kTextSize = 200;
-
-plat::DialogItem FormsLabel(int id, const QRect& rect) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::ActiveX;
-  item.id = id;
-  item.rect = rect;
-  item.clsid = CLabelControl::kClsid;
-  return item;
-}
 
 }  // namespace
 
@@ -34,16 +27,16 @@ void CAboutDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Informazioni su Tarvion");
   t.width = 268;
   t.height = 124;
-  t.items.push_back(FormsLabel(IDC_TITLE, QRect(7, 7, 254, 22)));
-  t.items.push_back(FormsLabel(IDC_VERSION, QRect(7, 33, 254, 11)));
-  t.items.push_back(FormsLabel(IDC_FIRMWARE, QRect(7, 47, 254, 11)));
+  t.items.push_back(ActiveXItem(CLabelControl::kClsid, IDC_TITLE, QRect(7, 7, 254, 22)));
+  t.items.push_back(ActiveXItem(CLabelControl::kClsid, IDC_VERSION, QRect(7, 33, 254, 11)));
+  t.items.push_back(ActiveXItem(CLabelControl::kClsid, IDC_FIRMWARE, QRect(7, 47, 254, 11)));
   plat::DialogItem picture;
   picture.kind = plat::ItemClass::Picture;
   picture.id = IDC_PICTURE;
   picture.text = QString::number(IDB_ABOUT);
   picture.rect = QRect(1, 63, 121, 33);
   t.items.push_back(picture);
-  t.items.push_back(FormsLabel(IDC_BLANK, QRect(127, 63, 134, 33)));
+  t.items.push_back(ActiveXItem(CLabelControl::kClsid, IDC_BLANK, QRect(127, 63, 134, 33)));
   plat::DialogItem ok;
   ok.kind = plat::ItemClass::PushButton;
   ok.id = IDC_OK;
@@ -56,7 +49,7 @@ void CAboutDlg::RegisterTemplate() {
 }
 
 bool CAboutDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
 
   CLabelControl title;
@@ -110,8 +103,8 @@ void CAboutDlg::OnCancel() {
 
 void CAboutDlg::OnClose() { End(m_result); }
 
-void CAboutDlg::OnCommand(int id, int code) {
-  if (id == IDC_OK && code == plat::BN_CLICKED) {
+void CAboutDlg::OnClick(int id) {
+  if (id == IDC_OK) {
     m_result = 0;
     End(m_result);
   }

@@ -33,7 +33,7 @@ class CAboutDlg : public CLinkDialog {
   void OnOK() override;
   void OnCancel() override;
   void OnClose() override;
-  void OnCommand(int id, int code) override;
+  void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
   void OnDestroy() override;

@@ -12,6 +12,7 @@
 #include "ActivityLamp.h"
 #include "CCommandButton.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -28,6 +29,9 @@
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kTextSize = 100;
@@ -36,21 +40,6 @@ constexpr const char* kNoReading = "---";
 
 QString Text(const char* key) { return LanguageText("IMPOSTA_OFFSET", key, "", kTextSize); }
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kErrorSize); }
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
-
-plat::DialogItem Control(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item = Item(plat::ItemClass::ActiveX, id, x, y, w, h, plat::WS_TABSTOP);
-  item.clsid = clsid;
-  return item;
-}
 
 bool Outside(double t, BoardCalibration::Range range) { return t < range.low || t > range.high; }
 
@@ -66,26 +55,35 @@ void COffsetDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Offset");
   t.width = 300;
   t.height = 200;
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_MAIN_HEADING, 8, 8, 130, 12));
-  t.items.push_back(Control(CRedmark::kClsid, IDC_LAMP, 142, 8, 14, 14));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_MAIN_VALUE, 8, 24, 148, 30));
-  t.items.push_back(Control(CCalorix::kClsid, IDC_MAIN_GAUGE, 164, 8, 128, 80));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_AUX_HEADING, 8, 60, 148, 12));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_AUX_VALUE, 8, 74, 148, 20));
-  t.items.push_back(Control(CCalorix::kClsid, IDC_AUX_GAUGE, 164, 92, 128, 60));
-  t.items.push_back(Control(CLabelControl::kClsid, IDC_WANTED_CAPTION, 8, 100, 148, 12));
-  t.items.push_back(Item(plat::ItemClass::Edit, IDC_WANTED, 8, 114, 148, 22, plat::WS_TABSTOP | plat::ES_RIGHT));
-  t.items.push_back(Item(plat::ItemClass::PushButton, IDC_SET, 8, 142, 70, 16, plat::WS_TABSTOP));
-  t.items.push_back(Item(plat::ItemClass::PushButton, IDC_RESET, 86, 142, 70, 16, plat::WS_TABSTOP));
-  t.items.push_back(Item(plat::ItemClass::Progress, IDC_PROGRESS, 8, 164, 148, 10));
-  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDCANCEL, 222, 178, 70, 16, plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_MAIN_HEADING, QRect(8, 8, 130, 12), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CRedmark::kClsid, IDC_LAMP, QRect(142, 8, 14, 14), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_MAIN_VALUE, QRect(8, 24, 148, 30), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_MAIN_GAUGE, QRect(164, 8, 128, 80), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_AUX_HEADING, QRect(8, 60, 148, 12), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_AUX_VALUE, QRect(8, 74, 148, 20), plat::WS_TABSTOP));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_AUX_GAUGE, QRect(164, 92, 128, 60), plat::WS_TABSTOP));
+  t.items.push_back(
+      ActiveXItem(CLabelControl::kClsid, IDC_WANTED_CAPTION, QRect(8, 100, 148, 12), plat::WS_TABSTOP));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_WANTED, QRect(8, 114, 148, 22),
+                                 plat::WS_TABSTOP | plat::ES_RIGHT));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, IDC_SET, QRect(8, 142, 70, 16), plat::WS_TABSTOP));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, IDC_RESET, QRect(86, 142, 70, 16), plat::WS_TABSTOP));
+  t.items.push_back(TemplateItem(plat::ItemClass::Progress, IDC_PROGRESS, QRect(8, 164, 148, 10)));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, plat::IDCANCEL, QRect(222, 178, 70, 16), plat::WS_TABSTOP));
   plat::Resources::RegisterDialog(IDD, t);
 }
 
 // ---- opening ------------------------------------------------------------------------------------
 
 bool COffsetDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_ending = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_mainGauge.Attach(GetControl(IDC_MAIN_GAUGE));
@@ -134,9 +132,7 @@ bool COffsetDlg::OnInitDialog() {
 
 void COffsetDlg::SendRead(uint8_t word) {
   const LinkRequest read[] = {{CMD_EE_READ, word}};
-  g_serialLink.InsON();
   SendRequests(read);
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::ReadSensorType() {
@@ -154,15 +150,11 @@ void COffsetDlg::ReadSensorType() {
 
 void COffsetDlg::ReadCalibrationWords() {
   // Word 8 comes last and starts the polling.
-  g_serialLink.InsON();
   SendRequests(ReadBatches::DisplayWords(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::PollDevice() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::OffsetPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void COffsetDlg::SetGaugeRanges() {
@@ -272,9 +264,7 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
 
 void COffsetDlg::SendNextWrite() {
   const PendingWrite& w = m_writes[m_nextWrite];
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), g_valueCodec.Encode16(w.value), w.word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, g_valueCodec.Encode16(w.value), w.word);
 }
 
 void COffsetDlg::OnWriteAcknowledged() {
@@ -298,9 +288,7 @@ void COffsetDlg::OnWriteAcknowledged() {
   m_nextWrite = 0;
   m_writeInProgress = false;
   m_initialRead = false;
-  g_serialLink.InsON();
   SendRequests(reads);
-  g_serialLink.InsOFF();
   SetTimer(TIMER_POLL, kPollPauseMs);
   Progress(IDC_PROGRESS).SetPos(0);
 }
@@ -332,6 +320,8 @@ void COffsetDlg::OnLinkFailed() {
   // Part of a write may have reached the board: the user is told, and Retry sends it all again.
   if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
   if (MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     if (m_writeInProgress) {
       m_nextWrite = 0;
       Progress(IDC_PROGRESS).SetPos(0);
@@ -359,12 +349,15 @@ void COffsetDlg::EnableButtons() {
 }
 
 void COffsetDlg::OnCommand(int id, int code) {
-  if (id == IDC_SET && code == plat::BN_CLICKED)
+  if (id == IDC_WANTED && code == plat::EN_CHANGE) FilterEntry();
+  CLinkDialog::OnCommand(id, code);
+}
+
+void COffsetDlg::OnClick(int id) {
+  if (id == IDC_SET)
     OnSet();
-  else if (id == IDC_RESET && code == plat::BN_CLICKED)
+  else if (id == IDC_RESET)
     OnReset();
-  else if (id == IDC_WANTED && code == plat::EN_CHANGE)
-    FilterEntry();
 }
 
 void COffsetDlg::OnSet() {

@@ -81,6 +81,7 @@ class COffsetDlg : public CLinkDialog {
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
   void OnCommand(int id, int code) override;
+  void OnClick(int id) override;
 
  private:
   void End(int code);

@@ -8,21 +8,14 @@
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"
 
+using plat::TemplateItem;
+
 namespace {
 
 constexpr size_t kTextSize = 200;
 
 QString Text(const char* key) { return LanguageText("PASSWORD", key, CPasswordDlg::kNotConfigured, kTextSize); }
 QString ErrorText(const char* key) { return LanguageText("ERRORI", key, "", kTextSize); }
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
 
 }  // namespace
 
@@ -33,11 +26,12 @@ void CPasswordDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Password");
   t.width = 160;
   t.height = 62;
-  t.items.push_back(Item(plat::ItemClass::Edit, IDC_PASSWORD, 10, 10, 140, 14,
-                         plat::WS_TABSTOP | plat::ES_PASSWORD));
-  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDOK, 10, 36, 64, 16,
-                         plat::WS_TABSTOP | plat::BS_DEFPUSHBUTTON));
-  t.items.push_back(Item(plat::ItemClass::PushButton, plat::IDCANCEL, 86, 36, 64, 16, plat::WS_TABSTOP));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_PASSWORD, QRect(10, 10, 140, 14),
+                                 plat::WS_TABSTOP | plat::ES_PASSWORD));
+  t.items.push_back(TemplateItem(plat::ItemClass::PushButton, plat::IDOK, QRect(10, 36, 64, 16),
+                                 plat::WS_TABSTOP | plat::BS_DEFPUSHBUTTON));
+  t.items.push_back(
+      TemplateItem(plat::ItemClass::PushButton, plat::IDCANCEL, QRect(86, 36, 64, 16), plat::WS_TABSTOP));
   plat::Resources::RegisterDialog(IDD, t);
 }
 

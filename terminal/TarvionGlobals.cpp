@@ -4,7 +4,5 @@ std::string g_programDir;
 std::string g_configFile;
 std::string g_languageFile;
 uint8_t g_languageIndex = 0;
-int g_baudRate = 9600;
-int g_comPort = 0;
 uint8_t g_extendedMode = 0;
 std::optional<QFont> g_lcdFont;

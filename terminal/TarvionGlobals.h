@@ -1,7 +1,8 @@
 #pragma once
 // The terminal's program-wide settings, set at start-up and read by every dialog. The link objects
-// (g_serialLink, g_deviceLink) live with the link; the value coding (g_valueCodec) and the gain
-// multiplier (g_gainMultiplier, read from ZYL.INI at start-up) with the protocol.
+// (g_serialLink, g_deviceLink) and the library link's port and line speed (g_comPort, g_baudRate)
+// live with the device link; the value coding (g_valueCodec) and the gain multiplier
+// (g_gainMultiplier, read from ZYL.INI at start-up) with the protocol.
 #include <QFont>
 #include <cstdint>
 #include <optional>
@@ -15,9 +16,6 @@ extern std::string g_configFile;
 extern std::string g_languageFile;
 // 0 ITA, 1 ING, 2 FRA, 3 TED, 4 SPA.
 extern uint8_t g_languageIndex;
-// Line speed and port number of the library link (the port is never written back to ZYL.INI).
-extern int g_baudRate;
-extern int g_comPort;
 // 1 when the program was started with an access word.
 extern uint8_t g_extendedMode;
 // The LCD font (face "LcdD", height 24), made by the start-up dialog; released when the program

@@ -44,4 +44,13 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
+// The items of a template, as a dialog's resources write them: `rect` in dialog units, `style` the
+// window style bits (UiTypes.h), `text` what a text item, button or picture shows.
+DialogItem TemplateItem(ItemClass kind, int id, const QRect& rect, uint32_t style = 0);
+DialogItem TemplateItem(ItemClass kind, int id, const QString& text, const QRect& rect, uint32_t style = 0);
+// A push button that takes the tab key; with isDefault the dialog's default button (Enter).
+DialogItem ButtonItem(int id, const QString& text, const QRect& rect, bool isDefault = false);
+// A control the component model makes by `clsid` ("{...}"): a Forms label or button, a lamp.
+DialogItem ActiveXItem(const char* clsid, int id, const QRect& rect, uint32_t style = 0);
+
 }  // namespace plat

@@ -46,6 +46,7 @@ bool CDirectLink::Open(uint32_t baud) {
     ReleaseEvents();
     return false;
   }
+  m_hungUp = false;
   m_port.SetLineFormat(baud, 8, plat::NOPARITY, plat::ONESTOPBIT);
   m_port.SetFlowControl(0);
   m_port.SetReadMode(0);
@@ -87,8 +88,11 @@ bool CDirectLink::Send(uint8_t command, uint16_t address, uint8_t value) {
   const SFrame& frame = *built;
   std::copy(frame.bytes.begin(), frame.bytes.end(), m_sendBuffer.begin());
   m_expectedLength = frame.ReplyLength();
-  return m_port.WriteBytes(m_sendBuffer.data(), static_cast<uint32_t>(frame.bytes.size()), nullptr,
-                           nullptr, CComPort::kInfinite) == 0;
+  const uint32_t rc = m_port.WriteBytes(m_sendBuffer.data(), static_cast<uint32_t>(frame.bytes.size()), nullptr,
+                                        nullptr, CComPort::kInfinite);
+  // A port that hung up turns every write away with a general failure.
+  if (rc == plat::ERROR_GEN_FAILURE) m_hungUp = true;
+  return rc == 0;
 }
 
 int CDirectLink::Receive(uint32_t timeoutMs, int budget) {
@@ -157,6 +161,7 @@ int CDirectLink::Receive(uint32_t timeoutMs, int budget) {
   // acknowledge event later.
   if (waitPending) m_port.CancelAndSettle(m_eventOv);
   if (m_receiveList.size() >= m_expectedLength) result = kReceiveComplete;
+  if (!m_receiveList.empty()) m_hungUp = false;  // the line is back
   m_receiveFinished.Set();
   return result;
 }

@@ -67,6 +67,10 @@ class CDirectLink {
   size_t GetExpectedLength() const { return m_expectedLength; }
 
   CComPort& GetPort() { return m_port; }
+  // True once a Send met a port that hung up (the device side closed, the adapter was unplugged)
+  // and nothing has arrived since. Such a port stays useless even once the device is back on the
+  // same name: only a Close and an Open reach it again. False after every Open.
+  bool HasHungUp() const { return m_hungUp; }
 
  private:
   void CreateEvents();
@@ -81,4 +85,5 @@ class CDirectLink {
   plat::SerialOverlapped m_eventOv;
   std::shared_ptr<plat::Event> m_ackEvent;
   std::deque<uint8_t> m_receiveList;
+  bool m_hungUp = false;
 };

@@ -30,9 +30,7 @@ void CAboutDlg::CompleteTemplate(plat::DialogTemplate& t) {
 }
 
 void CAboutDlg::ShowFirmwareRelease() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_IDENTIFY);
 }
 
 void CAboutDlg::DropPendingRequest() { g_deviceLink.CancelPending(); }

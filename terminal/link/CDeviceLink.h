@@ -6,9 +6,9 @@
 // on the link's final call for the message, posts it (or the failure) to the reply window as
 // WM_LINK_REPLY. Replies are matched to commands in order.
 //
-// Dialogs call CSerial::InsON, one or more SendCommand, CSerial::InsOFF; one WM_LINK_REPLY then
-// arrives per command, in the order sent. Before a dialog closes or abandons an exchange it calls
-// CancelPending.
+// Dialogs queue one or more SendCommand inside a pause of the serial link (CSerial::InsON, then
+// InsOFF: CLinkDialog::LinkPause); one WM_LINK_REPLY then arrives per command, in the order sent.
+// Before a dialog closes or abandons an exchange it calls CancelPending.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -61,7 +61,7 @@ void CTempViewDlg::DoDataExchange(plat::DataExchange& dx) {
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CTempViewDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_ending = false;
   if (m_productionMode == 1) m_presetPending = 1;
 
@@ -159,9 +159,7 @@ void CTempViewDlg::SetUpControls() {
 
 void CTempViewDlg::SendRead(uint8_t word) {
   const LinkRequest read[] = {{CMD_EE_READ, word}};
-  g_serialLink.InsON();
   SendRequests(read);
-  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::ReadSensorType() {
@@ -186,15 +184,11 @@ void CTempViewDlg::ReadCalibrationWords(int type) {
   if (!m_flagsFresh) batch.push_back({CMD_EE_READ, EE_FLAGS});
   m_flagsFresh = false;
   batch.insert(batch.end(), words.begin(), words.end());
-  g_serialLink.InsON();
   SendRequests(batch);
-  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::PollDevice() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::DisplayPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 // ---- replies --------------------------------------------------------------------------------------
@@ -353,8 +347,7 @@ void CTempViewDlg::SetGaugeRange(bool setValue) {
 
 // ---- buttons and ways out -----------------------------------------------------------------------
 
-void CTempViewDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CTempViewDlg::OnClick(int id) {
   if (id == IDC_TV_EXIT)
     OnExit();
   else if (id == IDC_TV_WRITE)

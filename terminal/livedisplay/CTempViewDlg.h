@@ -116,7 +116,7 @@ class CTempViewDlg : public CLinkDialog {
   bool TakesReplies() const override { return !m_ending; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   // The end of every run: PostNcDestroy.
   void OnDestroy() override;
   void PostNcDestroy();

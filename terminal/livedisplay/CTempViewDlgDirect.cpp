@@ -17,13 +17,13 @@
 #include "TempViewIds.h"
 #include "TempViewResources.h"
 #include "WriteChecks.h"
-#include "ui/Resources.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/SCommands.h"
 #include "registry/RegistryStore.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "sync/TimeScale.h"
+#include "ui/BusyCursor.h"
 #include "ui/Resources.h"
 
 namespace {
@@ -116,9 +116,17 @@ void CTempViewDlg::RunLinkState() {
                      QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
         m_firstStatusShown = 0;
         theApp.m_linkState = LINK_DIRECT_ACTIVE;
+        // The adapter may have been pulled and put back: a port that hung up opens again first,
+        // with the device's wake-up time. A port that does not open or answer brings the box back.
+        if (m_directLink->HasHungUp()) {
+          plat::BusyCursor busy;
+          CloseDirect();
+          theApp.m_linkState = LINK_DIRECT_FAILED;
+          SwitchToDirect();
+        }
         // A write that did not reach the device whole goes again whole; a failure again brings
         // the box back at the next tick.
-        if (m_directWriteFailed) m_directWriteFailed = !SendDirectWrite();
+        if (m_directWriteFailed && theApp.m_linkState == LINK_DIRECT_ACTIVE) m_directWriteFailed = !SendDirectWrite();
         SetTimer(TIMER_LINK, kLinkTickMs);
       } else {
         theApp.m_linkState = LINK_OPEN_LIBRARY;

@@ -255,9 +255,7 @@ void CTempViewDlg::RestartWrite() {
 void CTempViewDlg::SendNextWrite() {
   if (m_nextWrite >= m_writes.size()) return;
   const PendingWrite& w = m_writes[m_nextWrite];
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), w.coded, w.word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, w.coded, w.word);
 }
 
 void CTempViewDlg::OnWriteAcknowledged() {
@@ -297,9 +295,7 @@ void CTempViewDlg::ReadBackWrite() {
   for (const PendingWrite& w : m_readBack) reads.push_back({CMD_EE_READ, w.word});
   if (reads.empty() || reads.back().word != EE_ACTION) SetTimer(TIMER_POLL, kPollPauseMs);
   if (reads.empty()) return;
-  g_serialLink.InsON();
   SendRequests(reads);
-  g_serialLink.InsOFF();
 }
 
 void CTempViewDlg::CheckReadBack(int word, uint16_t raw) {

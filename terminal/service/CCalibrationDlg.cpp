@@ -5,6 +5,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -88,7 +89,7 @@ void CCalibrationDlg::DoDataExchange(plat::DataExchange& dx) {
 
 bool CCalibrationDlg::OnInitDialog() {
   m_exchanging = true;  // the base's first exchange is no edit being left
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_exchanging = false;
   m_result = -1;
   m_writeCorrectionPending = m_writePointsPending = m_presetsPending = m_endAfterReread = 0;
@@ -119,7 +120,7 @@ bool CCalibrationDlg::OnInitDialog() {
   m_currentRead = false;
   m_sensorType = -1;
   m_rtdDefaultsPending = 1;
-  calib::EnsureLink();
+  EnsureLibraryLink();
   ReadSensorType();
   return true;
 }
@@ -162,22 +163,16 @@ void CCalibrationDlg::SelectRow(int row) {
 }
 
 void CCalibrationDlg::ReadSensorType() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, EE_SENSOR_TYPE);
 }
 
 void CCalibrationDlg::SendCalibrationBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::CalibrationWords(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::SendPollBatch() {
   if (!IsKnownType(m_sensorType)) return;
-  g_serialLink.InsON();
   SendRequests(ReadBatches::CalibrationPoll(m_sensorType));
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::OnTimer(int id) {
@@ -379,12 +374,11 @@ void CCalibrationDlg::OnLinkFailed() {
   KillTimer(TIMER_POLL);
   // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
   // a write only asked for is dropped: the reload would replace the points it was to take.
-  m_batch.MarkCut();
   m_writePointsPending = m_writeCorrectionPending = 0;
   m_endAfterReread = 0;
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     m_sensorType = -1;
     if (m_batch.Cut()) {
       SendBatch();
@@ -419,11 +413,10 @@ double CCalibrationDlg::ToDegrees(double quantity) const {
 }
 
 void CCalibrationDlg::OnCommand(int id, int code) {
-  if (code == plat::BN_CLICKED && id == IDC_RADIO_DEGREES) SelectRow(0);
-  if (code == plat::BN_CLICKED && id == IDC_RADIO_QUANTITY) SelectRow(1);
   if (code == plat::EN_KILLFOCUS &&
       (id == IDC_DEGREES_LOW || id == IDC_DEGREES_HIGH || id == IDC_QUANTITY_LOW || id == IDC_QUANTITY_HIGH))
     OnEditLeft(id);
+  CLinkDialog::OnCommand(id, code);
 }
 
 void CCalibrationDlg::OnEditLeft(int id) {
@@ -443,9 +436,10 @@ void CCalibrationDlg::OnEditLeft(int id) {
   m_exchanging = false;
 }
 
-void CCalibrationDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CCalibrationDlg::OnClick(int id) {
   switch (id) {
+    case IDC_RADIO_DEGREES: SelectRow(0); break;
+    case IDC_RADIO_QUANTITY: SelectRow(1); break;
     case IDC_CANCEL: OnCancel(); break;
     case IDC_MEMO_HIGH: OnMemoHigh(); break;
     case IDC_MEMO_LOW: OnMemoLow(); break;
@@ -563,10 +557,9 @@ void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount,
 }
 
 void CCalibrationDlg::SendBatch() {
-  g_serialLink.InsON();
+  const LinkPause pause;
   // A write the link turned away has posted its failure: nothing more follows it.
   if (m_batch.Send(Handle())) g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-  g_serialLink.InsOFF();
 }
 
 void CCalibrationDlg::OnBatchWritten() {

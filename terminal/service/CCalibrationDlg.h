@@ -67,7 +67,7 @@ class CCalibrationDlg : public CLinkDialog {
   void OnClose() override;
   void OnTimer(int id) override;
   void OnCommand(int id, int code) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
 

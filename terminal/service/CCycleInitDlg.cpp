@@ -1,6 +1,7 @@
 #include "CCycleInitDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LotStateFile.h"
 #include "ProductionIds.h"
@@ -15,15 +16,14 @@ constexpr const char* kSection = "INIT_CICLO_TARATURA";
 }  // namespace
 
 CCycleInitDlg::CCycleInitDlg(QWidget* parent) : CLinkDialog(IDD_CYCLE_INIT, parent) {
+  SetWaysOut({.cancelButton = IDC_INIT_EXIT, .cancelled = production::kClosed, .closed = production::kFailed});
   RegisterProductionResources();
 }
 
 CCycleInitDlg::~CCycleInitDlg() = default;
 
 bool CCycleInitDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_boardKind = m_chainStep = -1;
   m_lowerThreshold = m_upperThreshold = m_action = m_sensorType = m_outputType = m_lot = m_emergencyAction = -1;
 
@@ -46,18 +46,14 @@ bool CCycleInitDlg::OnInitDialog() {
   // No preset fits the board until it has told its kind.
   EnableWindow(IDC_INIT_CONTINUE, false);
 
-  production::EnsureLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
-  g_serialLink.InsOFF();
+  EnsureLibraryLink();
+  SendCommand(CMD_IDENTIFY);
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;
 }
 
-void CCycleInitDlg::OnCommand(int id, int code) {
-  if (code != plat::BN_CLICKED) return;
+void CCycleInitDlg::OnClick(int id) {
   if (id == IDC_INIT_CONTINUE) OnContinue();
-  if (id == IDC_INIT_EXIT) OnCancel();
 }
 
 void CCycleInitDlg::OnLinkFailed() {
@@ -142,9 +138,7 @@ void CCycleInitDlg::OnContinue() {
 
 void CCycleInitDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, m_chain.CodedOf(word), word);
 }
 
 int CCycleInitDlg::SaveCycleState() {
@@ -155,14 +149,3 @@ int CCycleInitDlg::SaveCycleState() {
   return saved ? 1 : 0;
 }
 
-void CCycleInitDlg::OnCancel() { End(production::kClosed); }
-
-void CCycleInitDlg::OnClose() { End(m_result); }
-
-void CCycleInitDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

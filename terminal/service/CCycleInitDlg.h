@@ -20,11 +20,7 @@ class CCycleInitDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}  // Enter presses the default button
-  void OnCancel() override;
-  void OnClose() override;
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
+  void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
@@ -34,9 +30,7 @@ class CCycleInitDlg : public CLinkDialog {
   void LoadPresets();
   int SaveCycleState();
   void WriteWord(uint8_t word);
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_boardKind = -1;
   int m_chainStep = -1;
@@ -48,5 +42,4 @@ class CCycleInitDlg : public CLinkDialog {
   int m_lot = -1;
   int m_emergencyAction = -1;
   CPresetChain m_chain;
-  bool m_ended = false;
 };

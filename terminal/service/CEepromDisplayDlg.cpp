@@ -6,41 +6,24 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
-#include "protocol/CValueCodec.h"
+#include "LibraryLink.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "text/FormatChecked.h"
 #include "ui/FontForFace.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kTextSize = 256;
 constexpr size_t kMessageSize = 200;
 constexpr int kFieldChars = 20;
 constexpr const char* kSection = "DISPLAY_EEPROM";
 constexpr int kEditFontHeight = 22;
 constexpr const char* kFixedFace = "Courier New";
-
-plat::DialogItem FormsItem(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::ActiveX;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.clsid = clsid;
-  return item;
-}
-
-plat::DialogItem Edit(int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::Edit;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = plat::WS_TABSTOP | plat::WS_BORDER;
-  return item;
-}
 
 // A hexadecimal number of at most 20 characters, as typed ("3e", "3E", "0x3e"); false for any
 // other text, which then counts as out of range.
@@ -53,15 +36,6 @@ bool ParseHex(const QString& typed, int& value) {
   if (!ok || n < 0 || n > 0x7FFFFFFF) return false;
   value = static_cast<int>(n);
   return true;
-}
-
-// The word's 14-bit value from a read reply: values the coding reads as negative go back to the
-// code above 14000 that stands for them.
-uint16_t WordValue(const ReplyFrame& frame) {
-  const uint16_t coded = frame.Coded();
-  int v = g_valueCodec.Decode16(coded);
-  if (v < 0) v = -v + 14000;
-  return static_cast<uint16_t>(v);
 }
 
 QString Hex4(unsigned v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
@@ -79,24 +53,26 @@ void CEepromDisplayDlg::RegisterTemplate() {
   t.height = 308;
   const char* label = CLabelControl::kClsid;
   const char* button = CCommandButton::kClsid;
-  t.items.push_back(FormsItem(label, IDC_ADDRESS_LABEL, 8, 12, 70, 12));
-  t.items.push_back(Edit(IDC_ADDRESS, 80, 8, 60, 18));
-  t.items.push_back(FormsItem(label, IDC_CURRENT_LABEL, 160, 12, 70, 12));
-  t.items.push_back(FormsItem(label, IDC_CURRENT, 232, 8, 60, 18));
-  t.items.push_back(FormsItem(label, IDC_NEW_LABEL, 8, 34, 70, 12));
-  t.items.push_back(Edit(IDC_NEW, 80, 30, 60, 18));
-  t.items.push_back(FormsItem(button, IDC_WRITE, 160, 30, 80, 18));
-  t.items.push_back(FormsItem(label, IDC_DUMP_TITLE, 8, 62, 200, 12));
-  t.items.push_back(FormsItem(label, IDC_DUMP, 8, 78, 322, 221));
-  t.items.push_back(FormsItem(label, IDC_CHECKSUM_LABEL, 340, 78, 82, 12));
-  t.items.push_back(FormsItem(label, IDC_CHECKSUM, 340, 92, 82, 16));
-  t.items.push_back(FormsItem(button, IDC_WRITE_CHECKSUM, 340, 114, 82, 18));
-  t.items.push_back(FormsItem(button, IDC_EXIT, 340, 281, 82, 18));
+  t.items.push_back(ActiveXItem(label, IDC_ADDRESS_LABEL, QRect(8, 12, 70, 12)));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_ADDRESS, QRect(80, 8, 60, 18),
+                                 plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT_LABEL, QRect(160, 12, 70, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT, QRect(232, 8, 60, 18)));
+  t.items.push_back(ActiveXItem(label, IDC_NEW_LABEL, QRect(8, 34, 70, 12)));
+  t.items.push_back(TemplateItem(plat::ItemClass::Edit, IDC_NEW, QRect(80, 30, 60, 18),
+                                 plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE, QRect(160, 30, 80, 18)));
+  t.items.push_back(ActiveXItem(label, IDC_DUMP_TITLE, QRect(8, 62, 200, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_DUMP, QRect(8, 78, 322, 221)));
+  t.items.push_back(ActiveXItem(label, IDC_CHECKSUM_LABEL, QRect(340, 78, 82, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CHECKSUM, QRect(340, 92, 82, 16)));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE_CHECKSUM, QRect(340, 114, 82, 18)));
+  t.items.push_back(ActiveXItem(button, IDC_EXIT, QRect(340, 281, 82, 18)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 
 bool CEepromDisplayDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
   m_dumping = 0;
   m_readBackThenDump = 0;
@@ -137,7 +113,7 @@ bool CEepromDisplayDlg::OnInitDialog() {
   LimitText(IDC_ADDRESS, kFieldChars);
   LimitText(IDC_NEW, kFieldChars);
 
-  OpenServiceLink();
+  EnsureLibraryLink();
   StartDump();
   return true;
 }
@@ -162,17 +138,13 @@ void CEepromDisplayDlg::SetEditing(bool enable) {
 }
 
 void CEepromDisplayDlg::SendRead(int word) {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), static_cast<uint16_t>(word), 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, static_cast<uint16_t>(word));
 }
 
 void CEepromDisplayDlg::SendWrite(int word, int value) {
   const std::optional<uint16_t> coded = CWriteBatch::RawCoded(value);
   if (!coded || word < 0 || !IsMemoryWord(static_cast<unsigned>(word))) return;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(word));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(word));
 }
 
 void CEepromDisplayDlg::StartDump() {
@@ -233,10 +205,10 @@ void CEepromDisplayDlg::WriteChecksum() {
 
 void CEepromDisplayDlg::OnCommand(int id, int code) {
   if (id == IDC_ADDRESS && code == plat::EN_KILLFOCUS) ReadWord();
+  CLinkDialog::OnCommand(id, code);
 }
 
-void CEepromDisplayDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CEepromDisplayDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     WriteWord();
   } else if (id == IDC_WRITE_CHECKSUM) {
@@ -254,7 +226,7 @@ void CEepromDisplayDlg::OnLinkFailed() {
 
 void CEepromDisplayDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (wParam == CMD_EE_READ) {
-    const uint16_t value = WordValue(frame);
+    const uint16_t value = frame.Raw();  // the word as stored, a code above 14000 included
     if (m_dumping) {
       OnDumpReply(frame, value);
       return;

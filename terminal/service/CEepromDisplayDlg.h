@@ -41,7 +41,7 @@ class CEepromDisplayDlg : public CLinkDialog {
   void OnCancel() override;
   void OnClose() override;
   void OnCommand(int id, int code) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
   void OnDestroy() override;

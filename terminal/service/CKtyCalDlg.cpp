@@ -5,6 +5,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -68,7 +69,7 @@ void CKtyCalDlg::DoDataExchange(plat::DataExchange& dx) {
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CKtyCalDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_lamp.Attach(GetControl(IDC_LAMP));
   if (g_lcdFont) {
     SetDlgItemFont(IDC_LOW_TEMP, *g_lcdFont);
@@ -80,8 +81,7 @@ bool CKtyCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
   m_batch.Clear();
-  m_cursorSaved = false;
-  calib::EnsureLink();
+  EnsureLibraryLink();
   SendOpeningBatch();
   return true;
 }
@@ -109,15 +109,11 @@ void CKtyCalDlg::SetTexts() {
 }
 
 void CKtyCalDlg::SendOpeningBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::KtyOpening());
-  g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::SendPollBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::KtyPoll());
-  g_serialLink.InsOFF();
 }
 
 void CKtyCalDlg::OnTimer(int id) {
@@ -142,7 +138,7 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     } else {
       Progress(IDC_PROGRESS).SetPos(0);
       m_writeStep = 0;
-      RestoreCursor();
+      ReleaseWaitCursor();
     }
   }
 }
@@ -168,7 +164,7 @@ void CKtyCalDlg::OnWordReply(uint8_t word) {
         SetTimer(TIMER_POLL, kPollMs);
       } else {
         KillTimer(TIMER_POLL);
-        RestoreCursor();
+        ReleaseWaitCursor();
         g_deviceLink.CancelPending();
         EndDialog(1221);
       }
@@ -179,27 +175,22 @@ void CKtyCalDlg::OnWordReply(uint8_t word) {
 }
 
 void CKtyCalDlg::OnLinkFailed() {
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A write cut short goes out again whole, with the values the user asked for.
-  m_batch.MarkCut();
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
-    g_serialLink.InsON();
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
+    const LinkPause pause;
     if (m_batch.Cut()) {
-      if (!m_cursorSaved) {
-        BeginWaitCursor();
-        m_cursorSaved = true;
-      }
+      HoldWaitCursor();
       m_batch.Send(Handle());
     }
     g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
-    g_serialLink.InsOFF();
     return;
   }
   KillTimer(TIMER_POLL);
@@ -209,8 +200,7 @@ void CKtyCalDlg::OnLinkFailed() {
 
 // ---- buttons --------------------------------------------------------------------------------------
 
-void CKtyCalDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CKtyCalDlg::OnClick(int id) {
   switch (id) {
     case IDC_MEMO_LOW: OnMemoLow(); break;
     case IDC_MEMO_HIGH: OnMemoHigh(); break;
@@ -264,20 +254,10 @@ void CKtyCalDlg::OnWrite() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : kty.words) batch.AddCoded(w.word, w.coded);
-  if (!m_cursorSaved) {
-    BeginWaitCursor();
-    m_cursorSaved = true;
-  }
+  HoldWaitCursor();
   m_batch = batch;
-  g_serialLink.InsON();
+  const LinkPause pause;
   m_batch.Send(Handle());
-  g_serialLink.InsOFF();
-}
-
-void CKtyCalDlg::RestoreCursor() {
-  if (!m_cursorSaved) return;
-  m_cursorSaved = false;
-  EndWaitCursor();
 }
 
 // ---- leaving --------------------------------------------------------------------------------------
@@ -287,7 +267,7 @@ void CKtyCalDlg::OnExit() {
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   EndDialog(1);
   EndWaitCursor();
 }
@@ -307,6 +287,6 @@ bool CKtyCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
 
 void CKtyCalDlg::OnDestroy() {
   g_deviceLink.CancelPending();
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.Detach();
 }

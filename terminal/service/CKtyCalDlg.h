@@ -52,7 +52,7 @@ class CKtyCalDlg : public CLinkDialog {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
 
@@ -68,10 +68,8 @@ class CKtyCalDlg : public CLinkDialog {
   void OnDefault();
   void OnWrite();
   void OnExit();
-  void RestoreCursor();
 
   CRedmark m_lamp;
-  bool m_cursorSaved = false;  // a write's wait cursor is showing
   int m_writeStep = 0;
   // The four words of the last write; kept whole for Retry when a link failure cuts it.
   CWriteBatch m_batch;

@@ -12,6 +12,7 @@
 #include "CTcCalDlg.h"
 #include "CTempViewDlg.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LotStateFile.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
@@ -74,7 +75,7 @@ void CProductionCycle::Run() {
   // serial number goes out. The board is not done yet: the screen says so with the busy cursor.
   {
     plat::BusyCursor busy;
-    production::EnsureLink();
+    EnsureLibraryLink();
   }
 
   // The number is the board's only once it is saved: no other terminal can take it then.

@@ -1,11 +1,11 @@
 #include "CReadEepromDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
-#include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
@@ -15,15 +15,14 @@ constexpr const char* kSection = "READ_EEPROM";
 }  // namespace
 
 CReadEepromDlg::CReadEepromDlg(QWidget* parent) : CLinkDialog(IDD_READ_EEPROM, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed});
   RegisterProductionResources();
 }
 
 CReadEepromDlg::~CReadEepromDlg() = default;
 
 bool CReadEepromDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_storedChecksum = 0;
   m_words.fill(0);
   SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s0", "", 255));
@@ -34,7 +33,7 @@ bool CReadEepromDlg::OnInitDialog() {
   m_progressPos = m_progressLow;
   Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
-  production::EnsureLink();
+  EnsureLibraryLink();
   m_command = CMD_EE_READ;
   m_word = 0;
   ReadNextWord();
@@ -42,9 +41,7 @@ bool CReadEepromDlg::OnInitDialog() {
 }
 
 void CReadEepromDlg::ReadNextWord() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, m_word);
 }
 
 void CReadEepromDlg::OnLinkFailed() {
@@ -54,10 +51,9 @@ void CReadEepromDlg::OnLinkFailed() {
 
 void CReadEepromDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (wParam != CMD_EE_READ || m_word > EE_LAST_WORD) return;
-  int v = g_valueCodec.Decode16(frame.Coded());
-  if (v < 0) v = -v + 14000;
-  m_words[m_word / 2] = static_cast<uint16_t>(v);
-  if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = static_cast<uint16_t>(v);
+  const uint16_t v = frame.Raw();  // the word's 14-bit value
+  m_words[m_word / 2] = v;
+  if (m_word == EE_CHECKSUM_CAL) m_storedChecksum = v;
   Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
   m_word = static_cast<uint8_t>(m_word + 2);
   if (m_word <= EE_LAST_WORD) {
@@ -74,16 +70,3 @@ void CReadEepromDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   }
 }
 
-void CReadEepromDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
-void CReadEepromDlg::OnCancel() { End(production::kClosed); }
-
-void CReadEepromDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

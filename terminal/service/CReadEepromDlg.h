@@ -23,19 +23,12 @@ class CReadEepromDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override;
-  void OnClose() override { OnCancel(); }
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
  private:
   void ReadNextWord();
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_progressLow = 0;
   int m_progressHigh = 32;
@@ -44,5 +37,4 @@ class CReadEepromDlg : public CLinkDialog {
   uint8_t m_word = 255;
   uint16_t m_storedChecksum = 0;
   std::array<uint16_t, 32> m_words{};
-  bool m_ended = false;
 };

@@ -3,7 +3,7 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "ui/Resources.h"
@@ -34,16 +34,14 @@ void CReadWordDlg::DoDataExchange(plat::DataExchange& dx) { plat::DDX_Text(dx, I
 
 bool CReadWordDlg::OnInitDialog() {
   m_text = LanguageText("INVISIBILE", "s1", "", kTextSize);
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   if (m_wordNumber < 0 || m_wordNumber > EE_LAST_WORD) {
     // Nothing to read: end at once rather than wait for an answer that never comes.
     EndDialog(static_cast<int>(LINK_REPLY_FAILED));
     return true;
   }
-  OpenServiceLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_wordNumber)), 0);
-  g_serialLink.InsOFF();
+  EnsureLibraryLink();
+  SendCommand(CMD_EE_READ, g_valueCodec.Encode16(static_cast<int16_t>(m_wordNumber)));
   return true;
 }
 

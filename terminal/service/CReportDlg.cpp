@@ -10,12 +10,12 @@
 
 #include "CWriteBatch.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
 #include "fs/FileSystem.h"
-#include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
@@ -45,7 +45,10 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
-CReportDlg::CReportDlg(QWidget* parent) : CLinkDialog(IDD_REPORT, parent) { RegisterProductionResources(); }
+CReportDlg::CReportDlg(QWidget* parent) : CLinkDialog(IDD_REPORT, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed});
+  RegisterProductionResources();
+}
 
 CReportDlg::~CReportDlg() = default;
 
@@ -76,9 +79,7 @@ bool CReportDlg::HasRecord(int lot, int sensorType, int serial) {
 }
 
 bool CReportDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_command = -1;
   m_checking = false;
   m_word = 255;
@@ -100,7 +101,7 @@ bool CReportDlg::OnInitDialog() {
     End(production::kFailed);
     return true;
   }
-  production::EnsureLink();
+  EnsureLibraryLink();
   m_command = CMD_EE_READ;
   m_word = 0;
   ReadNextWord();
@@ -167,9 +168,7 @@ void CReportDlg::WriteHeader() {
 }
 
 void CReportDlg::ReadNextWord() {
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), m_word, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, m_word);
 }
 
 void CReportDlg::WriteDumpLine(int first) {
@@ -204,14 +203,12 @@ void CReportDlg::OnLinkFailed() {
 
 void CReportDlg::CheckChecksumWord() {
   m_checking = true;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_CHECKSUM_CAL, 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, EE_CHECKSUM_CAL);
 }
 
 // The record stands; what is not known is whether the board holds its checksum.
 void CReportDlg::EndUnconfirmed() {
-  if (m_ended) return;
+  if (Ended()) return;
   production::ShowRefusal(this, "s24",
                           {QString::number(m_serialNumber), QString::asprintf("%04X", m_checksumValue),
                            LanguageText("DISPLAY_EEPROM", "s0", "", 255)});
@@ -230,9 +227,7 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     return;
   }
   if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && m_word <= EE_LAST_WORD) {
-    int v = g_valueCodec.Decode16(frame.Coded());
-    if (v < 0) v = -v + 14000;  // the word's 14-bit value
-    m_words[m_word / 2] = static_cast<uint16_t>(v);
+    m_words[m_word / 2] = frame.Raw();  // the word's 14-bit value
     Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
     m_word = static_cast<uint8_t>(m_word + 2);
     if (m_word <= EE_LAST_WORD) {
@@ -252,20 +247,14 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     }
     m_command = CMD_EE_WRITE;
     m_word = EE_CHECKSUM_CAL;
-    g_serialLink.InsON();
     // The checksum is a 14-bit pattern, written as it stands (not as a signed value).
-    g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *CWriteBatch::RawCoded(m_checksumValue), EE_CHECKSUM_CAL);
-    g_serialLink.InsOFF();
+    SendCommand(CMD_EE_WRITE, *CWriteBatch::RawCoded(m_checksumValue), EE_CHECKSUM_CAL);
     return;
   }
   if (m_command == CMD_EE_WRITE && wParam == CMD_EE_WRITE) {
     Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
     End(production::kDone);
   }
-}
-
-void CReportDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
 }
 
 void CReportDlg::OnCancel() {
@@ -277,10 +266,3 @@ void CReportDlg::OnCancel() {
   End(production::kClosed);
 }
 
-void CReportDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

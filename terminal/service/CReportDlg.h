@@ -45,11 +45,7 @@ class CReportDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}
   void OnCancel() override;
-  void OnClose() override { OnCancel(); }
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
@@ -62,9 +58,7 @@ class CReportDlg : public CLinkDialog {
   void WriteDumpLine(int first);
   void CheckChecksumWord();
   void EndUnconfirmed();
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_progressLow = 0;
   int m_progressHigh = 32;
@@ -76,6 +70,5 @@ class CReportDlg : public CLinkDialog {
   std::string m_separator;
   std::string m_record;  // the record being prepared; appended whole once the dump is complete
   std::array<uint16_t, 32> m_words{};
-  bool m_ended = false;
   bool m_checking = false;  // reading word 36 back after its write went unanswered
 };

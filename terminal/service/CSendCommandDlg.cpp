@@ -1,6 +1,7 @@
 #include "CSendCommandDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -14,15 +15,14 @@ constexpr const char* kSection = "INVIA_COMANDO";
 }  // namespace
 
 CSendCommandDlg::CSendCommandDlg(QWidget* parent) : CLinkDialog(IDD_SEND_COMMAND, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed});
   RegisterProductionResources();
 }
 
 CSendCommandDlg::~CSendCommandDlg() = default;
 
 bool CSendCommandDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   SetWindowText(LanguageText(kSection, "s0", "", 255));
   SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s1", "", 255));
   SetDlgItemText(IDC_PROD_MESSAGE, m_message.isEmpty() ? LanguageText(kSection, "s2", "", 255) : m_message);
@@ -46,12 +46,10 @@ bool CSendCommandDlg::OnInitDialog() {
       End(production::kFailed);
       return true;
     }
-    production::EnsureLink();
+    EnsureLibraryLink();
     const uint16_t value =
         m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
-    g_serialLink.InsON();
-    g_deviceLink.SendCommand(m_command, Handle(), value, m_wordNumber);
-    g_serialLink.InsOFF();
+    SendCommand(m_command, value, m_wordNumber);
   }
   // Any other command: nothing is sent; the dialog waits for the user.
   return true;
@@ -79,16 +77,3 @@ bool CSendCommandDlg::IsAnswer(plat::WPARAM wParam, const ReplyFrame& frame) con
   return frame.Header() == CMD_EE_WRITE + word;
 }
 
-void CSendCommandDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
-void CSendCommandDlg::OnCancel() { End(production::kClosed); }
-
-void CSendCommandDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

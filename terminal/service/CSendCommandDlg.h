@@ -25,23 +25,15 @@ class CSendCommandDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override;
-  void OnClose() override { OnCancel(); }
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
  private:
   // Whether a reply answers the command this dialog sent (its header names the same word).
   bool IsAnswer(plat::WPARAM wParam, const ReplyFrame& frame) const;
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_progressLow = 0;
   int m_progressHigh = 2;
   int m_progressPos = 0;
-  bool m_ended = false;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -37,14 +38,15 @@ bool ReadDefault(const char* key, long long& value) {
 
 }  // namespace
 
-CSendKtyDlg::CSendKtyDlg(QWidget* parent) : CLinkDialog(IDD_SEND_KTY, parent) { RegisterProductionResources(); }
+CSendKtyDlg::CSendKtyDlg(QWidget* parent) : CLinkDialog(IDD_SEND_KTY, parent) {
+  SetWaysOut({.cancelButton = IDC_PROD_CANCEL, .cancelled = production::kClosed, .closed = production::kFailed});
+  RegisterProductionResources();
+}
 
 CSendKtyDlg::~CSendKtyDlg() = default;
 
 bool CSendKtyDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_chainStep = -1;
   SetWindowText(LanguageText(kSection, "s0", "", 255));
   SetDlgItemText(IDC_PROD_MESSAGE, LanguageText(kSection, "s1", "", 255));
@@ -60,7 +62,7 @@ bool CSendKtyDlg::OnInitDialog() {
     End(production::kFailed);
     return true;
   }
-  production::EnsureLink();
+  EnsureLibraryLink();
   WriteWord(EE_CAL_22);
   return true;
 }
@@ -116,9 +118,7 @@ void CSendKtyDlg::WriteWord(int word) {
     case EE_CAL_14: coded = m_coded14; break;
     default: coded = m_coded16; break;
   }
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), coded, static_cast<uint8_t>(word));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, coded, static_cast<uint8_t>(word));
 }
 
 void CSendKtyDlg::OnLinkFailed() {
@@ -150,18 +150,3 @@ void CSendKtyDlg::OnReply(plat::WPARAM wParam, const ReplyFrame&) {
   }
 }
 
-void CSendKtyDlg::OnCommand(int id, int code) {
-  if (id == IDC_PROD_CANCEL && code == plat::BN_CLICKED) OnCancel();
-}
-
-void CSendKtyDlg::OnCancel() { End(production::kClosed); }
-
-void CSendKtyDlg::OnClose() { End(m_result); }
-
-void CSendKtyDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

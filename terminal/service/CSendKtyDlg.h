@@ -18,11 +18,6 @@ class CSendKtyDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override;
-  void OnClose() override;
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
@@ -31,9 +26,7 @@ class CSendKtyDlg : public CLinkDialog {
   // or does not fit its word.
   bool LoadDefaults();
   void WriteWord(int word);
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_progressLow = 0;
   int m_progressHigh = 3;
@@ -45,5 +38,4 @@ class CSendKtyDlg : public CLinkDialog {
   long long m_countLow = 0;
   // The coded words 22, 24, 14 and 16, checked before the first write.
   uint16_t m_coded22 = 0, m_coded24 = 0, m_coded14 = 0, m_coded16 = 0;
-  bool m_ended = false;
 };

@@ -3,29 +3,22 @@
 #include "CCommandButton.h"
 #include "CWriteBatch.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ProductionSupport.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kMessageSize = 200;
-
-plat::DialogItem Item(plat::ItemClass kind, const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  if (clsid != nullptr) item.clsid = clsid;
-  if (kind == plat::ItemClass::Edit) item.style = plat::WS_TABSTOP | plat::WS_BORDER;
-  return item;
-}
 
 }  // namespace
 
@@ -41,14 +34,16 @@ void CSetValueDlg::RegisterTemplate() {
   t.caption = QStringLiteral("Impostazione Valore");
   t.width = 117;
   t.height = 188;
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_ADDRESS_LABEL, 8, 8, 101, 12));
-  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_ADDRESS, 8, 22, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT_LABEL, 8, 46, 101, 12));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_CURRENT, 8, 60, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, label, IDC_NEW_LABEL, 8, 84, 101, 12));
-  t.items.push_back(Item(ItemClass::Edit, nullptr, IDC_NEW, 8, 98, 101, 16));
-  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_WRITE, 8, 130, 101, 20));
-  t.items.push_back(Item(ItemClass::ActiveX, button, IDC_EXIT, 8, 158, 101, 20));
+  t.items.push_back(ActiveXItem(label, IDC_ADDRESS_LABEL, QRect(8, 8, 101, 12)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Edit, IDC_ADDRESS, QRect(8, 22, 101, 16), plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT_LABEL, QRect(8, 46, 101, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CURRENT, QRect(8, 60, 101, 16)));
+  t.items.push_back(ActiveXItem(label, IDC_NEW_LABEL, QRect(8, 84, 101, 12)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Edit, IDC_NEW, QRect(8, 98, 101, 16), plat::WS_TABSTOP | plat::WS_BORDER));
+  t.items.push_back(ActiveXItem(button, IDC_WRITE, QRect(8, 130, 101, 20)));
+  t.items.push_back(ActiveXItem(button, IDC_EXIT, QRect(8, 158, 101, 20)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 
@@ -65,7 +60,7 @@ bool CSetValueDlg::OnInitDialog() {
   // Filling the address field reports a change: no read before the link is opened below, which
   // may empty the queue and would leave such a read counted but never answered.
   m_reading = false;
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_current.Attach(GetControl(IDC_CURRENT));
   m_current.SetCaption(QString());
   struct Caption {
@@ -81,7 +76,7 @@ bool CSetValueDlg::OnInitDialog() {
     any.Detach();
   }
   UpdateData(true);
-  OpenServiceLink();
+  EnsureLibraryLink();
   m_reading = true;
   ReadAddress();
   return true;
@@ -91,12 +86,11 @@ void CSetValueDlg::ReadAddress() {
   // An odd number names no word: the board would turn the frame away.
   if (!m_reading || m_address < 0 || m_address > kLastWord || !IsMemoryWord(static_cast<unsigned>(m_address))) return;
   ++m_readsOutstanding;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_READ, Handle(), g_valueCodec.Encode16(static_cast<int16_t>(m_address)), 0);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_READ, g_valueCodec.Encode16(static_cast<int16_t>(m_address)));
 }
 
 void CSetValueDlg::OnCommand(int id, int code) {
+  CLinkDialog::OnCommand(id, code);
   if (id != IDC_ADDRESS || code != plat::EN_CHANGE) return;
   if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
     m_current.SetCaption(QString());
@@ -105,8 +99,7 @@ void CSetValueDlg::OnCommand(int id, int code) {
   if (UpdateData(true)) ReadAddress();
 }
 
-void CSetValueDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CSetValueDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     OnWrite();
   } else if (id == IDC_EXIT) {
@@ -125,9 +118,7 @@ void CSetValueDlg::OnWrite() {
     production::ShowRefusal(this, "s14", QString::number(m_address));
     return;
   }
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), *coded, static_cast<uint8_t>(m_address));
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(m_address));
 }
 
 void CSetValueDlg::OnExit() {
@@ -155,6 +146,8 @@ void CSetValueDlg::OnLinkFailed() {
   const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(),
                                 plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
   if (answer == plat::IDRETRY) {
+    // The adapter may have been pulled and put back: a port that hung up opens again first.
+    ReopenLibraryLinkForRetry();
     ReadAddress();
   } else {
     EndDialog(0);

@@ -33,7 +33,7 @@ class CSetValueDlg : public CLinkDialog {
   bool OnInitDialog() override;
   void DoDataExchange(plat::DataExchange& dx) override;
   void OnCommand(int id, int code) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnDestroy() override;
 

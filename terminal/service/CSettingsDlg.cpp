@@ -7,16 +7,18 @@
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
-#include "ServiceLinkAccess.h"
+#include "LibraryLink.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "ui/Resources.h"
 
+using plat::ActiveXItem;
+using plat::TemplateItem;
+
 namespace {
 
-constexpr int32_t kClick = -600;
 constexpr size_t kTextSize = 200;
 constexpr const char* kSection = "IMPOSTAZIONI";
 constexpr uint32_t kLcdGreenOle = 0x00C600;  // RGB(0, 198, 0) as 0x00BBGGRR
@@ -29,24 +31,6 @@ const QColor kLcdGreen(0, 198, 0);
 constexpr int kThresholdMin = -2383;
 constexpr int kThresholdMax = 14000;
 constexpr unsigned kRawMax = 0x3FFF;
-
-plat::DialogItem FormsItem(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item;
-  item.kind = plat::ItemClass::ActiveX;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.clsid = clsid;
-  return item;
-}
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style = 0) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
 
 // A drop list's selection both ways; only a selection that exists is taken.
 void DDX_CBIndex(plat::DataExchange& dx, int id, int32_t& index) {
@@ -73,11 +57,11 @@ void CSettingsDlg::RegisterTemplate() {
   t.width = 330;
   t.height = 214;
   const char* label = CLabelControl::kClsid;
-  t.items.push_back(FormsItem(CRedmark::kClsid, IDC_LAMP, 8, 9, 14, 14));
-  t.items.push_back(FormsItem(label, IDC_CH1_HEADING, 30, 10, 36, 12));
-  t.items.push_back(FormsItem(label, IDC_CH1_COUNT, 68, 6, 64, 20));
-  t.items.push_back(FormsItem(label, IDC_CH2_HEADING, 150, 10, 36, 12));
-  t.items.push_back(FormsItem(label, IDC_CH2_COUNT, 188, 6, 64, 20));
+  t.items.push_back(ActiveXItem(CRedmark::kClsid, IDC_LAMP, QRect(8, 9, 14, 14)));
+  t.items.push_back(ActiveXItem(label, IDC_CH1_HEADING, QRect(30, 10, 36, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CH1_COUNT, QRect(68, 6, 64, 20)));
+  t.items.push_back(ActiveXItem(label, IDC_CH2_HEADING, QRect(150, 10, 36, 12)));
+  t.items.push_back(ActiveXItem(label, IDC_CH2_COUNT, QRect(188, 6, 64, 20)));
 
   // One row per setting: heading, field and, for the thresholds, the unit after the field.
   struct Row {
@@ -99,15 +83,15 @@ void CSettingsDlg::RegisterTemplate() {
   // GRENZWERT:"); the fields, their units and the gauge share the rest.
   int y = 34;
   for (const Row& r : rows) {
-    t.items.push_back(FormsItem(label, r.heading, 8, y + 3, 100, 12));
+    t.items.push_back(ActiveXItem(label, r.heading, QRect(8, y + 3, 100, 12)));
     const bool combo = r.kind == plat::ItemClass::ComboDropList;
-    t.items.push_back(Item(r.kind, r.field, 112, y, 80, combo ? 90 : 18, plat::WS_TABSTOP));
-    if (r.unit != 0) t.items.push_back(FormsItem(label, r.unit, 195, y + 3, 14, 12));
+    t.items.push_back(TemplateItem(r.kind, r.field, QRect(112, y, 80, combo ? 90 : 18), plat::WS_TABSTOP));
+    if (r.unit != 0) t.items.push_back(ActiveXItem(label, r.unit, QRect(195, y + 3, 14, 12)));
     y += 22;
   }
-  t.items.push_back(FormsItem(CCalorix::kClsid, IDC_GAUGE, 214, 34, 108, 150));
-  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_WRITE, 112, 190, 80, 18));
-  t.items.push_back(FormsItem(CCommandButton::kClsid, IDC_EXIT, 236, 190, 86, 18));
+  t.items.push_back(ActiveXItem(CCalorix::kClsid, IDC_GAUGE, QRect(214, 34, 108, 150)));
+  t.items.push_back(ActiveXItem(CCommandButton::kClsid, IDC_WRITE, QRect(112, 190, 80, 18)));
+  t.items.push_back(ActiveXItem(CCommandButton::kClsid, IDC_EXIT, QRect(236, 190, 86, 18)));
   plat::Resources::RegisterDialog(IDD, t);
 }
 
@@ -131,8 +115,8 @@ void CSettingsDlg::DoDataExchange(plat::DataExchange& dx) {
 
 bool CSettingsDlg::OnInitDialog() {
   // The members go into the fields before the lists are filled, so the lists start at entry 0.
-  plat::DialogBase::OnInitDialog();
-  OpenServiceLink();
+  CLinkDialog::OnInitDialog();
+  EnsureLibraryLink();
   m_writeCounter = 0;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_gauge.Attach(GetControl(IDC_GAUGE));
@@ -203,10 +187,9 @@ void CSettingsDlg::SetTexts() {
 }
 
 void CSettingsDlg::SendPoll() {
-  g_serialLink.InsON();
+  const LinkPause pause;
   g_deviceLink.SendCommand(CMD_READ_CH1, Handle(), 0, 0);
   g_deviceLink.SendCommand(CMD_READ_CH2, Handle(), 0, 0);
-  g_serialLink.InsOFF();
 }
 
 void CSettingsDlg::OnTimer(int id) {
@@ -245,16 +228,14 @@ void CSettingsDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   // A write cut short goes out again whole on Retry, with the values the user typed.
-  m_batch.MarkCut();
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     m_writeCounter = 0;
     m_gauge.SetValue(0);
     if (m_batch.Cut()) {
-      g_serialLink.InsON();
+      const LinkPause pause;
       m_batch.Send(Handle());
-      g_serialLink.InsOFF();
     } else {
       EnableWindow(IDC_WRITE, true);
     }
@@ -265,8 +246,7 @@ void CSettingsDlg::OnLinkFailed() {
   EndDialog(0);
 }
 
-void CSettingsDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != kClick) return;
+void CSettingsDlg::OnClick(int id) {
   if (id == IDC_WRITE) {
     OnWrite();
   } else if (id == IDC_EXIT) {
@@ -312,9 +292,8 @@ void CSettingsDlg::OnWrite() {
   m_writeCounter = 0;
   m_gauge.SetValue(0);
   m_batch = batch;
-  g_serialLink.InsON();
+  const LinkPause pause;
   m_batch.Send(Handle());
-  g_serialLink.InsOFF();
 }
 
 void CSettingsDlg::OnExit() {

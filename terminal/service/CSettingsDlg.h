@@ -57,7 +57,7 @@ class CSettingsDlg : public CLinkDialog {
   void DoDataExchange(plat::DataExchange& dx) override;
   void OnTimer(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
 

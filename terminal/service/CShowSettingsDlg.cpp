@@ -1,6 +1,7 @@
 #include "CShowSettingsDlg.h"
 
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
@@ -23,15 +24,14 @@ QString Choice(int value, const char* keyFor0, const char* keyFor1) {
 }  // namespace
 
 CShowSettingsDlg::CShowSettingsDlg(QWidget* parent) : CLinkDialog(IDD_SHOW_SETTINGS, parent) {
+  SetWaysOut({.cancelButton = IDC_SHOW_STOP, .cancelled = production::kClosed, .closed = production::kFailed});
   RegisterProductionResources();
 }
 
 CShowSettingsDlg::~CShowSettingsDlg() = default;
 
 bool CShowSettingsDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
-  m_result = -1;
-  m_ended = false;
+  CLinkDialog::OnInitDialog();
   m_identified = false;
   m_boardKind = m_chainStep = -1;
 
@@ -54,10 +54,8 @@ bool CShowSettingsDlg::OnInitDialog() {
   EnableWindow(IDC_SHOW_ACCEPT, false);
   EnableWindow(IDC_SHOW_STOP, false);
 
-  production::EnsureLink();
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_IDENTIFY, Handle(), 0, 0);
-  g_serialLink.InsOFF();
+  EnsureLibraryLink();
+  SendCommand(CMD_IDENTIFY);
   return true;
 }
 
@@ -154,25 +152,10 @@ void CShowSettingsDlg::OnAccept() {
 
 void CShowSettingsDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
-  g_serialLink.InsON();
-  g_deviceLink.SendCommand(CMD_EE_WRITE, Handle(), m_chain.CodedOf(word), word);
-  g_serialLink.InsOFF();
+  SendCommand(CMD_EE_WRITE, m_chain.CodedOf(word), word);
 }
 
-void CShowSettingsDlg::OnCommand(int id, int code) {
-  if (code != plat::BN_CLICKED) return;
+void CShowSettingsDlg::OnClick(int id) {
   if (id == IDC_SHOW_ACCEPT) OnAccept();
-  if (id == IDC_SHOW_STOP) OnCancel();
 }
 
-void CShowSettingsDlg::OnCancel() { End(production::kClosed); }
-
-void CShowSettingsDlg::OnClose() { End(m_result); }
-
-void CShowSettingsDlg::End(int result) {
-  if (m_ended) return;
-  m_ended = true;
-  m_result = result;
-  g_deviceLink.CancelPending();
-  EndDialog(m_result);
-}

@@ -24,11 +24,7 @@ class CShowSettingsDlg : public CLinkDialog {
 
  protected:
   bool OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override;
-  void OnClose() override;
-  void OnCommand(int id, int code) override;
-  bool TakesReplies() const override { return !m_ended; }
+  void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
 
@@ -37,9 +33,7 @@ class CShowSettingsDlg : public CLinkDialog {
   void LoadPresets();
   void ShowPresets();
   void WriteWord(uint8_t word);
-  void End(int result);
 
-  int m_result = -1;
   QFont m_font;
   int m_boardKind = -1;
   int m_chainStep = -1;
@@ -52,5 +46,4 @@ class CShowSettingsDlg : public CLinkDialog {
   int m_emergencyAction = -1;
   CPresetChain m_chain;
   bool m_identified = false;
-  bool m_ended = false;
 };

@@ -6,6 +6,7 @@
 #include "ActivityLamp.h"
 #include "CalibrationSupport.h"
 #include "LanguageText.h"
+#include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "TarvionGlobals.h"
@@ -87,13 +88,12 @@ void CTcCalDlg::DoDataExchange(plat::DataExchange& dx) { plat::DDX_Text(dx, IDC_
 // ---- opening ------------------------------------------------------------------------------------
 
 bool CTcCalDlg::OnInitDialog() {
-  plat::DialogBase::OnInitDialog();
+  CLinkDialog::OnInitDialog();
   m_result = -1;
   m_refPresetPending = m_guided == 1 ? 1 : 0;
   m_writePending = 0;
   m_writeRunning = 0;
   m_writeStep = 0;
-  m_cursorSaved = false;
   m_channel1Read = m_channel2Read = false;
   m_batch.Clear();
   m_lamp.Attach(GetControl(IDC_LAMP));
@@ -102,7 +102,7 @@ bool CTcCalDlg::OnInitDialog() {
   m_lamp.SetValue(kLampRest);
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
-  calib::EnsureLink();
+  EnsureLibraryLink();
   SendReadBatch();
   SendPollBatch();
   return true;
@@ -141,15 +141,11 @@ void CTcCalDlg::SetTexts() {
 }
 
 void CTcCalDlg::SendReadBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::ThermocoupleOpening());
-  g_serialLink.InsOFF();
 }
 
 void CTcCalDlg::SendPollBatch() {
-  g_serialLink.InsON();
   SendRequests(ReadBatches::ThermocouplePoll());
-  g_serialLink.InsOFF();
 }
 
 void CTcCalDlg::OnTimer(int id) {
@@ -187,7 +183,7 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
       }
       m_writeStep = 0;
       Progress(IDC_PROGRESS).SetPos(0);
-      RestoreCursor();
+      ReleaseWaitCursor();
       if (m_guided == 1 && m_writeRunning == 1) {
         m_writeRunning = 0;
         m_result = 0;
@@ -260,25 +256,20 @@ void CTcCalDlg::OnGainReply(int16_t) {
 }
 
 void CTcCalDlg::OnLinkFailed() {
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_writeStep = 0;
   Progress(IDC_PROGRESS).SetPos(0);
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   // A write cut short goes out again whole on Retry, with the counts and the gain it was given.
-  m_batch.MarkCut();
-  const int answer = calib::AskRetryAfterFailure(*this, m_batch.Cut());
-  if (!IsRunning()) return;
-  if (answer == plat::IDRETRY) {
+  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  if (answer == AfterFailure::Ended) return;
+  if (answer == AfterFailure::Retry) {
     if (m_batch.Cut()) {
-      if (!m_cursorSaved) {
-        BeginWaitCursor();
-        m_cursorSaved = true;
-      }
-      g_serialLink.InsON();
+      HoldWaitCursor();
+      const LinkPause pause;
       m_batch.Send(Handle());
-      g_serialLink.InsOFF();
     }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
@@ -290,8 +281,7 @@ void CTcCalDlg::OnLinkFailed() {
 
 // ---- buttons --------------------------------------------------------------------------------------
 
-void CTcCalDlg::OnControlEvent(int id, int32_t dispid) {
-  if (dispid != plat::DISPID_CLICK) return;
+void CTcCalDlg::OnClick(int id) {
   switch (id) {
     case IDC_MEMO_LOW_TC:
       if (!CanCapture(id)) break;
@@ -430,16 +420,15 @@ bool CTcCalDlg::Write() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : words.words) batch.AddCoded(w.word, w.coded);
-  if (!m_cursorSaved) {
-    BeginWaitCursor();
-    m_cursorSaved = true;
-  }
+  HoldWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;
-  g_serialLink.InsON();
-  const bool queued = m_batch.Send(Handle());
-  g_serialLink.InsOFF();
+  bool queued = false;
+  {
+    const LinkPause pause;
+    queued = m_batch.Send(Handle());
+  }
   // A write the link turned away has posted its failure: nothing more follows it.
   if (queued) SendPollBatch();
   return true;
@@ -450,7 +439,7 @@ bool CTcCalDlg::Write() {
 void CTcCalDlg::Close() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.SetValue(kLampRest);
   EndDialog(m_result);
 }
@@ -460,7 +449,7 @@ void CTcCalDlg::OnExit() {
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_result = 0;
   EndDialog(0);
   EndWaitCursor();
@@ -475,12 +464,6 @@ void CTcCalDlg::OnCancel() {
 
 void CTcCalDlg::OnClose() { Close(); }
 
-void CTcCalDlg::RestoreCursor() {
-  if (!m_cursorSaved) return;
-  m_cursorSaved = false;
-  EndWaitCursor();
-}
-
 bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
   if (id == IDC_REF_TEMP) {
     background = Qt::black;
@@ -492,6 +475,6 @@ bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
 
 void CTcCalDlg::OnDestroy() {
   g_deviceLink.CancelPending();
-  RestoreCursor();
+  ReleaseWaitCursor();
   m_lamp.Detach();
 }

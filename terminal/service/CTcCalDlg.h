@@ -76,7 +76,7 @@ class CTcCalDlg : public CLinkDialog {
   void OnCancel() override;
   void OnClose() override;
   void OnTimer(int id) override;
-  void OnControlEvent(int id, int32_t dispid) override;
+  void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
 
@@ -100,7 +100,6 @@ class CTcCalDlg : public CLinkDialog {
   bool CanCapture(int id);
   void OnExit();
   void Close();
-  void RestoreCursor();
   void SetCount(int id, int32_t& member, int32_t value);
   void ShowMissingCount();
   void ShowGainRefused();
@@ -114,7 +113,6 @@ class CTcCalDlg : public CLinkDialog {
   int32_t m_pointA = -1;
   int32_t m_channel2 = 0;
   int32_t m_channel1 = 0;
-  bool m_cursorSaved = false;
   int32_t m_writeStep = 0;
   // A channel has replied in this run: before that there is no count to capture.
   bool m_channel1Read = false, m_channel2Read = false;

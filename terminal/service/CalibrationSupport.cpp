@@ -11,7 +11,6 @@
 #include "protocol/CommandCodes.h"
 #include "ui/DialogBase.h"
 
-#include "ServiceLinkAccess.h"
 
 namespace calib {
 
@@ -61,8 +60,6 @@ bool ParseCount(const QString& text, long& count) {
   return true;
 }
 
-bool EnsureLink() { return OpenServiceLink(); }
-
 void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QString& arg) {
   ShowWriteRefusal(dialog, key, QStringList{arg});
 }
@@ -78,50 +75,30 @@ int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut) {
   return dialog.MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
 }
 
-namespace {
-
-plat::DialogItem Item(plat::ItemClass kind, int id, int x, int y, int w, int h, uint32_t style) {
-  plat::DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.rect = QRect(x, y, w, h);
-  item.style = style;
-  return item;
-}
-
-plat::DialogItem ActiveXItem(const char* clsid, int id, int x, int y, int w, int h) {
-  plat::DialogItem item = Item(plat::ItemClass::ActiveX, id, x, y, w, h, plat::WS_TABSTOP);
-  item.clsid = clsid;
-  return item;
-}
-
-}  // namespace
-
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h) {
-  return ActiveXItem(CLabelControl::kClsid, id, x, y, w, h);
+  return plat::ActiveXItem(CLabelControl::kClsid, id, QRect(x, y, w, h), plat::WS_TABSTOP);
 }
 
 plat::DialogItem FormsButtonItem(int id, int x, int y, int w, int h) {
-  return ActiveXItem(CCommandButton::kClsid, id, x, y, w, h);
+  return plat::ActiveXItem(CCommandButton::kClsid, id, QRect(x, y, w, h), plat::WS_TABSTOP);
 }
 
 plat::DialogItem LampItem(int id, int x, int y, int w, int h) {
-  return ActiveXItem(CRedmark::kClsid, id, x, y, w, h);
+  return plat::ActiveXItem(CRedmark::kClsid, id, QRect(x, y, w, h), plat::WS_TABSTOP);
 }
 
 plat::DialogItem EditItem(int id, int x, int y, int w, int h) {
-  return Item(plat::ItemClass::Edit, id, x, y, w, h, plat::WS_TABSTOP | plat::WS_BORDER | plat::ES_RIGHT);
+  return plat::TemplateItem(plat::ItemClass::Edit, id, QRect(x, y, w, h),
+                            plat::WS_TABSTOP | plat::WS_BORDER | plat::ES_RIGHT);
 }
 
 plat::DialogItem RadioItem(int id, const char* text, int x, int y, int w, int h, bool groupStart) {
-  plat::DialogItem item = Item(plat::ItemClass::RadioButton, id, x, y, w, h,
-                               plat::WS_TABSTOP | (groupStart ? plat::WS_GROUP : 0u));
-  item.text = QString::fromUtf8(text);
-  return item;
+  return plat::TemplateItem(plat::ItemClass::RadioButton, id, QString::fromUtf8(text), QRect(x, y, w, h),
+                            plat::WS_TABSTOP | (groupStart ? plat::WS_GROUP : 0u));
 }
 
 plat::DialogItem ProgressItem(int id, int x, int y, int w, int h) {
-  return Item(plat::ItemClass::Progress, id, x, y, w, h, 0);
+  return plat::TemplateItem(plat::ItemClass::Progress, id, QRect(x, y, w, h));
 }
 
 }  // namespace calib

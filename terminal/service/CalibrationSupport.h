@@ -42,9 +42,6 @@ void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QStringLi
 // cut, the words that the board may hold only in part. Returns the answer (Retry or Cancel).
 int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut);
 
-// Makes sure the library link is open before a dialog's first command.
-bool EnsureLink();
-
 // Template items, positions in dialog units.
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h);
 plat::DialogItem FormsButtonItem(int id, int x, int y, int w, int h);

@@ -10,24 +10,11 @@
 
 namespace {
 
+using plat::ButtonItem;
 using plat::DialogItem;
 using plat::DialogTemplate;
 using plat::ItemClass;
-
-DialogItem Item(ItemClass kind, int id, const char* text, const QRect& rect, uint32_t style = 0) {
-  DialogItem item;
-  item.kind = kind;
-  item.id = id;
-  item.text = QString::fromUtf8(text);
-  item.rect = rect;
-  item.style = style;
-  return item;
-}
-
-DialogItem Button(int id, const char* text, const QRect& rect, bool isDefault = false) {
-  return Item(ItemClass::PushButton, id, text, rect,
-              plat::WS_TABSTOP | (isDefault ? plat::BS_DEFPUSHBUTTON : 0u));
-}
+using plat::TemplateItem;
 
 // The progress dialogs: a framed message, a bar below it and one button.
 DialogTemplate ProgressTemplate(const char* caption, const char* message, int progressId, int width, int height,
@@ -37,11 +24,11 @@ DialogTemplate ProgressTemplate(const char* caption, const char* message, int pr
   t.width = width;
   t.height = height;
   t.titleBar = titleBar;
-  t.items.push_back(Item(ItemClass::GroupBox, IDC_PROD_GROUP, "", QRect(4, 2, width - 8, 50)));
-  t.items.push_back(Item(ItemClass::Static, IDC_PROD_MESSAGE, message, QRect(10, 11, width - 20, 20),
-                         plat::SS_CENTER | plat::SS_SUNKEN));
-  t.items.push_back(Item(ItemClass::Progress, progressId, "", QRect(10, 36, width - 20, 10)));
-  t.items.push_back(Button(IDC_PROD_CANCEL, "Annulla", QRect((width - 80) / 2, height - 22, 80, 18)));
+  t.items.push_back(TemplateItem(ItemClass::GroupBox, IDC_PROD_GROUP, "", QRect(4, 2, width - 8, 50)));
+  t.items.push_back(TemplateItem(ItemClass::Static, IDC_PROD_MESSAGE, message, QRect(10, 11, width - 20, 20),
+                                 plat::SS_CENTER | plat::SS_SUNKEN));
+  t.items.push_back(TemplateItem(ItemClass::Progress, progressId, "", QRect(10, 36, width - 20, 10)));
+  t.items.push_back(ButtonItem(IDC_PROD_CANCEL, "Annulla", QRect((width - 80) / 2, height - 22, 80, 18)));
   return t;
 }
 
@@ -50,11 +37,11 @@ void RegisterLotState() {
   t.caption = QStringLiteral("Stato Lotto");
   t.width = 320;
   t.height = 74;
-  t.items.push_back(Item(ItemClass::Static, IDC_PROD_MESSAGE, "", QRect(7, 7, 306, 30),
-                         plat::SS_CENTER | plat::SS_SUNKEN));
-  t.items.push_back(Button(IDC_LOT_YES, "Si", QRect(7, 46, 96, 21)));
-  t.items.push_back(Button(IDC_LOT_NO, "No", QRect(112, 46, 96, 21)));
-  t.items.push_back(Button(IDC_LOT_SERIAL, "Modifica Sr.Nr.", QRect(217, 46, 96, 21)));
+  t.items.push_back(TemplateItem(ItemClass::Static, IDC_PROD_MESSAGE, "", QRect(7, 7, 306, 30),
+                                 plat::SS_CENTER | plat::SS_SUNKEN));
+  t.items.push_back(ButtonItem(IDC_LOT_YES, "Si", QRect(7, 46, 96, 21)));
+  t.items.push_back(ButtonItem(IDC_LOT_NO, "No", QRect(112, 46, 96, 21)));
+  t.items.push_back(ButtonItem(IDC_LOT_SERIAL, "Modifica Sr.Nr.", QRect(217, 46, 96, 21)));
   plat::Resources::RegisterDialog(IDD_LOT_STATE, t);
 }
 
@@ -63,10 +50,10 @@ void RegisterSerialNumber() {
   t.width = 219;
   t.height = 75;
   t.titleBar = false;
-  t.items.push_back(Item(ItemClass::GroupBox, IDC_PROD_GROUP, "", QRect(4, 2, 211, 69)));
-  t.items.push_back(Item(ItemClass::Static, IDC_SN_LABEL, "Serial Number:", QRect(12, 16, 100, 16)));
-  t.items.push_back(Item(ItemClass::Edit, IDC_SN_EDIT, "", QRect(115, 13, 92, 20), plat::WS_TABSTOP));
-  t.items.push_back(Button(IDC_SN_OK, "Ok", QRect(70, 44, 80, 20), true));
+  t.items.push_back(TemplateItem(ItemClass::GroupBox, IDC_PROD_GROUP, "", QRect(4, 2, 211, 69)));
+  t.items.push_back(TemplateItem(ItemClass::Static, IDC_SN_LABEL, "Serial Number:", QRect(12, 16, 100, 16)));
+  t.items.push_back(TemplateItem(ItemClass::Edit, IDC_SN_EDIT, "", QRect(115, 13, 92, 20), plat::WS_TABSTOP));
+  t.items.push_back(ButtonItem(IDC_SN_OK, "Ok", QRect(70, 44, 80, 20), true));
   plat::Resources::RegisterDialog(IDD_SERIAL_NUMBER, t);
 }
 
@@ -75,15 +62,19 @@ void RegisterCycleInit() {
   t.caption = QStringLiteral("Inizializza Ciclo di Taratura");
   t.width = 247;
   t.height = 118;
-  t.items.push_back(Item(ItemClass::Static, IDC_INIT_LOT_LABEL, "Lotto", QRect(10, 11, 88, 16)));
-  t.items.push_back(Item(ItemClass::Edit, IDC_INIT_LOT, "", QRect(102, 8, 135, 20), plat::WS_TABSTOP));
-  t.items.push_back(Item(ItemClass::Static, IDC_INIT_KIND_LABEL, "Tipo sensore", QRect(10, 36, 88, 16)));
-  t.items.push_back(Item(ItemClass::Static, IDC_INIT_KIND, "", QRect(102, 34, 135, 20), plat::SS_SUNKEN));
-  t.items.push_back(Item(ItemClass::Static, IDC_INIT_OUTPUT_LABEL, "Tipo Uscita", QRect(10, 62, 88, 16)));
-  t.items.push_back(Item(ItemClass::ComboDropList, IDC_INIT_OUTPUT_COMBO, "", QRect(102, 60, 135, 60),
-                         plat::WS_TABSTOP));
-  t.items.push_back(Button(IDC_INIT_CONTINUE, "Continua", QRect(20, 90, 95, 21), true));
-  t.items.push_back(Button(IDC_INIT_EXIT, "Uscita", QRect(132, 90, 95, 21)));
+  t.items.push_back(TemplateItem(ItemClass::Static, IDC_INIT_LOT_LABEL, "Lotto", QRect(10, 11, 88, 16)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Edit, IDC_INIT_LOT, "", QRect(102, 8, 135, 20), plat::WS_TABSTOP));
+  t.items.push_back(
+      TemplateItem(ItemClass::Static, IDC_INIT_KIND_LABEL, "Tipo sensore", QRect(10, 36, 88, 16)));
+  t.items.push_back(
+      TemplateItem(ItemClass::Static, IDC_INIT_KIND, "", QRect(102, 34, 135, 20), plat::SS_SUNKEN));
+  t.items.push_back(
+      TemplateItem(ItemClass::Static, IDC_INIT_OUTPUT_LABEL, "Tipo Uscita", QRect(10, 62, 88, 16)));
+  t.items.push_back(TemplateItem(ItemClass::ComboDropList, IDC_INIT_OUTPUT_COMBO, "", QRect(102, 60, 135, 60),
+                                 plat::WS_TABSTOP));
+  t.items.push_back(ButtonItem(IDC_INIT_CONTINUE, "Continua", QRect(20, 90, 95, 21), true));
+  t.items.push_back(ButtonItem(IDC_INIT_EXIT, "Uscita", QRect(132, 90, 95, 21)));
   plat::Resources::RegisterDialog(IDD_CYCLE_INIT, t);
 }
 
@@ -108,12 +99,13 @@ void RegisterShowSettings() {
   t.height = 213;
   int y = 8;
   for (const Row& row : rows) {
-    t.items.push_back(Item(ItemClass::Static, row.label, row.text, QRect(8, y + 2, 120, 16)));
-    t.items.push_back(Item(ItemClass::Static, row.value, "", QRect(132, y, 105, 19), plat::SS_SUNKEN));
+    t.items.push_back(TemplateItem(ItemClass::Static, row.label, row.text, QRect(8, y + 2, 120, 16)));
+    t.items.push_back(
+        TemplateItem(ItemClass::Static, row.value, "", QRect(132, y, 105, 19), plat::SS_SUNKEN));
     y += 24;
   }
-  t.items.push_back(Button(IDC_SHOW_ACCEPT, "Accetta", QRect(18, 184, 95, 21), true));
-  t.items.push_back(Button(IDC_SHOW_STOP, "Interrompi", QRect(132, 184, 95, 21)));
+  t.items.push_back(ButtonItem(IDC_SHOW_ACCEPT, "Accetta", QRect(18, 184, 95, 21), true));
+  t.items.push_back(ButtonItem(IDC_SHOW_STOP, "Interrompi", QRect(132, 184, 95, 21)));
   plat::Resources::RegisterDialog(IDD_SHOW_SETTINGS, t);
 }
 

@@ -76,6 +76,4 @@ QString WithArgs(const QString& text, const QStringList& args) {
   return out;
 }
 
-bool EnsureLink() { return EnsureLibraryLink(); }
-
 }  // namespace production

@@ -54,8 +54,4 @@ void ShowLotStateNotSaved(QWidget* parent);
 // placeholder without its argument stays as it is.
 QString WithArgs(const QString& text, const QStringList& args);
 
-// Makes sure the library link is open before a dialog's first command (the live display closes
-// it when it ends). False when it could not be opened; the first command then fails at once.
-bool EnsureLink();
-
 }  // namespace production

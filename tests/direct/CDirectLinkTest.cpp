@@ -299,6 +299,18 @@ TEST_F(CDirectLinkTest, EveryOpenStartsWithClearEvents) {
   EXPECT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
 }
 
+TEST_F(CDirectLinkTest, ASendOnAPortThatHungUpTellsOfTheHangUp) {
+  OpenLink();
+  ASSERT_TRUE(link.Send(SCMD_STATUS, 0, 0));
+  ASSERT_EQ(link.Receive(250, 4), CDirectLink::kReceiveComplete);
+  EXPECT_FALSE(link.HasHungUp());
+  line.Port().Stop();  // the adapter pulled out
+  EXPECT_FALSE(link.Send(SCMD_STATUS, 0, 0));
+  EXPECT_TRUE(link.HasHungUp());
+  EXPECT_FALSE(link.Send(SCMD_STATUS, 0, 0));
+  EXPECT_TRUE(link.HasHungUp());
+}
+
 TEST_F(CDirectLinkTest, OpenRefusesAnOpenLinkAndAMissingPort) {
   OpenLink();
   EXPECT_FALSE(link.Open(19200));

@@ -289,6 +289,33 @@ TEST_F(LiveDisplayTest, DirectPortThatDoesNotOpenIsTriedAgainAtEachTick) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// The Kelvast(T)'s adapter is pulled while the display polls it and put back under the same port
+// name before Retry: the direct port is opened again and the polling goes on.
+TEST_F(LiveDisplayTest, KelvastTRetryAfterAHangUpOpensTheDirectPortAgain) {
+  StartKelvastT(true, 15.0);
+  size_t raisedAtRetry = 0;
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (call.text != "NO ANSWER" || m_boxes.size() > 1) return plat::IDCANCEL;
+    StartKelvastT(true, 40.0);
+    raisedAtRetry = m_watch.RtsTimes().size();
+    return plat::IDRETRY;
+  };
+  CTempViewDlg dlg;
+  const int result = RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_VALUE) == "150"; }, 20000));
+    Port().Stop();
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Caption(dlg, IDC_TV_VALUE) == "400"; }, 20000));
+    // The port was opened again, RTS raised and the device's wake-up time given before it was asked.
+    ASSERT_EQ(m_watch.RtsTimes().size(), raisedAtRetry + 1);
+    ASSERT_GT(Requests().Count(), 0u);
+    EXPECT_GE(Requests().TimeAt(0) - m_watch.RtsTimes().back(), std::chrono::milliseconds(22));
+    Click(dlg, IDC_TV_EXIT);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(m_boxes.size(), 1u);
+}
+
 TEST_F(LiveDisplayTest, SilentKelvastTGivesTheRetryBoxAndCancelEnds) {
   StartKelvastT(true, 21.5);
   Port().SetFaults(Silent());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "COffsetDlg.h"
+#include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
 #include "PictureChecks.h"
 #include "TarvionGlobals.h"
@@ -240,6 +241,42 @@ TEST_F(OffsetDlgTest, AWriteCutInTheMiddleIsSentAgainWholeOnRetry) {
   const double shift = dlg.DisplayOffset();
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);
+}
+
+TEST_F(OffsetDlgTest, AWriteCutByAHangUpGoesWholeToTheDeviceOnItsPortAgain) {
+  StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  OpenLinkAsAtStartUp();
+  size_t raisedAtRetry = 0;
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (m_boxes.size() > 1) return plat::IDCANCEL;
+    EXPECT_EQ(call.text, "NO ANSWER\nNOT ALL WRITTEN");
+    EXPECT_TRUE(g_serialLink.HasHungUp());
+    // Put back: the board answers again on the same port name, through a new pseudo-terminal.
+    StartKelvastD(FAMILY_RESISTIVE, 21.5);
+    raisedAtRetry = m_watch.RtsTimes().size();
+    return plat::IDRETRY;
+  };
+  COffsetDlg dlg;
+  double wanted = 0;
+  const int result = RunDialog(dlg, [&] {
+    wanted = WaitForReading(dlg) + 3.0;
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(wanted, 'f', 1));
+    // Word 48 gets through; the next word goes unanswered and the adapter is pulled.
+    Requests().SilenceFromWrite(1);
+    Press(dlg, COffsetDlg::IDC_SET);
+    ASSERT_TRUE(WaitFor([&] { return !WrittenWords(Requests()).empty(); }));
+    Port().Stop();
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    WaitForWrite(dlg, 3);
+    ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 2.5; }));
+  });
+  EXPECT_EQ(result, kLeftOpen);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  // The port was opened again, with the device's waits, before the whole write went out on it.
+  ASSERT_EQ(m_watch.RtsTimes().size(), raisedAtRetry + 1);
+  ASSERT_GT(Requests().Count(), 0u);
+  EXPECT_GE(Requests().TimeAt(0) - m_watch.RtsTimes().back(), std::chrono::milliseconds(24));
+  EXPECT_EQ(WrittenWords(Requests()), (std::vector<int>{EE_DISPLAY_OFFSET, EE_THRESHOLD_MAX, EE_THRESHOLD_MIN}));
 }
 
 struct RefusedCase {

@@ -32,16 +32,6 @@ constexpr int kDialogWithUnknownControl = 901;
 constexpr int kBitmap = 500;
 constexpr uint32_t WM_LINK_REPLY = WM_USER + 1;
 
-DialogItem item(ItemClass kind, int id, const QString& text, QRect rect, uint32_t style = 0) {
-  DialogItem i;
-  i.kind = kind;
-  i.id = id;
-  i.text = text;
-  i.rect = rect;
-  i.style = style;
-  return i;
-}
-
 void registerTemplates() {
   QImage flag(40, 24, QImage::Format_RGB32);
   flag.fill(Qt::white);
@@ -57,31 +47,31 @@ void registerTemplates() {
   t.width = 220;
   t.height = 150;
   t.items = {
-      item(ItemClass::GroupBox, -1, "Soglie", {5, 4, 120, 62}),
-      item(ItemClass::Static, -1, "MIN:", {10, 16, 40, 8}),
-      item(ItemClass::Edit, 1001, "", {55, 14, 60, 12}),
-      item(ItemClass::Static, -1, "Riferimento:", {10, 32, 44, 8}),
-      item(ItemClass::Edit, 1002, "", {55, 30, 60, 12}, ES_RIGHT),
-      item(ItemClass::Static, -1, "N. serie:", {10, 48, 40, 8}),
-      item(ItemClass::Edit, 1003, "", {55, 46, 60, 12}),
-      item(ItemClass::Static, -1, "Azione:", {10, 72, 40, 8}),
-      item(ItemClass::ComboDropList, 1010, "", {55, 70, 60, 60}, WS_VSCROLL),
-      item(ItemClass::ComboDropDown, 1011, "", {55, 88, 60, 60}),
-      item(ItemClass::RadioButton, 1020, "K", {130, 10, 40, 10}, WS_GROUP),
-      item(ItemClass::RadioButton, 1021, "J", {130, 22, 40, 10}),
-      item(ItemClass::RadioButton, 1022, "PT100", {130, 34, 40, 10}),
-      item(ItemClass::RadioButton, 1030, "On", {175, 10, 40, 10}, WS_GROUP),
-      item(ItemClass::RadioButton, 1031, "Off", {175, 22, 40, 10}),
-      item(ItemClass::CheckBox, 1040, "Ritenzione", {130, 50, 80, 10}, WS_GROUP),
-      item(ItemClass::Picture, 1060, QString::number(kBitmap), {175, 70, 0, 0}),
-      item(ItemClass::Progress, 1050, "", {10, 108, 200, 10}),
-      item(ItemClass::PushButton, IDOK, "OK", {110, 128, 50, 14}, BS_DEFPUSHBUTTON),
-      item(ItemClass::PushButton, IDCANCEL, "Annulla", {165, 128, 50, 14}),
+      TemplateItem(ItemClass::GroupBox, -1, "Soglie", {5, 4, 120, 62}),
+      TemplateItem(ItemClass::Static, -1, "MIN:", {10, 16, 40, 8}),
+      TemplateItem(ItemClass::Edit, 1001, "", {55, 14, 60, 12}),
+      TemplateItem(ItemClass::Static, -1, "Riferimento:", {10, 32, 44, 8}),
+      TemplateItem(ItemClass::Edit, 1002, "", {55, 30, 60, 12}, ES_RIGHT),
+      TemplateItem(ItemClass::Static, -1, "N. serie:", {10, 48, 40, 8}),
+      TemplateItem(ItemClass::Edit, 1003, "", {55, 46, 60, 12}),
+      TemplateItem(ItemClass::Static, -1, "Azione:", {10, 72, 40, 8}),
+      TemplateItem(ItemClass::ComboDropList, 1010, "", {55, 70, 60, 60}, WS_VSCROLL),
+      TemplateItem(ItemClass::ComboDropDown, 1011, "", {55, 88, 60, 60}),
+      TemplateItem(ItemClass::RadioButton, 1020, "K", {130, 10, 40, 10}, WS_GROUP),
+      TemplateItem(ItemClass::RadioButton, 1021, "J", {130, 22, 40, 10}),
+      TemplateItem(ItemClass::RadioButton, 1022, "PT100", {130, 34, 40, 10}),
+      TemplateItem(ItemClass::RadioButton, 1030, "On", {175, 10, 40, 10}, WS_GROUP),
+      TemplateItem(ItemClass::RadioButton, 1031, "Off", {175, 22, 40, 10}),
+      TemplateItem(ItemClass::CheckBox, 1040, "Ritenzione", {130, 50, 80, 10}, WS_GROUP),
+      TemplateItem(ItemClass::Picture, 1060, QString::number(kBitmap), {175, 70, 0, 0}),
+      TemplateItem(ItemClass::Progress, 1050, "", {10, 108, 200, 10}),
+      TemplateItem(ItemClass::PushButton, IDOK, "OK", {110, 128, 50, 14}, BS_DEFPUSHBUTTON),
+      TemplateItem(ItemClass::PushButton, IDCANCEL, "Annulla", {165, 128, 50, 14}),
   };
   Resources::RegisterDialog(kTestDialog, t);
 
   DialogTemplate withControl = t;
-  DialogItem gauge = item(ItemClass::ActiveX, 1070, "", {10, 10, 50, 50});
+  DialogItem gauge = TemplateItem(ItemClass::ActiveX, 1070, "", {10, 10, 50, 50});
   gauge.clsid = "{00000000-0000-0000-0000-00000000DEAD}";
   gauge.initData = {0, 0, 0, 0};
   withControl.items.push_back(gauge);

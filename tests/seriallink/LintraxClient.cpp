@@ -1,4 +1,4 @@
-// A program that uses the link library as an outside program would: it sees CSerial.h and
+// A program that uses the serial link library as an outside program would: it sees CSerial.h and
 // SerialDefs.h and nothing else of ours. Usage: lintrax-client <com> <baud> <frame in hex>
 // <reply length>. It sends the frame once, prints in hex what came back by the time the reply was
 // complete (or the link gave up), and exits 0 when the whole reply arrived.

@@ -1,4 +1,4 @@
-// An outside program built against the link library's two headers alone reads a memory word of a
+// An outside program built against the serial link library's two headers alone reads a memory word of a
 // simulated Kelvast(D).
 #include <gtest/gtest.h>
 

@@ -89,6 +89,12 @@ CutBoard& CalibrationTest::StartCutBoard(int family) {
   return *board;
 }
 
+void CalibrationTest::PutBack() {
+  m_port = std::make_unique<sim::SimPort>(m_board);
+  EXPECT_TRUE(m_port->Start());
+  EXPECT_TRUE(m_port->LinkAt(m_portsDir + "/COM1"));
+}
+
 sim::SimKelvastD& CalibrationTest::StartBoard(int family) {
   return StartBoard(std::make_shared<sim::SimKelvastD>(family));
 }

@@ -32,6 +32,10 @@ class CalibrationTest : public testing::Test {
   sim::SimKelvastD& StartBoard(int family);
   CutBoard& StartCutBoard(int family);
   sim::SimKelvastD& StartBoard(std::shared_ptr<sim::SimKelvastD> board);
+  // The USB adapter pulled out (the program's port hangs up), and the board put back under the same
+  // port name, through a new pseudo-terminal; the link is left as the program has it.
+  void PullOut() { m_port->Stop(); }
+  void PutBack();
 
   // Runs the dialog modally; script runs inside the run, and a dialog still open afterwards is
   // ended with kLeftOpen.

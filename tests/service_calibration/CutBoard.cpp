@@ -14,6 +14,11 @@ void CutBoard::Resume() {
   m_deaf = false;
 }
 
+bool CutBoard::Deaf() {
+  std::lock_guard lock(m_cutMutex);
+  return m_deaf;
+}
+
 void CutBoard::Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) {
   {
     std::lock_guard lock(m_cutMutex);

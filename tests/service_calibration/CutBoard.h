@@ -13,6 +13,8 @@ class CutBoard : public sim::SimKelvastD {
   using sim::SimKelvastD::SimKelvastD;
   void CutAfterWrites(int n);
   void Resume();
+  // True from the write that cut the batch until Resume.
+  bool Deaf();
   void Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) override;
 
  private:

@@ -79,6 +79,41 @@ TEST_F(CalibrationTest, KtyEndsWith1221OnAnotherSensorType) {
   EXPECT_EQ(Run(dlg, [&] { WaitFor([&] { return !dlg.isVisible(); }); }), 1221);
 }
 
+// The adapter is pulled while the four words go out and put back under the same port name before
+// Retry: the port is opened again and the whole write reaches the board.
+TEST_F(CalibrationTest, KtyWriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
+  CutBoard& board = StartCutBoard(FAMILY_RESISTIVE);
+  WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=20\nKTY_DEFAULT_TEMP_HIGH=80\n"
+              "KTY_DEFAULT_CONT_LOW=1200\nKTY_DEFAULT_CONT_HIGH=3400\n");
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (m_boxes.size() > 1) return plat::IDCANCEL;
+    EXPECT_TRUE(call.text.contains(Lang("CONTROLLO_SCRITTURA", "s5")));
+    EXPECT_TRUE(g_serialLink.HasHungUp());
+    board.Resume();
+    PutBack();
+    return plat::IDRETRY;
+  };
+  CKtyCalDlg dlg;
+  const int result = Run(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+    Click(dlg, D::IDC_DEFAULT);
+    board.CutAfterWrites(2);
+    Click(dlg, D::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return board.Deaf(); }));
+    PullOut();
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] {
+      return Signed(EE_CAL_22) == 200 && Signed(EE_CAL_24) == 800 && Signed(EE_CAL_14) == 1200 && Signed(EE_CAL_16) == 3400;
+    }, 15000));
+    // The polling goes on over the port opened again.
+    board.SetTemperature(120.0);
+    const QString current = Caption(dlg, D::IDC_CURRENT);
+    EXPECT_TRUE(WaitFor([&] { return Caption(dlg, D::IDC_CURRENT) != current; }, 15000));
+  });
+  EXPECT_EQ(result, kLeftOpen);
+  EXPECT_EQ(m_boxes.size(), 1u);
+}
+
 TEST_F(CalibrationTest, KtyLinkFailureOffersRetryThenCancel) {
   StartBoard(FAMILY_RESISTIVE);
   CKtyCalDlg dlg;

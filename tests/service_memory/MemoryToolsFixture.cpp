@@ -44,6 +44,12 @@ void MemoryToolsFixture::TearDown() {
   m_device.reset();
 }
 
+void MemoryToolsFixture::PutBack() {
+  m_port = std::make_unique<sim::SimPort>(m_device);
+  ASSERT_TRUE(m_port->Start());
+  ASSERT_TRUE(m_port->LinkAt(PathOf("ports") + "/COM1"));
+}
+
 void MemoryToolsFixture::Silence(bool silent) {
   sim::SimFaults faults;
   faults.silent = silent;

@@ -21,6 +21,10 @@ class MemoryToolsFixture : public TerminalFixture {
   CutBoard& Cuttable() { return *m_device; }
   sim::SimPort& Port() { return *m_port; }
   void Silence(bool silent);
+  // The USB adapter pulled out (the program's port hangs up), and the device put back under the
+  // same port name, through a new pseudo-terminal; the link is left as the program has it.
+  void PullOut() { m_port->Stop(); }
+  void PutBack();
 
   // Waits, processing events, until done() holds; false after the time-out.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -5,6 +5,7 @@
 
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
+#include "LinkGlobals.h"
 #include "MemoryToolsFixture.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
@@ -22,6 +23,30 @@ class SettingsDlgTest : public MemoryToolsFixture {
   }
   static bool CountsShown(D* d, uint16_t ch1, uint16_t ch2) {
     return Caption(d, D::IDC_CH1_COUNT) == QString::number(ch1) && Caption(d, D::IDC_CH2_COUNT) == QString::number(ch2);
+  }
+  // The write of the Retry tests: thresholds, action, output, lot and serial number typed.
+  void TypeTheWrite(D* d) {
+    Type(d, D::IDC_MIN, "10");
+    Type(d, D::IDC_MAX, "150");
+    Pick(d, D::IDC_ACTION, 1);
+    Pick(d, D::IDC_OUTPUT, 2);
+    Type(d, D::IDC_LOT, "1234");
+    Type(d, D::IDC_SERIAL, "567");
+  }
+  // After Retry: lot and serial number reach the board, the Write button comes back, Exit.
+  void AwaitTheWriteAndLeave(D* d) {
+    EXPECT_TRUE(WaitFor([&] { return Device().Word(EE_LOT) == 1234 && Device().Word(EE_SERIAL) == 567; }));
+    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
+    Click(d, D::IDC_EXIT);
+  }
+  // Once the dialog has ended: one failure box, and the board holds the whole write.
+  void ExpectOneFailureAndTheWriteOnTheBoard() {
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
+    EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
+    EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
+    EXPECT_EQ(Device().Word(EE_ACTION), 1);
+    EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 2);
   }
 };
 
@@ -126,27 +151,41 @@ TEST_F(SettingsDlgTest, CutWriteThenRetrySendsTheSevenWordsAgain) {
   });
   WhenModal<D> steps([&](D* d) {
     EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
-    Type(d, D::IDC_MIN, "10");
-    Type(d, D::IDC_MAX, "150");
-    Pick(d, D::IDC_ACTION, 1);
-    Pick(d, D::IDC_OUTPUT, 2);
-    Type(d, D::IDC_LOT, "1234");
-    Type(d, D::IDC_SERIAL, "567");
+    TypeTheWrite(d);
     Cuttable().CutAfterWrites(3);
     Click(d, D::IDC_WRITE);
     EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
-    EXPECT_TRUE(WaitFor([&] { return Device().Word(EE_LOT) == 1234 && Device().Word(EE_SERIAL) == 567; }));
-    EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
-    Click(d, D::IDC_EXIT);
+    AwaitTheWriteAndLeave(d);
   });
   D dialog;
   EXPECT_EQ(dialog.DoModal(), 1);
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_TRUE(m_boxes[0].text.startsWith("Il dispositivo non risponde."));
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MIN), 10);
-  EXPECT_EQ(Device().Word(EE_THRESHOLD_MAX), 150);
-  EXPECT_EQ(Device().Word(EE_ACTION), 1);
-  EXPECT_EQ(Device().Word(EE_OUTPUT_TYPE), 2);
+  ExpectOneFailureAndTheWriteOnTheBoard();
+}
+
+// The adapter is pulled while the seven words go out and put back under the same port name before
+// Retry: the port is opened again and the seven words reach the board whole.
+TEST_F(SettingsDlgTest, WriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    if (m_boxes.size() > 1) return plat::IDCANCEL;
+    EXPECT_TRUE(g_serialLink.HasHungUp());
+    Cuttable().Resume();
+    PutBack();
+    return plat::IDRETRY;
+  });
+  WhenModal<D> steps([&](D* d) {
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    TypeTheWrite(d);
+    Cuttable().CutAfterWrites(3);
+    Click(d, D::IDC_WRITE);
+    ASSERT_TRUE(WaitFor([&] { return Cuttable().Deaf(); }));
+    PullOut();
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    AwaitTheWriteAndLeave(d);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 1);
+  ExpectOneFailureAndTheWriteOnTheBoard();
 }
 
 TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {

@@ -1,7 +1,6 @@
 #include "LibraryLink.h"
 
 #include "LinkGlobals.h"
-#include "TarvionGlobals.h"
 #include "serial/CommTypes.h"
 #include "serial/SerialPort.h"
 #include "sync/TimeScale.h"

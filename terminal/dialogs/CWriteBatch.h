@@ -32,8 +32,9 @@ class CWriteBatch {
   bool Empty() const { return m_writes.empty(); }
   const std::vector<Write>& Writes() const { return m_writes; }
 
-  // Queues every write to `window` (the caller brackets the batch). Starts the acknowledgement
-  // count afresh and clears the cut mark. False, with nothing sent, for a refused or empty batch.
+  // Queues every write to `window`, within the caller's CLinkDialog::LinkPause. Starts the
+  // acknowledgement count afresh and clears the cut mark. False, with nothing sent, for a refused
+  // or empty batch.
   // False too when the link refuses a write: the writes after it are not queued, and the window
   // gets the link's one failure for it; the batch then counts as cut.
   bool Send(const plat::MessageTargetPtr& window);

@@ -1,0 +1,126 @@
+#include "CLinkDialog.h"
+
+#include "ActivityLamp.h"
+#include "CRedmark.h"
+#include "CWriteBatch.h"
+#include "LibraryLink.h"
+#include "LinkGlobals.h"
+#include "LinkMessages.h"
+#include "components/ComResult.h"
+#include "protocol/CommandCodes.h"
+
+CLinkDialog::CLinkDialog(int templateId, QWidget* parent) : plat::DialogBase(templateId, parent) {}
+
+CLinkDialog::~CLinkDialog() = default;
+
+unsigned char* CLinkDialog::TakeReplyBlock() { return m_block.release(); }
+
+uint8_t CLinkDialog::WordOfReply(const ReplyFrame& frame) {
+  return static_cast<uint8_t>(frame.Header() - CMD_EE_WRITE);
+}
+
+CLinkDialog::LinkPause::LinkPause() { g_serialLink.InsON(); }
+
+CLinkDialog::LinkPause::~LinkPause() { g_serialLink.InsOFF(); }
+
+bool CLinkDialog::SendCommand(int command, uint16_t value, uint8_t offset) {
+  const LinkPause pause;
+  return g_deviceLink.SendCommand(command, Handle(), value, offset);
+}
+
+void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
+  const plat::MessageTargetPtr window = Handle();
+  const LinkPause pause;
+  for (const LinkRequest& r : batch) g_deviceLink.SendCommand(r.command, window, r.word, 0);
+}
+
+bool CLinkDialog::OnInitDialog() {
+  m_ended = false;
+  m_waitCursorHeld = false;
+  return plat::DialogBase::OnInitDialog();
+}
+
+void CLinkDialog::HoldWaitCursor() {
+  if (m_waitCursorHeld) return;
+  m_waitCursorHeld = true;
+  BeginWaitCursor();
+}
+
+void CLinkDialog::ReleaseWaitCursor() {
+  if (!m_waitCursorHeld) return;
+  m_waitCursorHeld = false;
+  EndWaitCursor();
+}
+
+CLinkDialog::AfterFailure CLinkDialog::AskRetryAfterCut(CWriteBatch& batch,
+                                                       int (*ask)(plat::DialogBase&, bool batchCut)) {
+  batch.MarkCut();
+  const int answer = ask(*this, batch.Cut());
+  if (!IsRunning()) return AfterFailure::Ended;
+  if (answer != plat::IDRETRY) return AfterFailure::GiveUp;
+  // The adapter may have been pulled and put back: a port that hung up opens again first.
+  ReopenLibraryLinkForRetry();
+  return AfterFailure::Retry;
+}
+
+void CLinkDialog::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  g_deviceLink.CancelPending();
+  EndDialog(result);
+}
+
+void CLinkDialog::OnOK() {
+  if (!m_waysOut) plat::DialogBase::OnOK();
+}
+
+void CLinkDialog::OnCancel() {
+  if (m_waysOut)
+    End(m_waysOut->cancelled);
+  else
+    plat::DialogBase::OnCancel();
+}
+
+void CLinkDialog::OnClose() {
+  if (m_waysOut && m_waysOut->closed)
+    End(*m_waysOut->closed);
+  else
+    plat::DialogBase::OnClose();
+}
+
+void CLinkDialog::Clicked(int id) {
+  if (m_waysOut && id == m_waysOut->cancelButton)
+    OnCancel();
+  else
+    OnClick(id);
+}
+
+void CLinkDialog::OnCommand(int id, int code) {
+  // A Forms button reports its click as its own event too: it is taken from there alone.
+  if (code == plat::BN_CLICKED && GetControl(id) == nullptr) Clicked(id);
+}
+
+void CLinkDialog::OnControlEvent(int id, int32_t dispid) {
+  if (dispid == plat::DISPID_CLICK) Clicked(id);
+}
+
+void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
+  if (message != WM_LINK_REPLY) return;
+  // Owned from here: freed on every way out, a handler that ends the dialog included.
+  // A handler may run a nested message loop (a message box) in which the next reply arrives, so
+  // each reply keeps its block in a local and only lends it to m_block while OnReply runs.
+  std::unique_ptr<unsigned char, BlockFree> block(reinterpret_cast<unsigned char*>(lParam));
+  if (!TakesReplies()) return;
+  if (m_replyLamp != nullptr) StepActivityLamp(*m_replyLamp);
+  if (wParam == LINK_REPLY_FAILED) {
+    block.reset();
+    OnLinkFailed();
+    return;
+  }
+  if (!block) return;
+  const ReplyFrame frame = ReplyFrame::FromBytes(block.get());
+  auto outer = std::move(m_block);
+  m_block = std::move(block);
+  OnReply(wParam, frame);
+  m_block = std::move(outer);  // frees this reply's block unless the dialog took it
+}
