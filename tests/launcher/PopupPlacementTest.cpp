@@ -3,6 +3,7 @@
 // when openbox is too.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -30,14 +31,20 @@ Placement RunProbe(bool withManager) {
   const QString probe = QStringLiteral(KELVAST_POPUP_PROBE);
   const QString script = withManager ? "openbox >/dev/null 2>&1 & wm=$!; \"$0\"; rc=$?; kill $wm; exit $rc"
                                      : "exec \"$0\"";
-  run.start("xvfb-run", {"-a", "-s", "-screen 0 1280x900x24", "sh", "-c", script, probe});
+  // xvfb-run -a takes the first display number without a lock file from where it starts; two
+  // runs that start from the same number at once (other test runs on the machine) can both take
+  // it, and the probe then talks to the other run's server. Each run starts from its own number
+  // (given before -a, which looks for a free one when it is read).
+  const QString start = QString::number(100 + QCoreApplication::applicationPid() % 5000);
+  run.start("xvfb-run", {"-n", start, "-a", "-s", "-screen 0 1280x900x24", "sh", "-c", script, probe});
   if (!run.waitForFinished(60000)) {
     run.kill();
     run.waitForFinished();
     result.output = "did not end";
     return result;
   }
-  result.output = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+  result.output = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError()) +
+                  QString("\nexit code %1").arg(run.exitCode());
   for (const QString& line : result.output.split('\n')) {
     const QStringList w = line.split(' ', Qt::SkipEmptyParts);
     if (w.size() != 10 || w[0] != "field" || w[5] != "list") continue;
