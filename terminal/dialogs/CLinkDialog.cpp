@@ -1,6 +1,7 @@
 #include "CLinkDialog.h"
 
 #include "ActivityLamp.h"
+#include "BoardCheck.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
 #include "LibraryLink.h"
@@ -34,7 +35,24 @@ void CLinkDialog::SendRequests(std::span<const LinkRequest> batch) {
   for (const LinkRequest& r : batch) g_deviceLink.SendCommand(r.command, window, r.word, 0);
 }
 
+void CLinkDialog::ConfirmBoard(BoardCheck& check, const CWriteBatch* pending) {
+  // Whatever was queued before belongs to the dialog's earlier reads: dropped, and what already
+  // came handed on, so that every reply from here on answers the check's read.
+  m_check = nullptr;
+  g_deviceLink.CancelPending();
+  PumpWaitingMessages();
+  if (!IsRunning() || m_ended) return;
+  const std::vector<LinkRequest> requests = check.Start(pending);
+  if (!check.Running()) {
+    OnBoardConfirmed();
+    return;
+  }
+  m_check = &check;
+  SendRequests(requests);
+}
+
 bool CLinkDialog::OnInitDialog() {
+  m_check = nullptr;
   m_ended = false;
   m_waitCursorHeld = false;
   return plat::DialogBase::OnInitDialog();
@@ -66,6 +84,7 @@ CLinkDialog::AfterFailure CLinkDialog::AskRetryAfterCut(CWriteBatch& batch,
 void CLinkDialog::End(int result) {
   if (m_ended) return;
   m_ended = true;
+  m_check = nullptr;
   g_deviceLink.CancelPending();
   EndDialog(result);
 }
@@ -114,11 +133,27 @@ void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM 
   if (m_replyLamp != nullptr) StepActivityLamp(*m_replyLamp);
   if (wParam == LINK_REPLY_FAILED) {
     block.reset();
+    if (m_check != nullptr) {
+      m_check->Abandon();
+      m_check = nullptr;
+    }
     OnLinkFailed();
     return;
   }
   if (!block) return;
   const ReplyFrame frame = ReplyFrame::FromBytes(block.get());
+  if (m_check != nullptr && wParam == CMD_EE_READ && m_check->TakeAnswer(frame)) {
+    if (m_check->Running()) return;
+    BoardCheck& done = *m_check;
+    m_check = nullptr;
+    block.reset();
+    const std::vector<uint8_t> differing = done.Differing();
+    if (differing.empty())
+      OnBoardConfirmed();
+    else
+      OnOtherBoard(differing);
+    return;
+  }
   auto outer = std::move(m_block);
   m_block = std::move(block);
   OnReply(wParam, frame);

@@ -13,11 +13,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "ui/DialogBase.h"
 
+class BoardCheck;
 class CRedmark;
 class CWriteBatch;
 
@@ -62,6 +64,19 @@ class CLinkDialog : public plat::DialogBase {
   // when the dialog ended while the question was up: the caller then does nothing more.
   enum class AfterFailure { Retry, GiveUp, Ended };
   AfterFailure AskRetryAfterCut(CWriteBatch& batch, int (*ask)(plat::DialogBase&, bool batchCut));
+
+  // Before a write batch and before each resend after Retry: is the board on the port the one the
+  // dialog read? Empties the device link's queue (a dialog that polls starts its polling again
+  // itself afterwards), dispatches the replies already waiting for this window, then reads again
+  // every word `check` recorded. The replies of that read go to the check, never to OnReply; when
+  // the last has come, OnBoardConfirmed (every word as recorded, or as `pending` writes it) or
+  // OnOtherBoard (the words that differ) follows. A link failure abandons the check and goes to
+  // OnLinkFailed as any. A check with nothing recorded confirms at once. `check` must outlive the
+  // confirmation (a member of the dialog).
+  void ConfirmBoard(BoardCheck& check, const CWriteBatch* pending = nullptr);
+  bool ConfirmingBoard() const { return m_check != nullptr; }
+  virtual void OnBoardConfirmed() {}
+  virtual void OnOtherBoard(const std::vector<uint8_t>& differing) { (void)differing; }
 
   // The ways out of a dialog that runs a device sequence (the production dialogs), named once in its
   // constructor: Enter does nothing (the dialog's own buttons act); Esc and a click on
@@ -115,6 +130,7 @@ class CLinkDialog : public plat::DialogBase {
   void Clicked(int id);
 
   CRedmark* m_replyLamp = nullptr;
+  BoardCheck* m_check = nullptr;  // the confirmation under way
   std::optional<WaysOut> m_waysOut;
   bool m_ended = false;
   bool m_waitCursorHeld = false;
