@@ -524,10 +524,12 @@ TEST_F(ProductionCycleTest, RefusedNewLotWritesNothingIntoTheBoard) {
     ASSERT_EQ(::chmod(readOnly.c_str(), st.st_mode & 0555), 0);
     ModalScript script;
     StartNewLot(script, "78");
+    WhenModal<CShowSettingsDlg> goneOn([](CShowSettingsDlg* d) { d->close(); });  // the cycle must not go on
     TestCycle cycle(Board());
     cycle.Run();
     ::chmod(readOnly.c_str(), st.st_mode & 07777);
     EXPECT_EQ(script.Done(), script.Steps());
+    EXPECT_FALSE(goneOn.Done());
     EXPECT_EQ(BoxTexts(), std::vector<QString>{c.box});
     EXPECT_TRUE(cycle.calls.empty());
     EXPECT_EQ(Board().Memory(), board);
