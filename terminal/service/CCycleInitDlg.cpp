@@ -156,10 +156,10 @@ void CCycleInitDlg::OnContinue() {
     End(production::kFailed);
     return;
   }
-  // The lot state first: a lot that cannot be saved writes nothing into the board.
-  if (!StartLot()) return;
   // One chain at a time: the button comes back only if the chain does not finish.
   EnableWindow(IDC_INIT_CONTINUE, false);
+  // The lot state first: a lot that cannot be saved writes nothing into the board.
+  if (!StartLot()) return;
   WriteWord(m_chain.FirstWord());
 }
 

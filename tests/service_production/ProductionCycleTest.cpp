@@ -552,9 +552,9 @@ TEST_F(ProductionCycleTest, RefusedNewLotWritesNothingIntoTheBoard) {
   EXPECT_TRUE(m_boxes[0].text.contains("DIR_REPORT_TARATURA/RT07800.001")) << m_boxes[0].text.toStdString();
   EXPECT_EQ(m_boxes[1].text,
             "Il dispositivo non risponde. Controllare il collegamento.\nIl lotto 78 è stato avviato, ma i suoi valori "
-            "preimpostati non sono arrivati tutti alla scheda: la scheda può contenerne solo una parte. Ricollegare la "
-            "scheda e ripetere il ciclo con essa, rispondendo «No» alla domanda sul lotto: il lotto continua e la scheda "
-            "riceve tutti i valori preimpostati.");
+            "preimpostati non sono arrivati tutti alla scheda: la scheda può contenerne solo una parte. Ripetere il ciclo "
+            "con questa scheda, rispondendo «No» alla domanda sul lotto: il lotto continua e la scheda riceve tutti i "
+            "valori preimpostati.");
   EXPECT_TRUE(cycle.calls.empty());
   EXPECT_EQ(Lot("s300") + "/" + Lot("s301") + "/" + Lot("s302"), "78/0/0");
   EXPECT_EQ(ReportFiles(), std::vector<std::string>{"RT07800.001"});
