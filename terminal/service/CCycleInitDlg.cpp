@@ -61,7 +61,10 @@ void CCycleInitDlg::OnClick(int id) {
 }
 
 void CCycleInitDlg::OnLinkFailed() {
-  if (m_chainStep >= 0) {
+  // Told once: a close while the box is up only ends the dialog.
+  const bool cut = m_chainStep >= 0;
+  m_chainStep = -1;
+  if (cut) {
     ShowPresetsCut(LanguageText(production::kErrorSection, "s13", "", 200) + QLatin1Char('\n'));
   } else {
     production::ShowLinkFailure(this, false);
