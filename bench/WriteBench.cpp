@@ -46,8 +46,9 @@ bool Measure(const RecordingDevice& requests, size_t from, size_t words, WriteOn
       break;
     }
   if (first < 0) return false;
+  // The channel-1 request may have gone out before the click that asked for the write.
   long trigger = -1;
-  for (long i = first - 1; i >= static_cast<long>(from); --i)
+  for (long i = first - 1; i >= 0; --i)
     if (requests.FrameAt(static_cast<size_t>(i)).at(0) == CMD_READ_CH1) {
       trigger = i;
       break;
