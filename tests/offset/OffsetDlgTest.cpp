@@ -1,17 +1,21 @@
 // The offset dialog against a simulated Kelvast(D), offscreen: the offset reaches word 48 and the
-// thresholds keep their displayed values, nothing is written before the calibration is read or
-// from a refused entry, a write cut in the middle is sent again whole, a silent device gives the
-// Retry/Cancel box.
+// thresholds keep their displayed values, the reading then shows the temperature asked, nothing is
+// written before the calibration is read or from a refused entry, a write cut in the middle is
+// sent again whole, another board on the port gets nothing of the first, a silent device gives
+// the Retry/Cancel box.
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
 #include <vector>
 
 #include "COffsetDlg.h"
+#include "CTempViewDlg.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
+#include "OtherBoards.h"
 #include "PictureChecks.h"
 #include "TarvionGlobals.h"
+#include "TempViewIds.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
@@ -450,3 +454,117 @@ TEST_F(OffsetDlgTest, ASilentDeviceGivesRetryCancelAndCancelEnds) {
   EXPECT_EQ(m_boxes[0].style, plat::MB_RETRYCANCEL | plat::MB_ICONSTOP);
   EXPECT_EQ(result, -1);
 }
+
+// ---- the reading shown as asked ------------------------------------------------------------------
+
+struct ShownCase {
+  const char* name;
+  double degrees;                    // the board's temperature
+  std::vector<const char*> wanted;  // typed and set, one after the other
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetShownAsAsked : public OffsetDlgTest, public testing::WithParamInterface<ShownCase> {};
+
+TEST_P(OffsetShownAsAsked, TheReadingShowsTheTemperatureAskedAfterEachWrite) {
+  const ShownCase& c = GetParam();
+  StartKelvastD(FAMILY_RESISTIVE, c.degrees);
+  OpenLinkAsAtStartUp();
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    for (size_t i = 0; i < c.wanted.size(); ++i) {
+      dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, c.wanted[i]);
+      Press(dlg, COffsetDlg::IDC_SET);
+      WaitForWrite(dlg, 3 * (i + 1));
+      EXPECT_TRUE(WaitFor([&] { return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == c.wanted[i]; }))
+          << "asked " << c.wanted[i] << ", shown " << Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toStdString();
+    }
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  // The live display shows what the board holds the same way.
+  CTempViewDlg live;
+  RunDialog(live, [&] {
+    EXPECT_TRUE(WaitFor([&] { return Caption(live, IDC_TV_VALUE) == c.wanted.back(); }))
+        << "shown " << Caption(live, IDC_TV_VALUE).toStdString();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, OffsetShownAsAsked,
+    testing::Values(ShownCase{"ThenTwentyFive", 21.5, {"21.8", "25.0"}},
+                    // 21.7 + 0.1 in binary floating point lands a hair below 21.8.
+                    ShownCase{"ATenthAbove", 21.7, {"21.8"}}),
+    [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+// ---- another board on the port -------------------------------------------------------------------
+
+enum class OffsetChange { Silently, WhileRetryAfterCut, WhileRetryAfterHangUp };
+
+struct OffsetChangeCase {
+  const char* name;
+  int family;
+  OffsetChange change;
+};
+
+void PrintTo(const OffsetChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetAnotherBoard : public OffsetDlgTest, public testing::WithParamInterface<OffsetChangeCase> {};
+
+TEST_P(OffsetAnotherBoard, GetsNothingOfTheFirstAndIsReadAfterTheUserIsTold) {
+  const OffsetChangeCase& c = GetParam();
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s42", "OFFSET", g_languageFile));
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
+  const double degrees = c.family == FAMILY_RESISTIVE ? 21.5 : 250.0;
+  const MemoryImage a = other_boards::BoardA(c.family), b = other_boards::BoardB(c.family);
+  sim::SimKelvastD* board = &StartKelvastD(c.family, degrees);
+  board->SetMemory(a);
+  OpenLinkAsAtStartUp();
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
+    if (c.change == OffsetChange::WhileRetryAfterHangUp)
+      board = &StartKelvastD(c.family, degrees);
+    else
+      Requests().Speak();
+    board->SetMemory(b);
+    return plat::IDRETRY;
+  };
+  auto told = [&] {
+    for (const plat::MessageBoxCall& box : m_boxes)
+      if (box.text.startsWith("OTHER BOARD")) return true;
+    return false;
+  };
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    const double shown = WaitForReading(dlg);
+    ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
+    ASSERT_EQ(dlg.DisplayOffset(), 1.0);
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 2.0, 'f', c.family == FAMILY_RESISTIVE ? 1 : 0));
+    if (c.change == OffsetChange::Silently)
+      board->SetMemory(b);
+    else
+      Requests().SilenceFromWrite(1);  // word 48 reaches the first board, then the line is cut
+    const size_t from = Requests().Count();
+    Press(dlg, COffsetDlg::IDC_SET);
+    if (c.change == OffsetChange::WhileRetryAfterHangUp) {
+      ASSERT_TRUE(WaitFor([&] { return !WrittenWords(Requests(), from).empty(); }));
+      Port().Stop();
+    }
+    // Then the board on the port is read: its own display offset, none.
+    ASSERT_TRUE(WaitFor([&] { return told() && dlg.ReadyToWrite() && dlg.DisplayOffset() == 0.0; }));
+  });
+  EXPECT_EQ(board->Memory(), b);
+  ASSERT_EQ(m_boxes.size(), c.change == OffsetChange::Silently ? 1u : 2u);
+  EXPECT_EQ(m_boxes.back().text, "OTHER BOARD: OFFSET, MAX, MIN");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OffsetAnotherBoard,
+    testing::Values(OffsetChangeCase{"ResistiveSilently", FAMILY_RESISTIVE, OffsetChange::Silently},
+                    OffsetChangeCase{"ResistiveRetryAfterCut", FAMILY_RESISTIVE, OffsetChange::WhileRetryAfterCut},
+                    OffsetChangeCase{"ResistiveRetryAfterHangUp", FAMILY_RESISTIVE, OffsetChange::WhileRetryAfterHangUp},
+                    OffsetChangeCase{"TypeKSilently", FAMILY_TC_K, OffsetChange::Silently},
+                    OffsetChangeCase{"TypeKRetryAfterCut", FAMILY_TC_K, OffsetChange::WhileRetryAfterCut},
+                    OffsetChangeCase{"TypeKRetryAfterHangUp", FAMILY_TC_K, OffsetChange::WhileRetryAfterHangUp}),
+    [](const testing::TestParamInfo<OffsetChangeCase>& info) { return std::string(info.param.name); });
