@@ -404,8 +404,11 @@ QString CTempViewDlg::NotWrittenText(const std::vector<uint8_t>& words) const {
     // Every other word the write carries has one name.
     names += WordNames(word, 0, 0);
   }
+  // A name the language file does not give is left out rather than shown as a gap.
+  names.removeAll(QString());
   return names.join(QStringLiteral(", "));
 }
+
 
 int CTempViewDlg::EmergencyIndexOf(uint16_t flags14) {
   const int group = (flags14 & EE_WORD_MASK) >> 8;
