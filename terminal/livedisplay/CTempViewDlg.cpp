@@ -409,7 +409,6 @@ QString CTempViewDlg::NotWrittenText(const std::vector<uint8_t>& words) const {
   return names.join(QStringLiteral(", "));
 }
 
-
 int CTempViewDlg::EmergencyIndexOf(uint16_t flags14) {
   const int group = (flags14 & EE_WORD_MASK) >> 8;
   return group <= 1 ? group : -1;
