@@ -42,6 +42,9 @@ class CKelvastDlg : public plat::DialogBase {
   void BringToFront();
   int FrontRequests() const { return m_frontRequests; }
   int State() const { return m_state; }
+  // The display went away while the dialog runs: the port under probe closes, as it does when the
+  // dialog ends. No window is touched.
+  void EndSession() { m_port.Close(); }
 
  protected:
   bool OnInitDialog() override;
