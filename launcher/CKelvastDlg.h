@@ -60,6 +60,9 @@ class CKelvastDlg : public plat::DialogBase {
   void OnUseSelected();
   void OnCloseButton();
   void EndAsByOk();
+  // The program of m_kind could not be started (error as CheckProgram or LaunchProgram gives it):
+  // the box that names it, then the end. filesUntouched adds that no file was changed.
+  void NotStarted(int error, bool filesUntouched);
   void SetStatus(const QString& text);
   bool DeadlinePassed() const;
 
