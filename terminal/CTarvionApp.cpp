@@ -9,6 +9,7 @@
 #include "CAccessWords.h"
 #include "CMainFrame.h"
 #include "CStartupDlg.h"
+#include "ControlModuleNotice.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ResourceIds.h"
@@ -92,6 +93,8 @@ bool CTarvionApp::RegisterControlFiles() {
 
 bool CTarvionApp::InitInstance() {
   RegisterTerminalResources();
+  // A dialog whose controls cannot be created says which module is missing instead of not opening.
+  plat::DialogBase::SetControlFailureHandler(TellMissingModules);
   SetUpBuild();
   LoadRegistrySettings();
 
