@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -244,5 +247,34 @@ INSTANTIATE_TEST_SUITE_P(
                     UnstartableCase{"KelvastTNoProgram", true, "MZ not a program of this system", 0755,
                                     "non \u00e8 un programma eseguibile"}),
     [](const testing::TestParamInfo<UnstartableCase>& info) { return std::string(info.param.name); });
+
+// The box as shown: its whole text drawn and nothing cut.
+TEST_F(LauncherDialogTest, MissingProgramBoxScreenshot) {
+  std::remove(File("Tarvion").c_str());
+  AttachKelvastD(3);
+  Write("Lastcom.ini", "COM3");
+  plat::SetMessageBoxHook({});
+  bool shown = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    answer.stop();
+    shown = true;
+    const QImage shot = box->grab().toImage();
+    QDir().mkpath(KELVAST_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString(KELVAST_SCREENSHOT_DIR) + "/launcher-program-missing.png"));
+    const QStringList undrawn = UndrawnTexts(*box, shot);
+    EXPECT_TRUE(undrawn.isEmpty()) << undrawn.join(" | ").toStdString();
+    const QStringList clipped = ClippedTexts(*box);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(" | ").toStdString();
+    EXPECT_TRUE(BlankButtons(*box, shot).isEmpty());
+    box->accept();
+  });
+  answer.start(10);
+  CKelvastDlg dialog;
+  RunDialog(dialog, [](CKelvastDlg& d) { Click(d, IDC_USE_SELECTED); });
+  EXPECT_TRUE(shown);
+}
 
 }  // namespace
