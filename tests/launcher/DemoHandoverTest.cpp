@@ -32,12 +32,13 @@ struct DemoScript {
   }
 };
 
-// Lit pixels of text in the launcher's port field, which holds a port's name once the ports are
-// listed (the field is in the middle of the dialog's row of buttons).
+// The launcher's port field, in the middle of its row of buttons, holds a port's name once the
+// ports are listed: dark text on the field's light ground. A window not yet drawn shows neither.
 bool PortsListed(const QImage& picture, const QRect& launcher) {
   const QRect field(launcher.left() + launcher.width() * 32 / 100, launcher.top() + launcher.height() * 72 / 100,
                     launcher.width() * 28 / 100, launcher.height() * 7 / 100);
-  return PixelsNear(picture, field, Qt::black, 150) > 10;
+  const int pixels = field.width() * field.height();
+  return PixelsNear(picture, field, Qt::white, 120) > pixels / 2 && PixelsNear(picture, field, Qt::black, 150) > 10;
 }
 
 TEST(DemoHandover, AutoHandsOverToTarvionWhoseLiveDisplayShowsTheDevice) {
@@ -66,8 +67,8 @@ TEST(DemoHandover, AutoHandsOverToTarvionWhoseLiveDisplayShowsTheDevice) {
 
   const uint32_t launcher = server.WaitForWindow("Kelvast", 60000);
   ASSERT_NE(launcher, 0u) << "no launcher: " << (readOutput(), output.toStdString());
-  const QRect launcherArea = server.Geometry(launcher);
-  ASSERT_TRUE(server.WaitForPicture([&](const QImage& p) { return PortsListed(p, launcherArea); }, 30000))
+  ASSERT_TRUE(server.WaitForPicture([&](const QImage& p) { return PortsListed(p, server.Geometry(launcher)); },
+                                    30000))
       << "the launcher listed no port";
   readOutput();
   const QRegularExpressionMatch control = QRegularExpression("> (\\S+)/sim-d\\.ctl").match(output);
@@ -77,7 +78,12 @@ TEST(DemoHandover, AutoHandsOverToTarvionWhoseLiveDisplayShowsTheDevice) {
 
   TerminalOnScreen screen(server);
   const uint32_t frame = screen.WaitForFrame(120000);
-  ASSERT_NE(frame, 0u) << "Tarvion did not come: " << (readOutput(), output.toStdString());
+  if (frame == 0) {
+    QDir().mkpath(KELVAST_SCREENSHOT_DIR);
+    server.Grab().save(QString(KELVAST_SCREENSHOT_DIR) + "/demo-handover-no-tarvion.png");
+  }
+  ASSERT_NE(frame, 0u) << "Tarvion did not come (see demo-handover-no-tarvion.png): "
+                       << (readOutput(), output.toStdString());
   EXPECT_EQ(server.FindWindow("Kelvast"), 0u) << "the launcher did not end";
   const QString caption = QString::fromStdString(
       plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (work + "/bin/Tarvion.ITA").toStdString()));

@@ -28,14 +28,26 @@ uint32_t TerminalOnScreen::WaitForFrame(int timeoutMs) const {
 }
 
 uint32_t TerminalOnScreen::OpenLiveDisplay(uint32_t frame, const QString& caption, int timeoutMs) const {
-  if (!m_server.PressKey(frame, 'f', XvfbServer::kAlt) || !m_server.PressKey(frame, XvfbServer::kReturn)) return 0;
-  QElapsedTimer clock;
+  auto command = [&] {
+    return m_server.PressKey(frame, 'f', XvfbServer::kAlt) && m_server.PressKey(frame, XvfbServer::kReturn);
+  };
+  if (!command()) return 0;
+  QElapsedTimer clock, sinceKeys;
   clock.start();
+  sinceKeys.start();
   while (clock.elapsed() < timeoutMs) {
     if (const uint32_t display = m_server.FindWindow(caption)) return display;
-    // A box of the program's over its frame: the connection warning, answered OK.
     const uint32_t top = m_server.FindWindow("Tarvion");
-    if (top != 0 && top != frame) m_server.PressKey(top, XvfbServer::kReturn);
+    if (top != 0 && top != frame) {
+      // A box of the program's over its frame: the connection warning, answered OK.
+      m_server.PressKey(top, XvfbServer::kReturn);
+      sinceKeys.restart();
+    } else if (sinceKeys.elapsed() > 5000) {
+      // Nothing came of the keys (the frame was not ready for them): the command again. Keys that
+      // reach the frame while a dialog of it is opening are not taken.
+      command();
+      sinceKeys.restart();
+    }
     QThread::msleep(200);
   }
   return 0;
