@@ -246,8 +246,9 @@ void CKelvastDlg::NotStarted(int error, bool filesUntouched) {
   m_state = LAUNCH_IDLE;
   m_port.Close();
   const QString name = QString::fromStdString(KindProgram[m_kind]);
-  const QString folder = QString::fromStdString(GetExeFolder());
-  QString text = error == ENOENT ? Text(IDS_PROGRAM_MISSING).arg(name, folder.chopped(folder.size() > 1 ? 1 : 0))
+  const QString folder = QString::fromStdString(GetExeFolder());  // ends in '/'
+  const QString folderName = folder.size() > 1 ? folder.chopped(1) : folder;
+  QString text = error == ENOENT ? Text(IDS_PROGRAM_MISSING).arg(name, folderName)
                                  : Text(IDS_PROGRAM_NOT_RUNNABLE).arg(name, folder + name);
   if (filesUntouched) text += "\n" + Text(IDS_NO_FILE_CHANGED);
   MessageBox(text, QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONSTOP);
