@@ -13,6 +13,13 @@
 // A broken display connection must also not end a program through SIGPIPE: Arm() ignores it, so a
 // write to the lost display fails and the toolkit notices the loss itself.
 //
+// The end of a session may also come as a signal: SIGHUP (the terminal the program was started
+// from goes), SIGTERM (the session's processes are asked to end), SIGINT. From Arm() on, the first
+// of them ends the program the same way, from its event loop: the closing, then the status
+// 128 + the signal's number, as a shell reports that signal. A second one while the first is being
+// handled ends the process at once (the default action). A program busy on its own thread takes
+// the signal when it is back in its event loop.
+//
 // Disarm() before main returns: a normal end destroys its windows itself and needs nothing here.
 #include <functional>
 

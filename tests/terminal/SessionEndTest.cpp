@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <signal.h>
+
 #include "TerminalOnScreen.h"
 #include "XvfbServer.h"
 #include "fs/FileSystem.h"
@@ -31,7 +33,8 @@ struct SessionCase {
 
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 
-class SessionEndTest : public testing::TestWithParam<SessionCase> {
+// A copy of the program folder, its simulated devices and an X server of its own.
+class ProgramOnScreen : public testing::Test {
  protected:
   void SetUp() override {
     if (!XvfbServer::Available()) GTEST_SKIP() << "no Xvfb";
@@ -93,6 +96,8 @@ class SessionEndTest : public testing::TestWithParam<SessionCase> {
   QProcess m_program;
 };
 
+class SessionEndTest : public ProgramOnScreen, public testing::WithParamInterface<SessionCase> {};
+
 TEST_P(SessionEndTest, ProgramEndsWithoutASignalWhenItsDisplayGoes) {
   const SessionCase& c = GetParam();
   Run(c.program);
@@ -132,5 +137,53 @@ INSTANTIATE_TEST_SUITE_P(
                     SessionCase{"KelvastTIdle", "KelvastT", "KELVAST(T)", false},
                     SessionCase{"KelvastIdle", "Kelvast", "Kelvast", false}),
     [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
+
+// The end of a session that comes as a signal (the terminal the program was started from goes,
+// the session's processes are asked to end): each program closes as at a lost display and ends with
+// the status a shell gives that signal, not by the signal.
+struct SignalCase {
+  const char* name;
+  const char* program;
+  const char* window;
+  bool liveDisplay;
+  int signalNumber;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionSignalTest : public ProgramOnScreen, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SessionSignalTest, ProgramEndsInOrderOnTheSessionsSignal) {
+  const SignalCase& c = GetParam();
+  Run(c.program);
+  const bool terminal = QString(c.program).startsWith("Tarvion");
+  TerminalOnScreen screen(m_server);
+  const uint32_t window =
+      terminal ? screen.WaitForFrame(60000) : m_server.WaitForWindow(c.window, 60000);
+  ASSERT_NE(window, 0u) << c.window << " did not show";
+  if (c.liveDisplay) {
+    const QString caption = QString::fromStdString(
+        plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
+    ASSERT_NE(screen.OpenLiveDisplay(window, caption, 60000), 0u) << "the live display did not open";
+  }
+
+  ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), c.signalNumber), 0);
+  ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end on the signal";
+  EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of the signal";
+  EXPECT_EQ(m_program.exitCode(), 128 + c.signalNumber);
+  if (QString(c.program) == "Tarvion") {
+    QFile store(m_work.filePath("config/kelvast/registry.ini"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("StartMessage"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SessionSignalTest,
+    testing::Values(SignalCase{"TarvionPollingTerm", "Tarvion", "Tarvion", true, SIGTERM},
+                    SignalCase{"TarvionEarlierHangUp", "TarvionEarlier", "Tarvion", false, SIGHUP},
+                    SignalCase{"KelvastTTerm", "KelvastT", "KELVAST(T)", false, SIGTERM},
+                    SignalCase{"KelvastInterrupt", "Kelvast", "Kelvast", false, SIGINT}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
