@@ -13,6 +13,8 @@ function(kelvast_control_module target file_name)
     VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${target} PRIVATE kelvast_platform_ui Qt6::Widgets)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Installed into the program folder beside the programs that load it.
+  install(TARGETS ${target} LIBRARY DESTINATION bin)
   # Sanitizer runtimes come with the executable, so only plain builds can insist on no undefined.
   if(NOT KELVAST_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
