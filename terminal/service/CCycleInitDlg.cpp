@@ -3,16 +3,20 @@
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
+#include "CalibrationSupport.h"
 #include "LotStateFile.h"
+#include "OtherBoardNotice.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ReadBatches.h"
 
 namespace {
 constexpr const char* kSection = "INIT_CICLO_TARATURA";
+const std::vector<uint8_t> kIdentity(BoardCheck::kIdentityWords.begin(), BoardCheck::kIdentityWords.end());
 }  // namespace
 
 CCycleInitDlg::CCycleInitDlg(QWidget* parent) : CLinkDialog(IDD_CYCLE_INIT, parent) {
@@ -47,7 +51,10 @@ bool CCycleInitDlg::OnInitDialog() {
   EnableWindow(IDC_INIT_CONTINUE, false);
 
   EnsureLibraryLink();
+  // The board is read with its kind: the chain goes only into the board read here.
+  m_ownBoard.Clear();
   SendCommand(CMD_IDENTIFY);
+  if (!Board().RecordedAll(kIdentity)) SendRequests(ReadBatches::Identity());
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;
 }
@@ -67,9 +74,11 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     if (kind == BOARD_KIND_RESISTIVE || kind == BOARD_KIND_THERMOCOUPLE) {
       m_boardKind = kind;
       SetDlgItemText(IDC_INIT_KIND, LanguageText(kSection, kind == BOARD_KIND_RESISTIVE ? "s5" : "s6", "", 255));
-      EnableWindow(IDC_INIT_CONTINUE, true);
     }
   }
+  if (wParam == CMD_EE_READ && m_chainStep < 0) calib::RecordFirst(Board(), frame, kIdentity);
+  if (m_chainStep < 0 && (wParam == CMD_IDENTIFY || wParam == CMD_EE_READ))
+    EnableWindow(IDC_INIT_CONTINUE, m_boardKind > 0 && Board().RecordedAll(kIdentity));
   if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
 
   uint8_t next = 0;
@@ -78,6 +87,7 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     WriteWord(next);
   } else if (isLast) {
     m_chainStep = -1;
+    Board().RecordWrites(m_chainWords);
     if (SaveCycleState() == 1) {
       End(production::kDone);
     } else {
@@ -133,7 +143,15 @@ void CCycleInitDlg::OnContinue() {
   }
   // One chain at a time: the button comes back only if the chain does not finish.
   EnableWindow(IDC_INIT_CONTINUE, false);
-  WriteWord(m_chain.FirstWord());
+  m_chainWords = m_chain.Writes();
+  ConfirmBoard(Board(), &m_chainWords);
+}
+
+void CCycleInitDlg::OnBoardConfirmed() { WriteWord(m_chain.FirstWord()); }
+
+void CCycleInitDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  production::TellOtherBoardInCycle(this, "s58");
+  End(production::kFailed);
 }
 
 void CCycleInitDlg::WriteWord(uint8_t word) {

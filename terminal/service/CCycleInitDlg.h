@@ -3,11 +3,14 @@
 // type, writes the kind's preset words into the board one after another and saves the lot state
 // (INIT_CICLO_TARATURA s103/s203, s300, s301 = 0, s302) in the language file.
 // Ends with 0 when the seven words were acknowledged and the lot state saved; -1 after a link
-// failure, a failed save or closing the window; -2 after "Uscita" or Esc.
+// failure, a failed save or closing the window; -2 after "Uscita" or Esc. The board's identity is
+// read with its kind, and confirmed before the chain: another board gets nothing (-1).
 #include <QFont>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CPresetChain.h"
+#include "CWriteBatch.h"
 
 class CCycleInitDlg : public CLinkDialog {
   Q_OBJECT
@@ -17,6 +20,9 @@ class CCycleInitDlg : public CLinkDialog {
   ~CCycleInitDlg() override;
 
   int BoardKind() const { return m_boardKind; }
+  // The production cycle's record of its board: the identity read here starts it, and the chain
+  // adds to it. Without one the dialog keeps its own.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -30,6 +36,9 @@ class CCycleInitDlg : public CLinkDialog {
   void LoadPresets();
   int SaveCycleState();
   void WriteWord(uint8_t word);
+  BoardCheck& Board() { return m_cycleBoard != nullptr ? *m_cycleBoard : m_ownBoard; }
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   QFont m_font;
   int m_boardKind = -1;
@@ -42,4 +51,6 @@ class CCycleInitDlg : public CLinkDialog {
   int m_lot = -1;
   int m_emergencyAction = -1;
   CPresetChain m_chain;
+  CWriteBatch m_chainWords;  // the chain's words, for the confirmation and the board's record
+  BoardCheck m_ownBoard;
 };
