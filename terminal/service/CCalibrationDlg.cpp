@@ -173,7 +173,12 @@ void CCalibrationDlg::ReadSensorType() {
 }
 
 void CCalibrationDlg::SendCalibrationBatch() {
-  SendRequests(ReadBatches::CalibrationWords(m_sensorType));
+  // One batch: the lot and serial number, then the calibration words (their last reply starts
+  // the polling).
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  const std::span<const LinkRequest> words = ReadBatches::CalibrationWords(m_sensorType);
+  reads.insert(reads.end(), words.begin(), words.end());
+  SendRequests(reads);
 }
 
 void CCalibrationDlg::SendPollBatch() {
@@ -254,7 +259,6 @@ void CCalibrationDlg::OnSensorTypeReply(int family) {
   m_read.Clear();
   m_read.Record(EE_SENSOR_TYPE, m_board.Raw(EE_SENSOR_TYPE));
   m_pointCaptured = false;
-  SendRequests(ReadBatches::LotAndSerial());
   SendCalibrationBatch();
   m_exchanging = true;
   UpdateData(false);

@@ -53,8 +53,10 @@ bool CCycleInitDlg::OnInitDialog() {
   EnsureLibraryLink();
   // The board is read with its kind: the chain goes only into the board read here.
   m_ownBoard.Clear();
-  SendCommand(CMD_IDENTIFY);
-  if (!Board().RecordedAll(kIdentity)) SendRequests(ReadBatches::Identity());
+  std::vector<LinkRequest> requests{{CMD_IDENTIFY, 0}};
+  if (!Board().RecordedAll(kIdentity))
+    requests.insert(requests.end(), ReadBatches::Identity().begin(), ReadBatches::Identity().end());
+  SendRequests(requests);
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;
 }

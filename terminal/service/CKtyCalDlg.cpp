@@ -119,8 +119,10 @@ void CKtyCalDlg::SetTexts() {
 void CKtyCalDlg::SendOpeningBatch() {
   m_read.Clear();
   m_countCaptured = false;
-  SendRequests(ReadBatches::LotAndSerial());
-  SendRequests(ReadBatches::KtyOpening());
+  // One batch: the lot and serial number go first.
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  reads.insert(reads.end(), ReadBatches::KtyOpening().begin(), ReadBatches::KtyOpening().end());
+  SendRequests(reads);
 }
 
 void CKtyCalDlg::SendPollBatch() {

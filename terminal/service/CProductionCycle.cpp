@@ -141,7 +141,10 @@ bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial
   // A write whose answer did not come may have reached the board all the same: the board is
   // asked. A board that holds the number keeps it.
   const int held = ReadWord(EE_SERIAL);
-  if (held == serial.number) return true;
+  if (held == serial.number) {
+    m_board.Record(EE_SERIAL, static_cast<uint16_t>(held));  // the board's record goes under it
+    return true;
+  }
   if (held < 0) {
     // No answer: the board may hold the number. It stays taken, so that no other board gets it
     // as well (a gap in the numbering is harmless, one number on two boards is not). Once the

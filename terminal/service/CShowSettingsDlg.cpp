@@ -60,9 +60,11 @@ bool CShowSettingsDlg::OnInitDialog() {
 
   EnsureLibraryLink();
   m_ownBoard.Clear();
-  SendCommand(CMD_IDENTIFY);
   // The board is read with its kind: the chain goes only into the board read here.
-  if (!Board().RecordedAll(kIdentity)) SendRequests(ReadBatches::Identity());
+  std::vector<LinkRequest> requests{{CMD_IDENTIFY, 0}};
+  if (!Board().RecordedAll(kIdentity))
+    requests.insert(requests.end(), ReadBatches::Identity().begin(), ReadBatches::Identity().end());
+  SendRequests(requests);
   return true;
 }
 

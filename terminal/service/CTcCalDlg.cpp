@@ -121,8 +121,10 @@ bool CTcCalDlg::OnInitDialog() {
 void CTcCalDlg::ReadBoard() {
   m_read.Clear();
   m_countCaptured = false;
-  SendRequests(ReadBatches::LotAndSerial());
-  SendReadBatch();
+  // One batch with the opening read: the lot and serial number go first.
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  reads.insert(reads.end(), ReadBatches::ThermocoupleOpening().begin(), ReadBatches::ThermocoupleOpening().end());
+  SendRequests(reads);
   SendPollBatch();
 }
 
@@ -156,10 +158,6 @@ void CTcCalDlg::SetTexts() {
   SetFormsCaption(*this, IDC_LOW_TEMP, QStringLiteral("0"), false);
   calib::SetLcdField(*this, IDC_LOW_TEMP, calib::kLcdBrightGreen);
   if (g_lcdFont) SetDlgItemFont(IDC_REF_TEMP, *g_lcdFont);
-}
-
-void CTcCalDlg::SendReadBatch() {
-  SendRequests(ReadBatches::ThermocoupleOpening());
 }
 
 void CTcCalDlg::SendPollBatch() {

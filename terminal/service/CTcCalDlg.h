@@ -88,7 +88,6 @@ class CTcCalDlg : public CLinkDialog {
 
  private:
   void SetTexts();
-  void SendReadBatch();
   void SendPollBatch();
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnWordReply(uint8_t word);
