@@ -86,7 +86,7 @@ TEST_F(EepromDisplayTest, MemoChecksumGoesOnlyIntoTheBoardDumped) {
     checksum = Caption(d, Dlg::IDC_CHECKSUM);
     Device().SetMemory(other);
     Click(d, Dlg::IDC_WRITE_CHECKSUM);
-    ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
     EXPECT_TRUE(WaitFor([&] { return DumpDone(d) && Caption(d, Dlg::IDC_DUMP) == DumpOf(other); }));
     QTest::keyClick(d, Qt::Key_Escape);
   });

@@ -223,7 +223,11 @@ TEST_F(SettingsDlgTest, AnotherBoardGetsNoneOfTheSettingsTypedUntilWrittenAgain)
       else
         Device().SetMemory(other);
       Click(d, D::IDC_WRITE);
-      ASSERT_TRUE(WaitFor([&] { return m_boxes.size() == (duringRetry ? 2u : 1u); }));
+      if (!WaitFor([&] { return m_boxes.size() == (duringRetry ? 2u : 1u); })) {
+        ADD_FAILURE() << "the other board was not told";
+        Click(d, D::IDC_EXIT);
+        return;
+      }
       EXPECT_EQ(m_boxes.back().text, refusal);
       EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
       EXPECT_EQ(Device().Memory(), other);
