@@ -186,8 +186,13 @@ class Form1 : public QWidget {
   // cut short by the time-out counts as failed too.
   bool ReplyGood(const std::string& reply, const std::string& frame, size_t mincar) const;
   static int Byte(const std::string& reply, size_t position);  // 1-based
-  // The communication-error question; true when the user answered Yes.
+  // The communication-error question; true when the user answered Yes. Yes opens a port that
+  // hung up again (ReopenLostPort).
   bool AskRetry();
+  // A port that hung up (the adapter unplugged and plugged in again) counts as closed: the port
+  // the list names is opened again, as a port choice opens it, before the next exchange. One
+  // whose opening fails (the device not back yet) is tried again at the next Yes or READ.
+  void ReopenLostPort();
   // Clears the displays as "STOP" does (without its reset of the action).
   void ClearDisplays();
   void StartPolling() ;
@@ -230,6 +235,7 @@ class Form1 : public QWidget {
   int m_lamp = -1;
   bool m_busy = false;
   bool m_parametersRead = false;
+  bool m_portLost = false;  // the port hung up and has not been opened again since
   Identity m_identity;  // of the device the last complete read came from
   bool m_lastTimedOut = false;
   size_t m_lastReceived = 0;

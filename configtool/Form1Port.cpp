@@ -109,6 +109,7 @@ void Form1::ComCom_Click() {
   if (position < 0) return;
   // Whatever was read came from the port that is closed now.
   m_parametersRead = false;
+  m_portLost = false;
   uint32_t error = 0;
   QString description;
   if (MSComm1.PortOpen()) error = MSComm1.SetPortOpen(false);

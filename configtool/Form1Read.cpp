@@ -37,8 +37,21 @@ void SelectEntry(QComboBox* combo, int index) {
 bool Form1::AskRetry() {
   ShowLamp(2);
   const QString text = Module1::MSG_ERR_COMM + QChar(10) + QChar(13) + Module1::MSG_RIPROVA;
-  return plat::MessageBox(this, text, QStringLiteral("Kelvast"),
-                          plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  const bool yes = plat::MessageBox(this, text, QStringLiteral("Kelvast"),
+                                    plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  // Yes goes on with the next exchange: on a port that hung up it could never be answered.
+  if (yes) ReopenLostPort();
+  return yes;
+}
+
+void Form1::ReopenLostPort() {
+  if (MSComm1.HasHungUp()) m_portLost = true;
+  if (!m_portLost) return;
+  MSComm1.SetPortOpen(false);
+  const int position = ComCom->currentIndex();
+  if (position >= 0) MSComm1.SetCommPort(PortOfEntry(position));
+  // A failure leaves the port closed: the next exchange fails and asks again.
+  if (MSComm1.SetPortOpen(true) == 0) m_portLost = false;
 }
 
 void Form1::StartPolling() {
@@ -60,6 +73,7 @@ void Form1::Com_LETT_Click() {
   const bool wasBusy = m_busy;
   m_busy = true;
   m_parametersRead = false;
+  ReopenLostPort();
   ComCom->setEnabled(false);
   StartPolling();
   Comm_IM->setEnabled(true);

@@ -199,7 +199,14 @@ void Form1::Comm_IM_Click() {
         m_lastWrittenAddress = address;
       }
       if (failedAt == 0) {
+        // The read-back shows what the device on the port holds now. When that is not the device
+        // checked before the batch, another one came in during it: the batch went in part to
+        // each, and nothing says which values either holds. Not done: a new read comes first.
         Com_LETT_Click();
+        if (m_parametersRead && !(m_identity == read)) {
+          m_parametersRead = false;
+          RefuseWrite(Module1::MSG_CAMBIATO_IN_SCRITTURA);
+        }
         break;
       }
     }
@@ -210,6 +217,7 @@ void Form1::Comm_IM_Click() {
       SPEGNI_COMM();
       break;
     }
+    ReopenLostPort();
     ProgressBar1->setValue(3);
   }
   unsetCursor();

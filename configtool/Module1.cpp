@@ -38,6 +38,7 @@ struct LanguageTexts {
   const char* rewrite;
   const char* otherDevice;
   const char* iniPort;
+  const char* changedInWrite;
 };
 
 const LanguageTexts kItalian = {
@@ -59,7 +60,11 @@ const LanguageTexts kItalian = {
     "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
     "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
     "valore e' stato scritto su di esso.",
-    "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta."};
+    "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta.",
+    "Durante la scrittura e' stato collegato un altro dispositivo: tipo di sensore, tipo di "
+    "uscita, lotto o numero di serie sono cambiati. La scrittura non e' completa: una parte delle "
+    "impostazioni puo' essere andata al dispositivo letto prima. I valori mostrati sono quelli del "
+    "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo."};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -78,7 +83,11 @@ const LanguageTexts kEnglish = {
     "Write all settings again?",
     "The connected device is not the one that was read: its sensor type, output type, batch or "
     "serial number differ. Read this device's parameters (READ). Nothing was written to it.",
-    "ZylS.ini names the port %1, which does not exist. No port was opened."};
+    "ZylS.ini names the port %1, which does not exist. No port was opened.",
+    "Another device was connected during the write: the sensor type, output type, batch or "
+    "serial number changed. The write is not complete: part of the settings may have gone to "
+    "the device read before. The values shown are those of the device connected now: check "
+    "them, read the device (READ) and write again."};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -99,7 +108,12 @@ const LanguageTexts kGerman = {
     "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, Produktionsnummer "
     "oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts "
     "in dieses Gerät geschrieben.",
-    "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet."};
+    "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet.",
+    "Während des Schreibens wurde ein anderes Gerät angeschlossen: Sensortyp, Ausgangsart, "
+    "Produktionsnummer oder Seriennummer haben sich geändert. Das Schreiben ist nicht "
+    "vollständig: ein Teil der Einstellungen kann an das zuvor gelesene Gerät gegangen sein. Die "
+    "angezeigten Werte sind die des jetzt angeschlossenen Geräts: prüfen Sie sie, lesen Sie das "
+    "Gerät (Lesen) und schreiben Sie erneut."};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -133,6 +147,7 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_RISCRIVI = QString::fromUtf8(t.rewrite);
   Module1::MSG_ALTRO_DISPOSITIVO = QString::fromUtf8(t.otherDevice);
   Module1::MSG_PORTA_INI = QString::fromUtf8(t.iniPort);
+  Module1::MSG_CAMBIATO_IN_SCRITTURA = QString::fromUtf8(t.changedInWrite);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -153,7 +168,7 @@ void Module1::Reset() {
   MSG_ERRORE.clear();
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
                      &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
-                     &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI})
+                     &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_CAMBIATO_IN_SCRITTURA})
     t->clear();
 }
 

@@ -29,6 +29,7 @@ class Module1 {
   static inline QString MSG_SCRITTO_IN_PARTE;  // %1: a set point with only its high byte written
   static inline QString MSG_RISCRIVI;          // asks whether to write everything again
   static inline QString MSG_ALTRO_DISPOSITIVO; // the connected device is not the one read
+  static inline QString MSG_CAMBIATO_IN_SCRITTURA;  // another device came in during a write
   static inline QString MSG_PORTA_INI;         // %1: a port ZylS.ini names that cannot exist
   // Set by the confirmation form.
   static inline int16_t RISPOSTA_CONFERMA = 0;

@@ -9,6 +9,7 @@ struct SimFaults {
   bool silent = false;    // read everything, send nothing
   bool echoOnly = false;  // echo the request, never reply
   int dropFirst = 0;      // the first N requests get no answer at all (no echo, no reply)
+  int dropAfter = 0;      // ... counted after the first dropAfter requests, which are answered
   // Requests whose first (command) byte is this are carried out but get no answer: an answer
   // lost on the way back (-1: none).
   int unansweredCommand = -1;

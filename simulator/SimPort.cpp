@@ -200,7 +200,7 @@ void SimPort::Schedule(const std::vector<SimAnswer>& answers, size_t received) {
       number = ++m_requests;
     }
     m_changed.notify_all();
-    if (f.silent || number <= f.dropFirst) continue;
+    if (f.silent || (number > f.dropAfter && number <= f.dropAfter + f.dropFirst)) continue;
     if (!a.echo.empty() && a.echo[0] == f.unansweredCommand) continue;
     auto t = std::max(now, m_lastDue) + ms(f.answerDelayMs);
     auto push = [&](const std::vector<uint8_t>& bytes) {

@@ -87,6 +87,7 @@ std::string CommControl::Settings() const {
 
 uint32_t CommControl::SetPortOpen(bool open) {
   if (!open) {
+    m_hungUp = false;
     if (m_port) {
       m_port->EscapeCommFunction(CLRRTS);
       m_port->EscapeCommFunction(CLRDTR);
@@ -114,6 +115,7 @@ uint32_t CommControl::SetPortOpen(bool open) {
   port->EscapeCommFunction(SETDTR);
   port->PurgeComm(PURGE_RXCLEAR | PURGE_TXCLEAR);
   m_port = std::move(port);
+  m_hungUp = false;
   return 0;
 }
 
@@ -136,13 +138,20 @@ uint32_t CommControl::OutBufferCount() const {
 uint32_t CommControl::SetInBufferCount(uint32_t count) {
   if (!m_port) return kPortNotOpen;
   if (count != 0) return 0;
-  return m_port->PurgeComm(PURGE_RXCLEAR) == 0 ? 0 : kIoFailed;
+  return Purge(PURGE_RXCLEAR);
 }
 
 uint32_t CommControl::SetOutBufferCount(uint32_t count) {
   if (!m_port) return kPortNotOpen;
   if (count != 0) return 0;
-  return m_port->PurgeComm(PURGE_TXCLEAR) == 0 ? 0 : kIoFailed;
+  return Purge(PURGE_TXCLEAR);
+}
+
+uint32_t CommControl::Purge(uint32_t flags) {
+  const uint32_t rc = m_port->PurgeComm(flags);
+  // A port that hung up refuses even the emptying of its queues.
+  if (rc == ERROR_GEN_FAILURE) m_hungUp = true;
+  return rc == 0 ? 0 : kIoFailed;
 }
 
 uint32_t CommControl::SetOutput(const std::string& bytes, uint32_t writeTimeoutMs) {
@@ -155,6 +164,8 @@ uint32_t CommControl::SetOutput(const std::string& bytes, uint32_t writeTimeoutM
   uint32_t done = 0;
   const uint32_t rc =
       m_port->WriteFile(bytes.data(), static_cast<uint32_t>(bytes.size()), &done, nullptr);
+  // A port that hung up turns every write away with a general failure.
+  if (rc == ERROR_GEN_FAILURE) m_hungUp = true;
   return rc == 0 && done == bytes.size() ? 0 : kIoFailed;
 }
 
@@ -184,7 +195,11 @@ std::string CommControl::Input(uint32_t waitMs) {
   m_port->SetCommTimeouts(t);
   char buffer[1024];
   uint32_t done = 0;
-  if (m_port->ReadFile(buffer, sizeof buffer, &done, nullptr) != 0) return out;
+  const uint32_t rc = m_port->ReadFile(buffer, sizeof buffer, &done, nullptr);
+  // The port reports a hang-up once, to the first read that meets it.
+  if (rc == ERROR_GEN_FAILURE) m_hungUp = true;
+  if (rc != 0) return out;
+  if (done > 0) m_hungUp = false;  // the line is back
   out.assign(buffer, done);
   // Whatever else is already waiting comes with it.
   if (done == sizeof buffer || InBufferCount() > 0) {

@@ -43,6 +43,12 @@ class CommControl {
   uint32_t SetCommPort(int port);  // 8000 while open, 8002 for a number below 1
 
   bool PortOpen() const { return m_port != nullptr; }
+  // True once an operation on the open port (emptying a queue, a write, a read) met a port that
+  // hung up (the device side closed, the adapter was
+  // unplugged) and nothing has arrived since. Such a port stays useless even once the device is
+  // back under the same name: only closing it and opening it again reaches the device. False
+  // after every opening and closing.
+  bool HasHungUp() const { return m_hungUp; }
   // Opens COMn (n = CommPort()) or closes it. Closing a closed port does nothing.
   uint32_t SetPortOpen(bool open);
 
@@ -65,12 +71,15 @@ class CommControl {
   static std::string Description(uint32_t error);
 
  private:
+  uint32_t Purge(uint32_t flags);
+
   std::unique_ptr<SerialPort> m_port;
   int m_commPort = 1;
   uint32_t m_baud = 19200;
   uint8_t m_parity = 0;    // NOPARITY
   uint8_t m_byteSize = 8;
   uint8_t m_stopBits = 0;  // ONESTOPBIT
+  bool m_hungUp = false;
 };
 
 }  // namespace plat

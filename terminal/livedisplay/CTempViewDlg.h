@@ -38,6 +38,7 @@
 #include "protocol/BoardCalibration.h"
 
 class CDirectLink;
+class DirectBoardCheck;
 
 // Link states of the live display (theApp.m_linkState).
 enum LinkState {
@@ -175,6 +176,10 @@ class CTempViewDlg : public CLinkDialog {
   bool WriteDirectWord(uint16_t address, uint16_t value);
   // The write button on the direct link: action, emergency action, hold status, MAX and MIN.
   void WriteDirectParameters();
+  // Before a direct-link write and before its resend after Retry: the device on the port must be
+  // the one read. True when the write may go out; otherwise nothing is sent, and either the link
+  // failed (the Retry box follows) or the user was told of another device, which is read now.
+  bool ConfirmDirectDevice();
 
   CRedmark m_lamp;
   CCalorix m_gauge;
@@ -216,6 +221,9 @@ class CTempViewDlg : public CLinkDialog {
   bool m_flagsFresh = false;
   // Direct link: a write that did not reach the device whole, sent again whole on Retry.
   bool m_directWriteFailed = false;
+  // Direct link: a write that did not go out at all because the device check got no answer;
+  // Retry checks the device and sends it.
+  bool m_directWriteUnsent = false;
   uint16_t m_directMax = 0, m_directMin = 0;
   uint8_t m_directBytes[3] = {0, 0, 0};
   bool SendDirectWrite();
@@ -239,5 +247,7 @@ class CTempViewDlg : public CLinkDialog {
 
   // Made and deleted by the link half; none in a build without the direct link.
   std::unique_ptr<CDirectLink, void (*)(CDirectLink*)> m_directLink{nullptr, nullptr};
+  // What the direct link's reads gave of the device, checked before a write; made with the link.
+  std::unique_ptr<DirectBoardCheck, void (*)(DirectBoardCheck*)> m_directCheck{nullptr, nullptr};
   std::map<std::string, QString> m_polledTexts;
 };

@@ -9,10 +9,12 @@
 #include "CDirectLink.h"
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
+#include "DirectBoardCheck.h"
 #include "DirectExchange.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TempViewResources.h"
@@ -45,7 +47,9 @@ uint16_t TakeWord(CDirectLink& link) {
 }  // namespace
 
 CTempViewDlg::CTempViewDlg(QWidget* parent)
-    : CLinkDialog(IDD, parent), m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }) {
+    : CLinkDialog(IDD, parent),
+      m_directLink(new CDirectLink, [](CDirectLink* link) { delete link; }),
+      m_directCheck(new DirectBoardCheck, [](DirectBoardCheck* check) { delete check; }) {
   SetReplyLamp(&m_lamp);
   RegisterTempViewResources();
   RegisterTempViewWarnings();
@@ -114,7 +118,16 @@ void CTempViewDlg::RunLinkState() {
       if (MessageBox(m_directWriteFailed ? ErrorText("s13") + QLatin1Char('\n') + ErrorText(kWriteIncompleteKey)
                                          : ErrorText("s13"),
                      QString(), plat::MB_RETRYCANCEL | plat::MB_ICONSTOP) == plat::IDRETRY) {
+        // Nothing says the device that answers now is the one read: it is read again whole. A
+        // write still to go out is the exception: its device check comes first, and the device is
+        // read again after the write anyway.
+        const bool writeWaiting = m_directWriteFailed || m_directWriteUnsent;
         m_firstStatusShown = 0;
+        if (!writeWaiting) {
+          m_parametersPending = 1;
+          // A write's read-back that the failure cut off may come from another device now.
+          m_directCheckPending = false;
+        }
         theApp.m_linkState = LINK_DIRECT_ACTIVE;
         // The adapter may have been pulled and put back: a port that hung up opens again first,
         // with the device's wake-up time. A port that does not open or answer brings the box back.
@@ -124,9 +137,12 @@ void CTempViewDlg::RunLinkState() {
           theApp.m_linkState = LINK_DIRECT_FAILED;
           SwitchToDirect();
         }
-        // A write that did not reach the device whole goes again whole; a failure again brings
-        // the box back at the next tick.
-        if (m_directWriteFailed && theApp.m_linkState == LINK_DIRECT_ACTIVE) m_directWriteFailed = !SendDirectWrite();
+        // A write that did not reach the device whole goes again whole, to the device it was
+        // read from only; a failure again brings the box back at the next tick.
+        if (writeWaiting && theApp.m_linkState == LINK_DIRECT_ACTIVE && ConfirmDirectDevice()) {
+          m_directWriteUnsent = false;
+          m_directWriteFailed = !SendDirectWrite();
+        }
         SetTimer(TIMER_LINK, kLinkTickMs);
       } else {
         theApp.m_linkState = LINK_OPEN_LIBRARY;
@@ -230,8 +246,10 @@ void CTempViewDlg::PollDirect() {
     theApp.m_linkState = LINK_DIRECT_FAILED;
   if (!m_parametersPending) return;
   bool allRead = true;
-  for (uint16_t address :
-       {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE}) {
+  // The sensor and output type bytes last: they are kept for the device check of a write, not
+  // shown (the status flags show them).
+  for (uint16_t address : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN, SADDR_SERIAL, SADDR_LOT, SADDR_FIRMWARE,
+                           SADDR_SENSOR_TYPE}) {
     if (DirectReadExchange(*m_directLink, address)) {
       StoreDirectParam(address);
     } else {
@@ -286,6 +304,7 @@ void CTempViewDlg::DecodeDirectStatus() {
 
   m_directFlags = flags;
   if (m_firstStatusShown) return;
+  m_directCheck->RecordFlags(flags);
   // The entries by their place in the lists (action: S20 then S19; emergency: s29 then s30), so
   // that the device's own settings are shown whatever texts the language file holds.
   Combo(IDC_TV_ACTION).SetCurSel(flags & SFLAG_ACTION ? 0 : 1);
@@ -306,11 +325,24 @@ void CTempViewDlg::StoreDirectParam(uint16_t address) {
       label.SetCaption(QString::number(v));
     };
     switch (address) {
-      case SADDR_THRESHOLD_MAX: m_max = m_directHeldMax = value; break;
-      case SADDR_THRESHOLD_MIN: m_min = m_directHeldMin = value; break;
+      case SADDR_THRESHOLD_MAX:
+        m_max = m_directHeldMax = value;
+        m_directCheck->Record(DirectBoardCheck::kMax, value);
+        break;
+      case SADDR_THRESHOLD_MIN:
+        m_min = m_directHeldMin = value;
+        m_directCheck->Record(DirectBoardCheck::kMin, value);
+        break;
       case SADDR_FIRMWARE: theApp.m_firmwareRelease = value / 256; break;
-      case SADDR_SERIAL: setLabel(IDC_TV_SERIAL, value); break;
-      case SADDR_LOT: setLabel(IDC_TV_LOT, value); break;
+      case SADDR_SERIAL:
+        setLabel(IDC_TV_SERIAL, value);
+        m_directCheck->Record(DirectBoardCheck::kSerial, value);
+        break;
+      case SADDR_LOT:
+        setLabel(IDC_TV_LOT, value);
+        m_directCheck->Record(DirectBoardCheck::kLot, value);
+        break;
+      case SADDR_SENSOR_TYPE: m_directCheck->Record(DirectBoardCheck::kSensorOutput, value); break;
       default: break;
     }
   }
@@ -361,9 +393,45 @@ void CTempViewDlg::WriteDirectParameters() {
   m_directBytes[2] = Combo(IDC_TV_HOLD).GetCurSel() == 1 ? 1 : 0;
   m_directMax = max;
   m_directMin = min;
+  m_directWriteUnsent = false;
+  if (!ConfirmDirectDevice()) return;
   // A failed exchange leaves the link state at 4 and nothing more is sent; the next tick of the
   // link timer asks the user, and Retry sends the whole write again.
   m_directWriteFailed = !SendDirectWrite();
+}
+
+bool CTempViewDlg::ConfirmDirectDevice() {
+  DirectBoardCheck::Values carried{};
+  carried[DirectBoardCheck::kAction] = m_directBytes[0];
+  carried[DirectBoardCheck::kEmergency] = m_directBytes[1];
+  carried[DirectBoardCheck::kHold] = m_directBytes[2];
+  carried[DirectBoardCheck::kMax] = m_directMax;
+  carried[DirectBoardCheck::kMin] = m_directMin;
+  switch (m_directCheck->Confirm(*m_directLink, carried)) {
+    case DirectBoardCheck::Outcome::kSame: return true;
+    case DirectBoardCheck::Outcome::kNoAnswer:
+      // Nothing more of the write went out; the next tick asks the user, and Retry checks the
+      // device again before the write goes.
+      theApp.m_linkState = LINK_DIRECT_FAILED;
+      if (!m_directWriteFailed) m_directWriteUnsent = true;
+      return false;
+    case DirectBoardCheck::Outcome::kOther: break;
+  }
+  // Another device: none of the values typed or read for the first one goes to it. It is read
+  // whole at the next polls, and its own values are shown.
+  m_directWriteFailed = false;
+  m_directWriteUnsent = false;
+  m_directCheckPending = false;
+  m_directCheck->Clear();
+  m_firstStatusShown = 0;
+  m_parametersPending = 1;
+  KillTimer(TIMER_LINK);
+  const QStringList notWritten{SettingName("VIS_TEMP", "S22"), SettingName("VIS_TEMP", "S23"),
+                               SettingName("VIS_TEMP", "S18"), SettingName("VIS_TEMP", "s28"),
+                               SettingName("VIS_TEMP", "S31")};
+  TellOtherBoard(*this, notWritten.join(QStringLiteral(", ")));
+  if (!m_ending) SetTimer(TIMER_LINK, kLinkTickMs);
+  return false;
 }
 
 bool CTempViewDlg::SendDirectWrite() {

@@ -95,8 +95,21 @@ void ConfigToolFixture::Gate::Feed(const uint8_t* data, size_t size,
   for (size_t i = 0; i < size && left != 0; ++i) {
     const size_t before = answers.size();
     device->Feed(data + i, 1, answers);
-    if (answers.size() > before && left > 0) --left;
+    if (answers.size() == before) continue;
+    if (left > 0) --left;
+    std::function<void()> due;
+    {
+      std::lock_guard lock(actionMutex);
+      if (untilAction > 0 && --untilAction == 0) due = std::move(action);
+    }
+    if (due) due();
   }
+}
+
+void ConfigToolFixture::AfterAnswers(int n, std::function<void()> action) {
+  std::lock_guard lock(m_gate->actionMutex);
+  m_gate->untilAction = n;
+  m_gate->action = std::move(action);
 }
 
 Form1& ConfigToolFixture::LoadForm() {

@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ class ConfigToolFixture : public testing::Test {
   sim::SimKelvastT& Device() { return *m_device; }
   // From now on the device answers n more frames and then hears nothing (n < 0: no limit).
   void AnswerOnly(int n) { m_gate->left = n; }
+  // Once the device has answered n more frames, `action` runs (on the device's thread, before the
+  // next frame reaches it).
+  void AfterAnswers(int n, std::function<void()> action);
   void AttachSilentPort(int com);
 
   // A form that has run its start-up.
@@ -56,6 +61,9 @@ class ConfigToolFixture : public testing::Test {
     uint32_t Baud() const override { return device->Baud(); }
     std::shared_ptr<sim::SimKelvastT> device;
     std::atomic<int> left{-1};
+    std::mutex actionMutex;
+    int untilAction = -1;
+    std::function<void()> action;
   };
   std::shared_ptr<sim::SimKelvastT> m_device;
   std::shared_ptr<Gate> m_gate;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <string>
 
 #include "ConfigToolFixture.h"
 #include "ThermometerBar.h"
@@ -153,5 +155,67 @@ TEST_F(PollingTest, StopEndsPollingAndKeepsThePort) {
   EXPECT_TRUE(f.ComCom->isEnabled());
   EXPECT_TRUE(f.MSComm1.PortOpen());
 }
+
+
+// The adapter is unplugged while the program polls, and the device comes back under the same port
+// name. A port that hung up counts as closed: Yes, and READ after No, open the port the list names
+// again before the next exchange. While nothing is plugged in the question comes back; once the
+// device is back the polling goes on and the question stops. No descriptor of the dead port stays.
+class HangUpTest : public PollingTest, public testing::WithParamInterface<bool> {
+ protected:
+  // Descriptors of this process that lead to a pseudo-terminal whose other side is gone.
+  static int DeadTerminals() {
+    int dead = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+      if (!ec && target.rfind("/dev/pts/", 0) == 0 && target.find("(deleted)") != std::string::npos) ++dead;
+    }
+    return dead;
+  }
+};
+
+TEST_P(HangUpTest, YesOrReadOpensThePortAgainAndPollingGoesOn) {
+  const bool yes = GetParam();
+  Form1& f = Connect(true);
+  ASSERT_TRUE(f.ParametersRead());
+  f.Timer1->SetEnabled(true);
+  sim::SimPort* back = nullptr;
+  int questions = 0;
+  auto plugBack = [&] {
+    back = &AttachDevice(2, true);
+    Device().SetTemperature(33.3);
+  };
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    EXPECT_EQ(call.style, plat::MB_YESNO | plat::MB_ICONSTOP);
+    // Yes at the first question finds nothing to open yet; the device is back for the second.
+    if (++questions == 2 && yes) plugBack();
+    return yes ? plat::IDYES : plat::IDNO;
+  });
+  m_port->Stop();  // unplugged
+  if (yes) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Label_TE->text() == QStringLiteral("33,3°"); }, 5000));
+  } else {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions == 1; }, 5000));
+    EXPECT_FALSE(f.Timer1->Enabled());
+    plugBack();
+    f.Com_LETT_Click();
+    EXPECT_TRUE(f.ParametersRead());
+    EXPECT_EQ(f.Label_NS->text(), QStringLiteral("165"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Label_TE->text() == QStringLiteral("33,3°"); }, 5000));
+  }
+  // The polling goes on on the new port, and nothing is asked any more.
+  const int asked = back->Requests();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return back->Requests() >= asked + 5; }, 10000));
+  EXPECT_EQ(questions, yes ? 2 : 1);
+  EXPECT_EQ(DeadTerminals(), 0);
+  f.Timer1->SetEnabled(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HangUpTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Yes" : "NoThenRead");
+                         });
 
 }  // namespace

@@ -542,6 +542,54 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
   }
 }
 
+// Device B takes A's place between two writes of one batch. The read-back after the batch finds
+// another identity than the one checked before it: the user is told in the form's language, and
+// the write is not taken as done: the next write needs a new read. The form shows what the device
+// on the port holds now.
+TEST_F(ReadWriteTest, DeviceChangedDuringTheWriteIsToldAndNotTakenAsDone) {
+  Form1& f = Connect();
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {
+      {1, "Durante la scrittura e' stato collegato un altro dispositivo: tipo di sensore, tipo di "
+          "uscita, lotto o numero di serie sono cambiati. La scrittura non e' completa: una parte "
+          "delle impostazioni puo' essere andata al dispositivo letto prima. I valori mostrati sono "
+          "quelli del dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e "
+          "scrivere di nuovo."},
+      {2, "Another device was connected during the write: the sensor type, output type, batch or "
+          "serial number changed. The write is not complete: part of the settings may have gone to "
+          "the device read before. The values shown are those of the device connected now: check "
+          "them, read the device (READ) and write again."},
+      {3, "Während des Schreibens wurde ein anderes Gerät angeschlossen: Sensortyp, Ausgangsart, "
+          "Produktionsnummer oder Seriennummer haben sich geändert. Das Schreiben ist nicht "
+          "vollständig: ein Teil der Einstellungen kann an das zuvor gelesene Gerät gegangen sein. "
+          "Die angezeigten Werte sind die des jetzt angeschlossenen Geräts: prüfen Sie sie, lesen "
+          "Sie das Gerät (Lesen) und schreiben Sie erneut."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Device().SetMap(DeviceA());
+    f.Option_Click(c.language);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    ASSERT_TRUE(f.ParametersRead());
+    f.TextI[1]->setText(QStringLiteral("12"));
+    m_boxes.clear();
+    // The identity read and the first three writes reach A; B takes the set points.
+    AfterAnswers(2 + 3, [this] { Device().SetMap(DeviceB()); });
+    Answer(plat::IDOK);
+    f.Comm_IM_Click();
+    f.Timer1->SetEnabled(false);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    EXPECT_FALSE(f.ParametersRead());
+    EXPECT_EQ(f.Label_NS->text(), QStringLiteral("1002"));
+    EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 120);  // the set point A's read encoded for it
+  }
+}
+
 // Restoring the defaults changes what the device holds: the values read before may not go back.
 TEST_F(ReadWriteTest, RestoredDefaultsAreNotUndoneByTheValuesReadBefore) {
   Form1& f = Connect();

@@ -402,9 +402,11 @@ TEST_F(TempViewWriteTest, DirectWriteStopsAtItsFailureAndRetrySendsItWhole) {
     dlg.Combo(IDC_TV_EMERGENCY).SetCurSel(1);
     dlg.Combo(IDC_TV_HOLD).SetCurSel(1);
     m_start = Requests().Count();
-    // The device stays silent through every try of the first byte.
+    // The device stays silent through every try of the first byte, once the write's device
+    // check has read the type bytes, serial, lot and status (the lists' settings) again.
     sim::SimFaults lost;
-    lost.dropFirst = Port().Requests() + 5;
+    lost.dropAfter = Port().Requests() + 4;
+    lost.dropFirst = 5;
     Port().SetFaults(lost);
     Click(dlg, IDC_TV_WRITE);
     ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));

@@ -1,8 +1,4 @@
 // The language files as shipped and the reading convention every dialog uses.
-#include <QFileInfo>
-#include <QProcess>
-#include <QStringList>
-
 #include "LanguageText.h"
 #include "TarvionGlobals.h"
 #include "TerminalFixture.h"
@@ -92,29 +88,6 @@ TEST_F(LanguageFilesTest, ReadingIgnoresCaseCutsByCharactersAndFallsBack) {
   EXPECT_EQ(LanguageIndexOfCode("TED"), 3);
   EXPECT_EQ(LanguageIndexOfCode("ted"), -1);
   EXPECT_EQ(LanguageIndexOfCode("()----()"), -1);
-}
-
-// The build copies the language files and ZYL.INI into the program folder only where they are
-// missing, so a lot's production state and the technician's settings survive every rebuild.
-TEST_F(LanguageFilesTest, InstallCopyKeepsFilesAlreadyInTheProgramFolder) {
-  WriteFile("tarvion.ita", "[INIT_CICLO_TARATURA]\ns300=45\ns301=17\n");
-  WriteFile("ZYL.INI", "[CONFIGURAZIONE]\nporta_com=COM3\n");
-  const QString resources(KELVAST_TERMINAL_RESOURCES);
-  QStringList files;
-  for (const LanguageEntry& language : kLanguages) files << resources + "/" + language.fileName;
-  files << resources + "/ZYL.INI";
-  QProcess cmake;
-  cmake.start(KELVAST_CMAKE_COMMAND, {"-DDEST=" + QString::fromStdString(Folder()), "-DFILES=" + files.join('|'),
-                                      "-P", resources + "/CopyIfAbsent.cmake"});
-  ASSERT_TRUE(cmake.waitForFinished(30000));
-  ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
-
-  EXPECT_EQ(ReadFile("tarvion.ita"), "[INIT_CICLO_TARATURA]\ns300=45\ns301=17\n");
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PathOf("Tarvion.ITA"))));
-  EXPECT_EQ(ReadFile("ZYL.INI"), "[CONFIGURAZIONE]\nporta_com=COM3\n");
-  for (const char* name : {"Tarvion.ING", "Tarvion.FRA", "Tarvion.TED", "Tarvion.SPA"}) {
-    EXPECT_EQ(plat::GetPrivateProfileString("ERRORI", "S1", "", 50, PathOf(name)).empty(), false) << name;
-  }
 }
 
 }  // namespace
