@@ -411,6 +411,10 @@ void CCalibrationDlg::OnLinkFailed() {
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
     } else {
+      // A write that had not gone out yet (the link failed while the board was confirmed) is
+      // dropped with the rest: the reload replaces the points it was to take, so in production
+      // they are taken again.
+      if (m_mode == 1 && m_writeKind == WriteKind::Points) RetakePoints(IDC_MEMO_LOW);
       m_writeKind = WriteKind::None;
       ReadSensorType();
     }

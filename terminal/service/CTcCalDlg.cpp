@@ -300,6 +300,12 @@ void CTcCalDlg::OnLinkFailed() {
       ConfirmBoard(m_check, &m_batch);
       return;
     }
+    // A guided write that had not gone out yet (the link failed while the board was confirmed)
+    // starts again at the next gain reply.
+    if (m_writeRunning == 1) {
+      m_writeRunning = 0;
+      m_writePending = 1;
+    }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
     return;
