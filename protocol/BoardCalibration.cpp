@@ -1,6 +1,8 @@
 #include "protocol/BoardCalibration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
@@ -18,6 +20,9 @@ constexpr BoardCalibration::Range kResistiveRange{-60.0, 310.0};
 constexpr BoardCalibration::Range kTcKRange{0.0, 1200.0};
 constexpr BoardCalibration::Range kTcJRange{0.0, 850.0};
 constexpr BoardCalibration::Range kKtyRange{-50.0, 90.0};
+// Far beyond any offset the dialogs accept (they refuse 50 degrees and more): no count is looked
+// for there.
+constexpr double kLargestOffset = 1000.0;
 
 uint16_t Coded(uint16_t value14) { return static_cast<uint16_t>((value14 >> 7 & 0x7F) << 8 | (value14 & 0x7F)); }
 
@@ -148,10 +153,17 @@ double BoardCalibration::DisplayOffset() const {
   return HasRead(EE_DISPLAY_OFFSET) ? OffsetCelsius(Raw(EE_DISPLAY_OFFSET)) : 0;
 }
 
+double BoardCalibration::ShownCelsius(double plainCelsius) const {
+  const double sum = plainCelsius + DisplayOffset();
+  // A reading out of every range (NaN, the conversions' far-off values) stays as it is.
+  if (!std::isfinite(sum) || std::fabs(sum) > 1e6) return sum;
+  return std::round(sum * 10.0) / 10.0;
+}
+
 std::optional<double> BoardCalibration::ThresholdCelsius(uint8_t word) const {
   const std::optional<double> t = MainCelsius(Signed(word), 1);
   if (!t) return std::nullopt;
-  const double shown = *t + DisplayOffset();
+  const double shown = ShownCelsius(*t);
   if (Thermocouple()) return RoundHalfAway(shown) + 0.0;  // adding 0.0 turns a rounded -0 into 0
   if (Outside(shown, kResistiveRange)) return std::nullopt;
   return shown;
@@ -206,16 +218,37 @@ bool BoardCalibration::OffsetReadsBack(int16_t count) const {
 }
 
 std::optional<int16_t> BoardCalibration::StorableOffsetCount(double celsius) const {
-  const std::optional<int16_t> count = OffsetCount(celsius);
-  if (!count || OffsetReadsBack(*count)) return count;
-  // The count was truncated toward zero: the offset asked lies between it and the next count
-  // away from zero.
-  const int away = *count >= 0 ? 1 : -1;
-  for (const int step : {away, -away}) {
-    const long long next = *count + step;
-    if (Fits16(next) && OffsetReadsBack(static_cast<int16_t>(next))) return static_cast<int16_t>(next);
+  const CalibrationLine line = OffsetLine();
+  if (!line.HasSpan() || !std::isfinite(celsius) || std::fabs(celsius) > kLargestOffset) return std::nullopt;
+  // The read rule truncates the offset to the tenth, toward zero: the temperatures that read back
+  // as this tenth lie between it and the next tenth away from zero, and the count aimed at is
+  // the middle of them, so that no rounding on the way moves it into the tenth next door.
+  const long tenth = std::lround(celsius * 10.0);
+  const double middle = tenth == 0 ? 0.0 : (static_cast<double>(tenth) + (tenth > 0 ? 0.5 : -0.5)) / 10.0;
+  const double ohms = Pt100CelsiusToOhm(middle, 4);
+  if (!(ohms > 0)) return std::nullopt;
+  const std::optional<int16_t> centre = line.CheckedCount(ohms - resistanceOffset_, true);
+  if (!centre) return std::nullopt;
+  // Outward from the middle: the first count that reads back as itself and as the tenth asked;
+  // failing one, the count that reads back as itself nearest to that tenth.
+  constexpr int kSearch = 8;
+  std::optional<int16_t> nearest;
+  long nearestMiss = 0;
+  for (int step = 0; step <= kSearch; ++step) {
+    for (const int sign : {1, -1}) {
+      if (step == 0 && sign < 0) continue;
+      const long long c = *centre + sign * step;
+      if (c < 0 || !Fits16(c) || !OffsetReadsBack(static_cast<int16_t>(c))) continue;
+      const auto count = static_cast<int16_t>(c);
+      const long miss = std::labs(std::lround(OffsetOfCount(count) * 10.0) - tenth);
+      if (miss == 0) return count;
+      if (!nearest || miss < nearestMiss) {
+        nearest = count;
+        nearestMiss = miss;
+      }
+    }
   }
-  return std::nullopt;
+  return nearest;
 }
 
 std::optional<int16_t> BoardCalibration::CheckedGain(long a, long b, long c, long d, int16_t multiplier) {
@@ -233,6 +266,35 @@ std::optional<int16_t> BoardCalibration::ThermocoupleGain(int tcType, int16_t mu
       MainLine().CheckedCount(TcKCelsiusToMicrovolt(ReferenceCelsius(), 1));
   if (!reference) return std::nullopt;
   return CheckedGain(high, low, *reference, Signed(EE_CAL_12), multiplier);
+}
+
+std::vector<uint8_t> BoardCalibration::MainLineWords() const {
+  if (Thermocouple()) return {EE_CAL_20, EE_CAL_22, EE_CAL_24, EE_CAL_26, EE_CAL_28, EE_CAL_30};
+  return OffsetLineWords();
+}
+
+std::vector<uint8_t> BoardCalibration::OffsetLineWords() const {
+  if (Thermocouple()) return {EE_CAL_20, EE_CAL_22};
+  return {EE_CAL_10, EE_CAL_12, EE_CAL_18, EE_CAL_20};
+}
+
+std::vector<uint8_t> BoardCalibration::ThresholdWords() const {
+  std::vector<uint8_t> words = MainLineWords();
+  words.push_back(EE_DISPLAY_OFFSET);
+  for (uint8_t w : OffsetLineWords())
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  return words;
+}
+
+std::vector<uint8_t> BoardCalibration::GainWords(int tcType) const {
+  std::vector<uint8_t> words{EE_CAL_04, EE_CAL_10, EE_CAL_12, EE_SENSOR_TYPE_COPY};
+  if (tcType == Signed(EE_SENSOR_TYPE_COPY)) {
+    words.push_back(EE_CAL_14);
+    return words;
+  }
+  words.push_back(EE_CAL_16);
+  for (uint8_t w : MainLineWords()) words.push_back(w);
+  return words;
 }
 
 long long BoardCalibration::Scaled(double v, double scale) {

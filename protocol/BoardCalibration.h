@@ -106,6 +106,10 @@ class BoardCalibration {
   double OffsetCelsius(uint16_t value14) const;
   // Word 48 as read (0 when it has not been read).
   double DisplayOffset() const;
+  // A main-channel temperature (MainCelsius, one decimal) with the display offset added, as the
+  // display shows it: both are tenths, and so is their sum, which is held at the tenth it stands
+  // for (a sum of two tenths can land a hair below it, and the display truncates).
+  double ShownCelsius(double plainCelsius) const;
   // A threshold word (0 or 2) as the live display shows it, display offset included. Resistive:
   // one decimal, nothing when line A has no span or the value is outside -60..310 (the display
   // shows -60 then). Thermocouple: whole degrees (half away from zero), nothing when line C has
@@ -134,9 +138,11 @@ class BoardCalibration {
   // True when the read rule gives back what the count stands for. It does not for a count with
   // a 7-bit group of 0 (read as no offset) or a negative one (stored above 14000).
   bool OffsetReadsBack(int16_t count) const;
-  // The count to store for a display offset of `celsius`: OffsetCount when it reads back as
-  // itself, else the neighbouring count that does, the one beyond the truncated count first.
-  // Nothing when neither does, the line has no span or the count does not fit a word.
+  // The count to store for a display offset of `celsius`, which the display shows to the tenth:
+  // the count nearest the middle of the tenth that reads back as itself and as that tenth. On a
+  // line too coarse to hold that tenth, the count that reads back as itself nearest to it (its
+  // offset, OffsetOfCount, is then another tenth: the caller asks the user). Nothing when the
+  // line has no span or no count near it fits a word and reads back as itself.
   std::optional<int16_t> StorableOffsetCount(double celsius) const;
 
   // The gain (a - b) / (c - d) x multiplier, truncated: only when both spans run forward and
@@ -147,6 +153,17 @@ class BoardCalibration {
   // for that type (word 32), else with the count of the reference temperature on line C in
   // place of word 14.
   std::optional<int16_t> ThermocoupleGain(int tcType, int16_t multiplier) const;
+
+  // The words a value worked out here is read from, for a dialog that makes sure the board it
+  // writes to still holds them. The main line's: resistive 10, 12, 18, 20; thermocouple 20, 22,
+  // 24, 26, 28, 30. The offset line's: resistive 10, 12, 18, 20; thermocouple 20, 22. A threshold
+  // count (ThresholdCount) and a threshold moved by an offset: the main line's, word 48 and the
+  // offset line's. The live display's gain (ThermocoupleGain) for `tcType`: words 4, 10, 12 and
+  // 32, and word 14 when the board was calibrated for that type, else word 16 and the main line's.
+  std::vector<uint8_t> MainLineWords() const;
+  std::vector<uint8_t> OffsetLineWords() const;
+  std::vector<uint8_t> ThresholdWords() const;
+  std::vector<uint8_t> GainWords(int tcType) const;
 
   // v x scale truncated toward zero, as the board stores tenths or hundredths; decimal input such
   // as 2.3 is not cut to 22 tenths. Beyond +-1e15, or not a number: +-1e15, which no word holds.

@@ -26,6 +26,9 @@ constexpr LinkRequest kDisplayThermocouple[] = {
     Word(EE_CAL_20), Word(EE_CAL_22), Word(EE_DISPLAY_OFFSET), Word(EE_THRESHOLD_MIN), Word(EE_THRESHOLD_MAX),
     Word(EE_ACTION)};
 
+constexpr LinkRequest kBoardIdentity[] = {Word(EE_LOT), Word(EE_SERIAL)};
+constexpr LinkRequest kDisplayIdentity[] = {Word(EE_OUTPUT_TYPE), Word(EE_LOT), Word(EE_SERIAL)};
+
 constexpr LinkRequest kDisplayPollCh1[] = {kCh1, kStatus, kCh1, Word(EE_SENSOR_TYPE), kCh1, Word(EE_OUTPUT_TYPE),
                                            kCh1, Word(EE_LOT), kCh1, Word(EE_SERIAL), kCh1, kCh2};
 constexpr LinkRequest kDisplayPollCh2[] = {kCh2, kStatus, kCh2, Word(EE_SENSOR_TYPE), kCh2, Word(EE_OUTPUT_TYPE),
@@ -61,6 +64,9 @@ std::span<const LinkRequest> ReadBatches::DisplayWords(int family) {
   if (Resistive(family)) return kDisplayResistive;
   return kDisplayThermocouple;
 }
+
+std::span<const LinkRequest> ReadBatches::BoardIdentity() { return kBoardIdentity; }
+std::span<const LinkRequest> ReadBatches::DisplayIdentity() { return kDisplayIdentity; }
 
 std::span<const LinkRequest> ReadBatches::DisplayPoll(int family) {
   if (Resistive(family)) return kDisplayPollCh1;

@@ -20,6 +20,14 @@ class ReadBatches {
   // The live display (both builds) and the offset dialog, once the sensor type is known: the
   // calibration words, word 48, the thresholds and word 8, last. Empty for an unknown family.
   static std::span<const LinkRequest> DisplayWords(int family);
+  // The words that, with word 58, tell one board from another: lot and serial number. The offset
+  // dialog reads them with its calibration words, so that a write can make sure it goes to the
+  // board it read.
+  static std::span<const LinkRequest> BoardIdentity();
+  // The words the live display's polling shows besides word 58 (output type, lot, serial
+  // number), read with its calibration words: a poll that brings other values shows another
+  // board on the port.
+  static std::span<const LinkRequest> DisplayIdentity();
   // The live display's polling batch of twelve requests: main channel M (channel 1 on a resistive
   // board, channel 2 on any other, a type not read yet included) and the other channel S:
   // M, status, M, word 58, M, word 56, M, word 60, M, word 62, M, S.

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,12 @@
 
 #include "ActivityLamp.h"
 #include "CCommandButton.h"
+#include "CWriteBatch.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
 #include "text/FormatChecked.h"
@@ -140,6 +143,7 @@ void COffsetDlg::ReadSensorType() {
   m_readBack.clear();
   m_notKept.clear();
   m_initialRead = true;
+  m_readingBoard = true;
   m_sensorType = -1;
   m_wordsRead = 0;
   m_ready = false;
@@ -149,8 +153,14 @@ void COffsetDlg::ReadSensorType() {
 }
 
 void COffsetDlg::ReadCalibrationWords() {
-  // Word 8 comes last and starts the polling.
-  SendRequests(ReadBatches::DisplayWords(m_sensorType));
+  // Lot and serial number first, so that a write can make sure it goes to this board; word 8
+  // comes last and starts the polling.
+  const std::span<const LinkRequest> words = ReadBatches::DisplayWords(m_sensorType);
+  if (words.empty()) return;
+  const std::span<const LinkRequest> identity = ReadBatches::BoardIdentity();
+  std::vector<LinkRequest> batch(identity.begin(), identity.end());
+  batch.insert(batch.end(), words.begin(), words.end());
+  SendRequests(batch);
 }
 
 void COffsetDlg::PollDevice() {
@@ -179,7 +189,7 @@ void COffsetDlg::OnTimer(int id) {
 void COffsetDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   switch (command) {
     case CMD_READ_CH1:
-      if (m_writeRequested) {
+      if (m_writeRequested && !m_readingBoard) {
         m_writeRequested = false;
         m_reset = false;
         // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
@@ -213,13 +223,14 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
       ShowValue(false, 0, none);
     else
       ShowValue(false, *t, QString::fromLatin1(FormatFixed(*t, 1, text)));
-    SetTimer(TIMER_POLL, kPollPauseMs);
+    // A write, or a read of the board, under way starts the polling again when it is over.
+    if (!m_writeInProgress && !m_readingBoard) SetTimer(TIMER_POLL, kPollPauseMs);
     return;
   }
   // The display offset is added before the range check.
   const BoardCalibration::Range range = m_board.MainRange();
   const std::optional<double> plain = m_board.MainCelsius(count);
-  const double t = plain ? *plain + m_board.DisplayOffset() : 0;
+  const double t = plain ? m_board.ShownCelsius(*plain) : 0;
   if (!plain || Outside(t, range)) return ShowValue(true, range.low, none);
   if (resistive) return ShowValue(true, t, QString::fromLatin1(FormatFixed(t, 1, text)));
   const char* shown = FormatFixed(t, 1, text);
@@ -231,6 +242,16 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
 }
 
 void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
+  // A polled sensor type other than the one read: another board is on the port, and it is read
+  // before anything is written to it. (A type the dialog does not know shows as one, as before.)
+  const uint16_t raw = frame.Raw() & EE_WORD_MASK;
+  if (word == EE_SENSOR_TYPE && !m_readingBoard && !m_writeInProgress && m_readBack.empty() &&
+      m_board.HasRead(EE_SENSOR_TYPE) && raw != m_board.Raw(EE_SENSOR_TYPE) && raw <= FAMILY_TC_J) {
+    const bool asked = m_writeRequested;
+    m_writeRequested = false;
+    ReadNewBoard(asked);
+    return;
+  }
   if (m_board.TakeReply(frame)) m_wordsRead |= 1u << (word / 2);
   if (!m_readBack.empty()) CheckReadBack(word, frame.Raw());
   switch (word) {
@@ -252,7 +273,10 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
       uint32_t needed = 0;
       for (const LinkRequest& r : ReadBatches::DisplayWords(m_sensorType))
         if (r.command == CMD_EE_READ) needed |= 1u << (r.word / 2);
+      if (needed != 0)
+        for (const LinkRequest& r : ReadBatches::BoardIdentity()) needed |= 1u << (r.word / 2);
       m_ready = needed != 0 && (m_wordsRead & needed) == needed;
+      m_readingBoard = false;
       if (m_ready && !m_writeInProgress) EnableButtons();
       SetGaugeRanges();
       SetTimer(TIMER_POLL, kPollPauseMs);
@@ -323,9 +347,10 @@ void COffsetDlg::OnLinkFailed() {
     // The adapter may have been pulled and put back: a port that hung up opens again first.
     ReopenLibraryLinkForRetry();
     if (m_writeInProgress) {
+      // The board on the port is confirmed again before the write goes again.
       m_nextWrite = 0;
       Progress(IDC_PROGRESS).SetPos(0);
-      SendNextWrite();
+      ConfirmWriteBoard();
       return;
     }
     ReadSensorType();
@@ -442,21 +467,69 @@ int COffsetDlg::WriteOffset() {
   plat::ProgressCtrl progress = Progress(IDC_PROGRESS);
   progress.SetRange(0, static_cast<int>(m_writes.size()));
   progress.SetPos(0);
-  SendNextWrite();
+  // The words the write is worked out from: the board's identity, the two thresholds it moves,
+  // word 48 and the calibration lines the offset and the thresholds are converted on.
+  m_check.Clear();
+  for (const uint8_t w : BoardCheck::kIdentityWords) m_check.Record(w, m_board.Raw(w));
+  for (const uint8_t w : {EE_THRESHOLD_MIN, EE_THRESHOLD_MAX}) m_check.Record(w, m_board.Raw(w));
+  for (const uint8_t w : m_board.ThresholdWords()) m_check.Record(w, m_board.Raw(w));
+  ConfirmWriteBoard();
   return 0;
 }
 
+void COffsetDlg::ConfirmWriteBoard() {
+  // A word the write has sent may hold the value sent: a write cut on its way reached the board
+  // in part, and the same board passes when it goes again.
+  CWriteBatch batch;
+  for (const PendingWrite& w : m_writes) batch.Add(w.word, w.value);
+  ConfirmBoard(m_check, &batch);
+}
+
+void COffsetDlg::OnBoardConfirmed() {
+  if (!m_writeInProgress || m_writes.empty()) return;
+  m_nextWrite = 0;
+  SendNextWrite();
+}
+
+void COffsetDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_writeInProgress) return;
+  m_writes.clear();
+  m_nextWrite = 0;
+  m_writeInProgress = false;
+  Progress(IDC_PROGRESS).SetPos(0);
+  ReadNewBoard(true);
+}
+
+void COffsetDlg::ReadNewBoard(bool tellNotWritten) {
+  KillTimer(TIMER_POLL);
+  g_deviceLink.CancelPending();
+  // Replies still on their way belong to the board read before; nothing is written until the
+  // board on the port has been read.
+  m_readingBoard = true;
+  m_ready = false;
+  EnableWindow(IDC_SET, false);
+  EnableWindow(IDC_RESET, false);
+  m_board.Clear();
+  if (tellNotWritten) {
+    const QStringList names{SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey), SettingName("VIS_TEMP", "S22"),
+                            SettingName("VIS_TEMP", "S23")};
+    TellOtherBoard(*this, names.join(QStringLiteral(", ")));
+  }
+  if (m_ending) return;
+  ReadSensorType();
+}
+
 std::optional<int16_t> COffsetDlg::ChooseOffsetCount() {
-  const std::optional<int16_t> plain = m_board.OffsetCount(m_newOffset);
   const std::optional<int16_t> storable = m_board.StorableOffsetCount(m_newOffset);
-  if (!plain || !storable) {
+  if (!storable) {
     Refuse(ErrorText(kTooLargeKey), ErrorText("s9"));
     return std::nullopt;
   }
-  // The neighbouring count is the nearest the word can hold; when it shows another offset than
-  // the plain count would, the user says whether that one is written.
+  // The display shows the offset to the tenth: a count that holds that tenth shows the
+  // temperature asked. When the board can hold none, the user says whether the nearest it can
+  // hold is written.
   const double held = m_board.OffsetOfCount(*storable);
-  if (*storable == *plain || held == m_board.OffsetOfCount(*plain)) return storable;
+  if (std::lround(held * 10.0) == std::lround(m_newOffset * 10.0)) return storable;
   const std::string format = ReadLanguageText("CONTROLLO_SCRITTURA", kOffsetNearestKey, "", kErrorSize);
   if (MessageBox(QString::fromStdString(plat::FormatChecked(format, m_newOffset, held)), ErrorText("s9"),
                  plat::MB_OKCANCEL | plat::MB_ICONINFORMATION) != plat::IDOK) {

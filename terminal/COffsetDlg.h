@@ -25,6 +25,7 @@
 
 #include <QStringList>
 
+#include "BoardCheck.h"
 #include "CCalorix.h"
 #include "CLabelControl.h"
 #include "CLinkDialog.h"
@@ -82,6 +83,8 @@ class COffsetDlg : public CLinkDialog {
   void OnLinkFailed() override;
   void OnCommand(int id, int code) override;
   void OnClick(int id) override;
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
  private:
   void End(int code);
@@ -99,6 +102,12 @@ class COffsetDlg : public CLinkDialog {
   // The offset count to write for the new offset, or nothing when the user is told it cannot
   // be (or declines the nearest one the word can hold).
   std::optional<int16_t> ChooseOffsetCount();
+  // The board at hand: before the first word of a write and before a resend, the identity words
+  // and the words the write moves and converts with are read again and compared with the read.
+  void ConfirmWriteBoard();
+  // Drops whatever is queued, tells the user that the write was not made (when one was asked
+  // for), and reads the board on the port as at the opening.
+  void ReadNewBoard(bool tellNotWritten);
 
   CRedmark m_lamp;
   CCalorix m_mainGauge, m_auxGauge;
@@ -114,6 +123,9 @@ class COffsetDlg : public CLinkDialog {
   // Words of the calibration set read since the last request of word 58 (bit = word / 2).
   uint32_t m_wordsRead = 0;
   bool m_ready = false;
+  // From the request of word 58 until the reply to word 8 ends the read.
+  bool m_readingBoard = false;
+  BoardCheck m_check;
   // The write under way: each word goes on the acknowledgement of the one before.
   struct PendingWrite {
     uint8_t word;

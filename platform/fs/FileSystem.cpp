@@ -69,6 +69,46 @@ bool WritableInPlace(const std::string& target, const struct stat& st) {
   return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// Whether a new file may be made in the folder, by the same rule as WritableInPlace: a folder
+// without any write permission bit takes none, root included; otherwise the process's rights
+// decide (a read-only file system included).
+bool FolderTakesFiles(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return true;  // the creation itself tells what is wrong
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// What an errno of a step of a write means to the user: `denied` is what a refused permission
+// at that step means (the file's or its folder's).
+WriteFault FaultOf(int err, WriteFault denied) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return WriteFault::NoRoom;
+    case EISDIR:
+    case EINVAL: return WriteFault::NotAFile;
+    default: return WriteFault::Other;
+  }
+}
+
+// Sets *why and errno; false, for the failure paths.
+bool Fail(WriteFault* why, WriteFault fault, int err) {
+  if (why) *why = fault;
+  errno = err;
+  return false;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
 // Temporaries of a file are named ".<name>.XXXXXX" beside it. The writing process holds an
 // exclusive flock on its temporary until the temporary has been renamed or removed, so a
 // temporary nobody holds was left by a process that died while writing.
@@ -312,17 +352,16 @@ bool ReadWholeFile(const std::string& path, std::string& data, FileStamp& stamp,
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned newFileMode) {
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned newFileMode, WriteFault* why) {
   const std::string target = WriteTarget(path);
   const std::string folder = DirName(target);
   const std::string base = BaseName(target);
   struct stat st;
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !RefuseUnlessRegular(st)) return false;
-  if (exists && !WritableInPlace(target, st)) {
-    errno = EACCES;
-    return false;
-  }
+  if (exists && !RefuseUnlessRegular(st)) return Fail(why, WriteFault::NotAFile, errno);
+  if (exists && !WritableInPlace(target, st)) return Fail(why, WriteFault::FileReadOnly, EACCES);
+  // The file is replaced by a new one made beside it: its folder must take one.
+  if (!FolderTakesFiles(folder)) return Fail(why, WriteFault::FolderReadOnly, EACCES);
   mode_t mode;
   if (exists) {
     mode = st.st_mode & 07777;
@@ -333,45 +372,139 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
   }
   std::string tmp;
   const int fd = CreateTemporary(folder, base, tmp);
-  if (fd < 0) return false;
+  if (fd < 0) return Fail(why, FaultOf(errno, WriteFault::FolderReadOnly), errno);
   bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   int err = errno;
+  WriteFault fault = FaultOf(err, WriteFault::Other);
   if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     err = errno;
+    fault = FaultOf(err, WriteFault::FolderReadOnly);
   }
   if (!ok) ::unlink(tmp.c_str());
   ::close(fd);  // after the rename or the unlink: no one takes the temporary for a stale one
-  if (!ok) {
-    errno = err;
-    return false;
-  }
+  if (!ok) return Fail(why, fault, err);
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     RemoveStaleTemporaries(dfd, base);
     ::close(dfd);
   }
+  if (why) *why = WriteFault::None;
   return true;
 }
 
-bool AppendRecord(const std::string& path, const std::string& data) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !RefuseUnlessRegular(st)) return false;
-  // Without O_NONBLOCK, opening a FIFO put there in the meantime would wait for a reader.
-  const int fd =
-      KeepIfRegular(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666), st);
-  if (fd < 0) return false;
-  ssize_t w;
-  do {
-    w = ::write(fd, data.data(), data.size());
-  } while (w < 0 && errno == EINTR);
-  int err = errno;
-  bool ok = w == static_cast<ssize_t>(data.size());
-  if (::close(fd) != 0) ok = false;
-  if (!ok && w >= 0) err = EIO;
-  errno = err;
-  return ok;
+bool AppendRecord(const std::string& path, const std::string& data, WriteFault* why, const WriteCall& writeCall) {
+  // A few rounds at most: each one that does not write found the name given to another file while
+  // it waited for its turn (a file moved aside), and a file is not moved aside again and again.
+  for (int round = 0; round < 16; ++round) {
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !RefuseUnlessRegular(st)) return Fail(why, WriteFault::NotAFile, errno);
+    if (exists && !WritableInPlace(path, st)) return Fail(why, WriteFault::FileReadOnly, EACCES);
+    if (!exists && !FolderTakesFiles(DirName(WriteTarget(path)))) return Fail(why, WriteFault::FolderReadOnly, EACCES);
+    // Without O_NONBLOCK, opening a FIFO put there in the meantime would wait for a reader.
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int opened = exists ? -1 : ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    const bool created = opened >= 0;
+    if (!created) opened = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+    const int fd = KeepIfRegular(opened, st);
+    if (fd < 0) {
+      return Fail(why, FaultOf(errno, exists ? WriteFault::FileReadOnly : WriteFault::FolderReadOnly), errno);
+    }
+    // One appender at a time; without locks (a file system that has none) the append still goes
+    // in with one write as a rule.
+    LockExclusive(fd, LOCK_EX);
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0 || !SameFile(st, named)) {
+      ::close(fd);
+      continue;
+    }
+    // Where this record begins: known from the first write that puts a byte of it in the file, as
+    // an append lands at the end of the file as it is at that moment.
+    off_t start = -1;
+    size_t done = 0;
+    int err = 0;
+    while (done < data.size()) {
+      const ssize_t n = writeCall ? writeCall(fd, data.data() + done, data.size() - done)
+                                  : ::write(fd, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      if (done == 0) {
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= n) start = end - n;
+      }
+      done += static_cast<size_t>(n);
+    }
+    bool ok = done == data.size();
+    if (ok && ::fsync(fd) != 0) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok && start >= 0 && ::ftruncate(fd, start) == 0) ::fsync(fd);
+    // A file this call made and nothing went into goes again (an appender waiting for its turn
+    // then makes its own).
+    if (!ok && created && (start == 0 || done == 0) && ::stat(path.c_str(), &named) == 0 && SameFile(st, named)) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);  // lets the next appender in
+    if (!ok) return Fail(why, FaultOf(err, WriteFault::Other), err);
+    if (created) SyncFolder(DirName(WriteTarget(path)));
+    if (why) *why = WriteFault::None;
+    return true;
+  }
+  return Fail(why, WriteFault::Other, EAGAIN);
+}
+
+bool MoveAside(const std::string& path, const std::string& newPath, WriteFault* why) {
+  for (int round = 0; round < 16; ++round) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Fail(why, WriteFault::Other, errno);
+    if (!RefuseUnlessRegular(st)) return Fail(why, WriteFault::NotAFile, errno);
+    const std::string folder = DirName(path);
+    if (!FolderTakesFiles(folder)) return Fail(why, WriteFault::FolderReadOnly, EACCES);
+    const int fd = KeepIfRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), st);
+    if (fd < 0) return Fail(why, FaultOf(errno, WriteFault::Other), errno);
+    // The appenders' turn is taken, so that none is half-way through its record while the file
+    // changes its name; one that waits writes to the name's new file afterwards.
+    LockExclusive(fd, LOCK_EX);
+    struct stat named;
+    if (::stat(path.c_str(), &named) != 0 || !SameFile(st, named)) {
+      ::close(fd);
+      continue;
+    }
+    bool linked = ::link(path.c_str(), newPath.c_str()) == 0;
+    int err = errno;
+    if (!linked && (err == EPERM || err == EXDEV || err == EOPNOTSUPP || err == EMLINK)) {
+      // A file system without hard links: the content is copied under the new name.
+      std::string content;
+      if (FileExists(newPath)) {
+        err = EEXIST;
+      } else if (ReadWholeFile(path, content) && WriteFileAtomic(newPath, content, st.st_mode & 07777)) {
+        linked = true;
+      } else {
+        err = errno;
+      }
+    }
+    if (!linked) {
+      ::close(fd);
+      return Fail(why, FaultOf(err, WriteFault::FolderReadOnly), err);
+    }
+    if (::unlink(path.c_str()) != 0) {
+      err = errno;
+      ::unlink(newPath.c_str());
+      ::close(fd);
+      return Fail(why, FaultOf(err, WriteFault::FolderReadOnly), err);
+    }
+    SyncFolder(folder);
+    ::close(fd);
+    if (why) *why = WriteFault::None;
+    return true;
+  }
+  return Fail(why, WriteFault::Other, EAGAIN);
 }
 
 std::vector<std::string> SplitTextLines(const std::string& data) {

@@ -125,8 +125,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   return written;
 }
 
-bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change) {
+bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change,
+                          WriteFault* why) {
+  if (why) *why = WriteFault::None;
   if (file.empty()) {
+    if (why) *why = WriteFault::Other;
     errno = EINVAL;
     return false;
   }
@@ -135,10 +138,13 @@ bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniD
   const std::string path = ResolvePath(file);
   std::string bytes;
   const bool exists = ReadWholeFile(path, bytes);
-  if (!exists && errno != ENOENT) return false;
+  if (!exists && errno != ENOENT) {
+    if (why) *why = (errno == EINVAL || errno == EISDIR) ? WriteFault::NotAFile : WriteFault::Other;
+    return false;
+  }
   IniDocument doc(bytes);
   if (!change(doc)) return true;
-  return WriteFileAtomic(path, doc.Serialize());
+  return WriteFileAtomic(path, doc.Serialize(), 0666, why);
 }
 
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const char* section,

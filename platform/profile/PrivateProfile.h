@@ -45,13 +45,16 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                                const std::string& file);
 
 class IniDocument;
+enum class WriteFault;
 // Several changes of one file as a single write, all of them or none: under the same locks as
 // every write above, `change` gets the file as it stands (empty when there is none) and edits it,
 // returning whether anything is to be written; the edited file then replaces the old one whole.
 // The name matches as for the reads, a link is followed, the file keeps its mode, and a file the
 // user could not write is refused. False (errno set, the file as it was) when the file could not
-// be read or written; a change that asked for no write gives true.
-bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change);
+// be read or written; a change that asked for no write gives true. `why`, when given, gets what
+// kept the file from being written, as the file layer tells it (WriteFileAtomic).
+bool UpdatePrivateProfile(const std::string& file, const std::function<bool(IniDocument&)>& change,
+                          WriteFault* why = nullptr);
 
 // All entries of a section (first of each key), values trimmed as above.
 std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const char* section,

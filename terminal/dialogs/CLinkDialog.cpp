@@ -40,8 +40,11 @@ void CLinkDialog::ConfirmBoard(BoardCheck& check, const CWriteBatch* pending) {
   // came handed on, so that every reply from here on answers the check's read.
   m_check = nullptr;
   g_deviceLink.CancelPending();
+  // A failure handed on here may put the Retry question, whose Retry confirms the board itself:
+  // this confirmation then gives way to that one.
+  const unsigned started = ++m_confirmations;
   PumpWaitingMessages();
-  if (!IsRunning() || m_ended) return;
+  if (!IsRunning() || m_ended || started != m_confirmations) return;
   const std::vector<LinkRequest> requests = check.Start(pending);
   if (!check.Running()) {
     OnBoardConfirmed();

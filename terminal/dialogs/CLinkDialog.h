@@ -131,6 +131,7 @@ class CLinkDialog : public plat::DialogBase {
 
   CRedmark* m_replyLamp = nullptr;
   BoardCheck* m_check = nullptr;  // the confirmation under way
+  unsigned m_confirmations = 0;   // confirmations asked for in this dialog's life
   std::optional<WaysOut> m_waysOut;
   bool m_ended = false;
   bool m_waitCursorHeld = false;

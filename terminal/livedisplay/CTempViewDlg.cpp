@@ -14,9 +14,11 @@
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TempViewResources.h"
+#include "WriteChecks.h"
 #include "components/ComResult.h"
 #include "profile/PrivateProfile.h"
 #include "text/FormatChecked.h"
@@ -164,6 +166,7 @@ void CTempViewDlg::SendRead(uint8_t word) {
 
 void CTempViewDlg::ReadSensorType() {
   m_initialRead = true;
+  m_readingBoard = true;
   m_writeInProgress = 0;
   m_sensorType = -1;
   m_ackCount = 0;
@@ -171,6 +174,13 @@ void CTempViewDlg::ReadSensorType() {
   m_flagsOpening = false;
   m_readBack.clear();
   m_notKept.clear();
+  // The lot and serial number come again with the polls once the board has been read, never
+  // beside settings of the board read before.
+  for (int id : {IDC_TV_LOT, IDC_TV_SERIAL}) {
+    CLabelControl label;
+    label.Attach(GetControl(id));
+    label.SetCaption(QString());
+  }
   SendRead(EE_SENSOR_TYPE);
 }
 
@@ -183,11 +193,16 @@ void CTempViewDlg::ReadCalibrationWords(int type) {
   std::vector<LinkRequest> batch;
   if (!m_flagsFresh) batch.push_back({CMD_EE_READ, EE_FLAGS});
   m_flagsFresh = false;
+  // What the polls show of the board is read with it, so that a poll can tell another board.
+  const std::span<const LinkRequest> identity = ReadBatches::DisplayIdentity();
+  batch.insert(batch.end(), identity.begin(), identity.end());
   batch.insert(batch.end(), words.begin(), words.end());
   SendRequests(batch);
 }
 
 void CTempViewDlg::PollDevice() {
+  // A read of the board under way starts the polling itself when it is over.
+  if (m_readingBoard) return;
   SendRequests(ReadBatches::DisplayPoll(m_sensorType));
 }
 
@@ -222,14 +237,14 @@ void CTempViewDlg::OnChannelReply(int channel, uint16_t count) {
   const bool mainChannel = resistive ? channel == 1 : channel == 2;
   if (!mainChannel) {
     // The last request of a batch: the next batch follows after the pause.
-    if (!m_writeInProgress) SetTimer(TIMER_POLL, kPollPauseMs);
+    if (!m_writeInProgress && !m_readingBoard) SetTimer(TIMER_POLL, kPollPauseMs);
     return;
   }
   // The range is checked before the display offset is added.
   const BoardCalibration::Range range = m_board.MainRange();
   const std::optional<double> t = m_board.MainCelsius(count);
   if (!t || !Within(*t, range)) return ShowNoReading(range.low);
-  const double value = *t + m_board.DisplayOffset();
+  const double value = m_board.ShownCelsius(*t);
   m_gauge.SetValue(value);
   char text[32];
   if (resistive) {
@@ -252,9 +267,13 @@ const QString& CTempViewDlg::PolledText(const char* key) {
 
 void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
   const uint16_t raw = frame.Raw();
-  m_board.TakeReply(frame);
   // The words of a write read back: shown as the board holds them, then compared.
   const bool readingBack = !m_readBack.empty();
+  if (!m_readingBoard && !readingBack && PollShowsAnotherBoard(word, raw)) {
+    OnAnotherBoardPolled();
+    return;
+  }
+  m_board.TakeReply(frame);
   switch (word) {
     case EE_THRESHOLD_MIN:
     case EE_THRESHOLD_MAX: {
@@ -270,9 +289,13 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
       if (m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J)
         Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
       SetGaugeRange(ActionReplySetsGauge() && !readingBack);
-      SetTimer(TIMER_POLL, kPollPauseMs);  // the polling begins
+      // The last word of the read: the polling begins.
+      m_readingBoard = false;
+      SetTimer(TIMER_POLL, kPollPauseMs);
       break;
     case EE_OUTPUT_TYPE: {
+      // The read of the board takes it; the polls show it.
+      if (m_readingBoard) break;
       static constexpr const char* kOutputKeys[] = {"S9", "S10", "S11", "S17", "S12"};
       CLabelControl output;
       output.Attach(GetControl(IDC_TV_OUTPUT));
@@ -320,6 +343,7 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
     }
     case EE_LOT:
     case EE_SERIAL: {
+      if (m_readingBoard) break;
       CLabelControl label;
       label.Attach(GetControl(word == EE_LOT ? IDC_TV_LOT : IDC_TV_SERIAL));
       label.SetCaption(QString::number(raw));
@@ -328,6 +352,61 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
     default: break;
   }
   if (readingBack) CheckReadBack(word, raw);
+}
+
+// ---- the board at hand ---------------------------------------------------------------------------
+
+bool CTempViewDlg::PollShowsAnotherBoard(int word, uint16_t raw) const {
+  if (word != EE_OUTPUT_TYPE && word != EE_SENSOR_TYPE && word != EE_LOT && word != EE_SERIAL) return false;
+  const auto w = static_cast<uint8_t>(word);
+  const uint16_t value = raw & EE_WORD_MASK;
+  if (!m_board.HasRead(w) || value == m_board.Raw(w)) return false;
+  // A sensor type the display does not know shows "---" and nothing can be written; the polling
+  // goes on as it did.
+  return !(word == EE_SENSOR_TYPE && value > FAMILY_TC_J);
+}
+
+void CTempViewDlg::OnAnotherBoardPolled() {
+  // A write on its way reads the board itself before its first word, and tells.
+  if (m_writeInProgress) return;
+  // A write asked for and not begun goes nowhere: the user is told what was not written.
+  std::vector<uint8_t> notWritten;
+  if (m_writeRequested == 1) {
+    const bool thermocouple = m_sensorType != FAMILY_RESISTIVE;
+    for (const uint8_t w : {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_TC_GAIN, EE_FLAGS, EE_SENSOR_TYPE})
+      if (thermocouple || (w != EE_TC_GAIN && w != EE_SENSOR_TYPE)) notWritten.push_back(w);
+  }
+  m_writeRequested = 0;
+  ReadNewBoard(notWritten);
+}
+
+void CTempViewDlg::ReadNewBoard(const std::vector<uint8_t>& notWritten) {
+  KillTimer(TIMER_POLL);
+  g_deviceLink.CancelPending();
+  // Replies still on their way belong to the board read before: from here on nothing is compared,
+  // polled or written until the board on the port has been read.
+  m_readingBoard = true;
+  m_board.Clear();
+  if (!notWritten.empty()) TellOtherBoard(*this, NotWrittenText(notWritten));
+  if (m_ending) return;
+  // A production step shows its presets on the board at hand, as at its opening.
+  if (m_productionMode == 1) m_presetPending = 1;
+  ReadSensorType();
+}
+
+QString CTempViewDlg::NotWrittenText(const std::vector<uint8_t>& words) const {
+  QStringList names;
+  for (const uint8_t word : words) {
+    if (word == EE_FLAGS) {
+      names << SettingName("VIS_TEMP", "s28") << SettingName("VIS_TEMP", "S31");
+      continue;
+    }
+    // Every other word the write carries has one name.
+    names += WordNames(word, 0, 0);
+  }
+  // A name the language file does not give is left out rather than shown as a gap.
+  names.removeAll(QString());
+  return names.join(QStringLiteral(", "));
 }
 
 int CTempViewDlg::EmergencyIndexOf(uint16_t flags14) {

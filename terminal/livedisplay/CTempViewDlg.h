@@ -30,6 +30,7 @@
 
 #include <QStringList>
 
+#include "BoardCheck.h"
 #include "CCalorix.h"
 #include "CCommandButton.h"
 #include "CLabelControl.h"
@@ -118,6 +119,10 @@ class CTempViewDlg : public CLinkDialog {
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
   void OnClick(int id) override;
+  // The board at hand: the write goes out once the board is the one read, else it is dropped and
+  // the new board read.
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
   // The end of every run: PostNcDestroy.
   void OnDestroy() override;
   void PostNcDestroy();
@@ -162,6 +167,19 @@ class CTempViewDlg : public CLinkDialog {
   void ShowNoReading(double gaugeValue);
   void SendRead(uint8_t word);
 
+  // The board at hand. Before a library-link write and before each resend, the identity words
+  // and the stored words the write carries over or converts with are read again and compared with
+  // the read (m_check); a poll that brings another identity than the read reads the board on the
+  // port before any write.
+  std::vector<uint8_t> CheckedWords(int action, int tcType) const;
+  void ConfirmWriteBoard();
+  bool PollShowsAnotherBoard(int word, uint16_t raw) const;
+  void OnAnotherBoardPolled();
+  // Drops whatever is queued, tells the user what was not written (when anything), reads the
+  // board on the port as at the opening.
+  void ReadNewBoard(const std::vector<uint8_t>& notWritten);
+  QString NotWrittenText(const std::vector<uint8_t>& words) const;
+
   // The link half (see above). StartLink ends the opening; OnReplyArrived comes with every reply
   // but a failure; ActionReplySetsGauge tells whether the reply to word 8 also puts the gauge at the
   // lower end of its range.
@@ -191,6 +209,10 @@ class CTempViewDlg : public CLinkDialog {
   int16_t m_sensorType = -1;
   // Set when word 58 is asked anew: its reply asks for the calibration words.
   bool m_initialRead = false;
+  // From the request of word 58 until the reply to word 8 ends the read: nothing is polled,
+  // compared with the read or written meanwhile.
+  bool m_readingBoard = false;
+  BoardCheck m_check;
   int m_writeInProgress = 0;
 
   // The board's words as read over the library link, and what they mean: the calibration lines,

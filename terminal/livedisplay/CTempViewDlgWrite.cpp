@@ -9,6 +9,7 @@
 
 #include "CTarvionApp.h"
 #include "CTempViewDlg.h"
+#include "CWriteBatch.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "TarvionGlobals.h"
@@ -76,6 +77,8 @@ int CTempViewDlg::LoadCyclePreset() {
 // ---- channel-1 replies ------------------------------------------------------------------------------
 
 bool CTempViewDlg::OnChannel1BeforeDecoding() {
+  // A reply still on its way while the board is read again waits for the read to end.
+  if (m_readingBoard) return false;
   if (m_productionMode == 1 && m_presetPending == 1) {
     m_presetPending = 0;
     const int loaded = LoadCyclePreset();
@@ -226,30 +229,96 @@ int CTempViewDlg::WriteParameters() {
     EndWaitCursor();
     return -1;
   }
+  // The board must still hold every word the write was worked out from or carries over: each has
+  // been read, and is read again before the first word goes out.
+  m_writes = std::move(writes);
+  const std::vector<uint8_t> checked = CheckedWords(action, type);
+  if (!std::all_of(checked.begin(), checked.end(), [this](uint8_t w) { return m_board.HasRead(w); })) {
+    m_writes.clear();
+    MessageBox(ErrorText(kNotReadKey), ErrorText("s9"), plat::MB_ICONEXCLAMATION);
+    EndWaitCursor();
+    return -1;
+  }
+  m_check.Clear();
+  for (const uint8_t w : checked) m_check.Record(w, m_board.Raw(w));
   if (m_productionMode == 1) m_endAfterWrite = 1;
 
   m_writeButton.SetEnabled(false);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  m_initialRead = true;
   m_writeInProgress = 1;
   m_ackCount = 0;
-  m_writes = std::move(writes);
   m_nextWrite = 0;
   m_expectedAcks = static_cast<int>(m_writes.size());
   plat::ProgressCtrl progress = Progress(IDC_TV_PROGRESS);
   progress.SetRange(0, resistive ? 3 : 5);
   progress.SetPos(0);
-  SendNextWrite();
+  ConfirmWriteBoard();
   EndWaitCursor();
   return 0;
+}
+
+std::vector<uint8_t> CTempViewDlg::CheckedWords(int action, int tcType) const {
+  std::vector<uint8_t> words(BoardCheck::kIdentityWords.begin(), BoardCheck::kIdentityWords.end());
+  auto add = [&words](uint8_t w) {
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  };
+  auto writes = [this](uint8_t w) {
+    return std::any_of(m_writes.begin(), m_writes.end(), [w](const PendingWrite& p) { return p.word == w; });
+  };
+  // A threshold left as shown: a thermocouple write carries it over, and the new one was checked
+  // against it.
+  if (m_max == m_shownMax) add(EE_THRESHOLD_MAX);
+  if (m_min == m_shownMin) add(EE_THRESHOLD_MIN);
+  if (writes(EE_THRESHOLD_MAX) || writes(EE_THRESHOLD_MIN))
+    for (const uint8_t w : m_board.ThresholdWords()) add(w);
+  // The action list as read writes the board's word 8 back; word 52 keeps the bits of a group
+  // whose list was left alone.
+  if (action == m_board.Signed(EE_ACTION)) add(EE_ACTION);
+  const uint16_t flags = m_board.Raw(EE_FLAGS);
+  const bool emergencyChanged =
+      (m_emergencyIndex == 0 || m_emergencyIndex == 1) && m_emergencyIndex != EmergencyIndexOf(flags);
+  if (!emergencyChanged || m_holdIndex == HoldIndexOf(flags)) add(EE_FLAGS);
+  if (writes(EE_TC_GAIN))
+    for (const uint8_t w : m_board.GainWords(tcType)) add(w);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+void CTempViewDlg::ConfirmWriteBoard() {
+  // A word the write has sent may hold the value sent: a write cut on its way reached the board
+  // in part, and the same board passes when it goes again.
+  CWriteBatch batch;
+  for (const PendingWrite& w : m_writes) batch.AddCoded(w.word, w.coded);
+  ConfirmBoard(m_check, &batch);
+}
+
+void CTempViewDlg::OnBoardConfirmed() {
+  if (m_writeInProgress) SendNextWrite();
+}
+
+void CTempViewDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_writeInProgress) return;
+  // Nothing of the write goes to this board: what the user asked for is dropped with it, and the
+  // board on the port is read and shown.
+  std::vector<uint8_t> notWritten;
+  for (const PendingWrite& w : m_writes) notWritten.push_back(w.word);
+  m_writes.clear();
+  m_nextWrite = 0;
+  m_ackCount = 0;
+  m_writeInProgress = 0;
+  m_endAfterWrite = 0;
+  Progress(IDC_TV_PROGRESS).SetPos(0);
+  m_writeButton.SetEnabled(true);
+  ReadNewBoard(notWritten);
 }
 
 void CTempViewDlg::RestartWrite() {
   m_ackCount = 0;
   m_nextWrite = 0;
   Progress(IDC_TV_PROGRESS).SetPos(0);
-  SendNextWrite();
+  // The board on the port is confirmed again before anything is sent again.
+  ConfirmWriteBoard();
 }
 
 void CTempViewDlg::SendNextWrite() {

@@ -1,5 +1,7 @@
 #include "CCycleInitDlg.h"
 
+#include "CReportDlg.h"
+#include "CReportWriter.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
@@ -10,9 +12,11 @@
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
+#include "fs/FileSystem.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/ReadBatches.h"
+#include "ui/MessageBox.h"
 
 namespace {
 constexpr const char* kSection = "INIT_CICLO_TARATURA";
@@ -66,8 +70,36 @@ void CCycleInitDlg::OnClick(int id) {
 }
 
 void CCycleInitDlg::OnLinkFailed() {
-  production::ShowLinkFailure(this, m_chainStep >= 0);
+  // Told once: a close while the box is up only ends the dialog.
+  const bool cut = m_chainStep >= 0;
+  m_chainStep = -1;
+  if (cut) {
+    ShowPresetsCut(LanguageText(production::kErrorSection, "s13", "", 200) + QLatin1Char('\n'));
+  } else {
+    production::ShowLinkFailure(this, false);
+  }
   End(production::kFailed);
+}
+
+void CCycleInitDlg::OnCancel() {
+  const bool cut = m_chainStep >= 0 && !Ended();
+  CLinkDialog::OnCancel();
+  if (cut) ShowPresetsCut();
+}
+
+void CCycleInitDlg::OnClose() {
+  const bool cut = m_chainStep >= 0 && !Ended();
+  CLinkDialog::OnClose();
+  if (cut) ShowPresetsCut();
+}
+
+// The lot is saved before its presets are written: a chain that does not end leaves a lot
+// started and a board that may hold part of its presets. Running the board through the cycle
+// again with the lot going on writes them all, without starting the lot over again.
+void CCycleInitDlg::ShowPresetsCut(const QString& before) {
+  const QString text = production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s66", "", 1000),
+                                            {QString::number(m_lot), LanguageText("SCELTA_LOTTO", "s2", "", 255)});
+  plat::MessageBox(this, before + text, QString(), plat::MB_OK | plat::MB_ICONHAND);
 }
 
 void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
@@ -88,14 +120,10 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   if (m_chain.Next(m_chainStep, next, isLast)) {
     WriteWord(next);
   } else if (isLast) {
+    // The lot state was saved before the first word went out.
     m_chainStep = -1;
     Board().RecordWrites(m_chainWords);
-    if (SaveCycleState() == 1) {
-      End(production::kDone);
-    } else {
-      production::ShowLotStateNotSaved(this);
-      End(production::kFailed);
-    }
+    End(production::kDone);
   }
 }
 
@@ -145,11 +173,16 @@ void CCycleInitDlg::OnContinue() {
   }
   // One chain at a time: the button comes back only if the chain does not finish.
   EnableWindow(IDC_INIT_CONTINUE, false);
+  // The board first: the lot starts only for the board read here, and its chain goes only into it.
   m_chainWords = m_chain.Writes();
   ConfirmBoard(Board(), &m_chainWords);
 }
 
-void CCycleInitDlg::OnBoardConfirmed() { WriteWord(m_chain.FirstWord()); }
+void CCycleInitDlg::OnBoardConfirmed() {
+  // The lot state first: a lot that cannot be saved writes nothing into the board.
+  if (!StartLot()) return;
+  WriteWord(m_chain.FirstWord());
+}
 
 void CCycleInitDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   production::TellOtherBoardInCycle(this, "s58");
@@ -166,6 +199,39 @@ int CCycleInitDlg::SaveCycleState() {
   LotStateFile state(g_languageFile);
   const bool saved =
       state.StartLot(m_boardKind == BOARD_KIND_RESISTIVE ? "s103" : "s203", m_outputType, m_lot, m_sensorType);
+  m_saveFault = state.Fault();
   return saved ? 1 : 0;
+}
+
+// A lot started anew starts its calibration report anew: the report an earlier run of this lot
+// number left is set aside under a name of its own before the lot state names the new run, so no
+// record of the new run can be in it, and records of the run are only ever appended. When the lot
+// state cannot be saved the report goes back, the dialog ends and the board is left as it was.
+bool CCycleInitDlg::StartLot() {
+  CReportWriter& writer = CReportWriter::Default();
+  const std::string report = CReportDlg::ReportPathOf(m_lot, m_sensorType);
+  const QString shown = QString::fromStdString(CReportDlg::ReportShownName(m_lot, m_sensorType));
+  std::string kept;
+  if (!report.empty() && !writer.SetAside(report, kept)) {
+    production::ShowRefusal(this, "s65", {QString::number(m_lot), shown, QString::fromStdString(plat::DirName(report))});
+    End(production::kFailed);
+    return false;
+  }
+  // Where the earlier records went, once they stay there.
+  auto tellKept = [&] {
+    const QString keptShown = QString::fromStdString(std::string(CReportDlg::kFolderName) + "/" + plat::BaseName(kept));
+    const QString text = production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s64", "", 1000),
+                                              {shown, QString::number(m_lot), keptShown});
+    plat::MessageBox(this, text, QString(), plat::MB_OK | plat::MB_ICONINFORMATION);
+  };
+  if (SaveCycleState() != 1) {
+    const bool keptStill = !kept.empty() && !CReportWriter::PutBack(report, kept);
+    production::ShowLotStateNotSaved(this, m_saveFault);
+    if (keptStill) tellKept();
+    End(production::kFailed);
+    return false;
+  }
+  if (!kept.empty()) tellKept();
+  return true;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // Starts a new lot (dialog 160): identifies the board kind, takes the lot number and the output
-// type, writes the kind's preset words into the board one after another and saves the lot state
-// (INIT_CICLO_TARATURA s103/s203, s300, s301 = 0, s302) in the language file.
-// Ends with 0 when the seven words were acknowledged and the lot state saved; -1 after a link
-// failure, a failed save or closing the window; -2 after "Uscita" or Esc. The board's identity is
-// read with its kind, and confirmed before the chain: another board gets nothing (-1).
+// type, saves the lot state (INIT_CICLO_TARATURA s103/s203, s300, s301 = 0, s302) in the language
+// file and then writes the kind's preset words into the board one after another. The lot's
+// calibration report starts anew with the lot: one an earlier run of the lot number left is set
+// aside under a name of its own (RTlllss.001 ...), and the technician is told where it went.
+// Ends with 0 when the lot state was saved and the seven words acknowledged; -1 after a failed
+// save (nothing written into the board), a link failure or closing the window; -2 after "Uscita"
+// or Esc. A chain that does not end leaves the lot started: the box says so and how to go on.
+// The board's identity is read with its kind, and confirmed before the chain: another board gets
+// nothing (-1).
 #include <QFont>
 
 #include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CPresetChain.h"
 #include "CWriteBatch.h"
+#include "fs/FileSystem.h"
 
 class CCycleInitDlg : public CLinkDialog {
   Q_OBJECT
@@ -29,12 +34,16 @@ class CCycleInitDlg : public CLinkDialog {
   void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
+  void OnCancel() override;
+  void OnClose() override;
 
  private:
   void OnContinue();
   int ValidateInput();
   void LoadPresets();
   int SaveCycleState();
+  bool StartLot();
+  void ShowPresetsCut(const QString& before = QString());
   void WriteWord(uint8_t word);
   BoardCheck& Board() { return m_cycleBoard != nullptr ? *m_cycleBoard : m_ownBoard; }
   void OnBoardConfirmed() override;
@@ -53,4 +62,5 @@ class CCycleInitDlg : public CLinkDialog {
   CPresetChain m_chain;
   CWriteBatch m_chainWords;  // the chain's words, for the confirmation and the board's record
   BoardCheck m_ownBoard;
+  plat::WriteFault m_saveFault = plat::WriteFault::None;
 };

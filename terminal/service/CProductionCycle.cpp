@@ -93,8 +93,10 @@ void CProductionCycle::Run() {
                                                LanguageText("SCELTA_LOTTO", "s3", "", 255)});
       return;
     case LotStateFile::Take::NotSaved:
-      production::ShowRefusal(nullptr, "s20", {QString::number(serial.number),
-                                               QString::fromStdString(plat::BaseName(g_languageFile))});
+      // A folder that takes no new file refuses the language file's rewrite: it is named.
+      production::ShowRefusal(nullptr, state.Fault() == plat::WriteFault::FolderReadOnly ? "s63" : "s20",
+                              {QString::number(serial.number), QString::fromStdString(plat::BaseName(g_languageFile)),
+                               QString::fromStdString(plat::DirName(g_languageFile))});
       return;
   }
   if (!PutSerial(state, serial)) return;

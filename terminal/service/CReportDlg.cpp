@@ -69,12 +69,16 @@ std::string RecordStart(int lot, int serial) {
 
 }  // namespace
 
-bool CReportDlg::HasRecord(int lot, int sensorType, int serial) {
+std::string CReportDlg::ReportPathOf(int lot, int sensorType) {
   const std::string current = plat::CurrentDirectory();
-  if (current.empty()) return false;
-  const std::string folder = plat::ResolveFileName(current, kFolderName);
+  if (current.empty()) return {};
+  return plat::ResolveFileName(plat::ResolveFileName(current, kFolderName), ReportFileName(lot, sensorType));
+}
+
+bool CReportDlg::HasRecord(int lot, int sensorType, int serial) {
+  const std::string path = ReportPathOf(lot, sensorType);
   std::string report;
-  if (!plat::ReadWholeFile(plat::ResolveFileName(folder, ReportFileName(lot, sensorType)), report)) return false;
+  if (path.empty() || !plat::ReadWholeFile(path, report)) return false;
   return report.find(std::string(80, '-') + kLineEnd + RecordStart(lot, serial)) != std::string::npos;
 }
 
@@ -247,9 +251,9 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     m_checksumValue = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
     m_words[EE_CHECKSUM_CAL / 2] = m_checksumValue;
     WriteDump();
-    // The first board of a lot (or of a file not there yet) starts the file anew.
-    const bool anew = m_serialNumber == 1 || !plat::FileExists(m_reportPath);
-    if (!(anew ? m_writer->StartAnew(m_reportPath, m_record) : m_writer->Append(m_reportPath, m_record))) {
+    // Every record is appended, whatever its serial number: other terminals may have put records
+    // of this lot there before this one (the report was started anew with the lot).
+    if (!m_writer->Append(m_reportPath, m_record)) {
       if (CReportWriter::NotARegularFile(m_reportPath)) ShowNotARegularFile();
       else production::ShowRefusal(this, "s9", QString::fromStdString(ReportShownName(m_lotNumber, m_sensorType)));
       End(production::kFailed);

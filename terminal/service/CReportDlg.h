@@ -2,7 +2,8 @@
 // Writes a calibrated board's record into its lot's calibration report (dialog 166): reads the
 // board's 32 memory words, computes the calibration checksum, appends the whole record (header,
 // dump, checksum line) to DIR_REPORT_TARATURA/RTlllss.TXT under the current folder in one write,
-// then writes the checksum into word 36 of the board.
+// then writes the checksum into word 36 of the board. The record always goes at the end of the
+// file: the lot's report was started anew when the lot was (CCycleInitDlg).
 // Ends with 0 when the record was appended and the board holds word 36 (acknowledged, or read
 // back when its answer was lost); -1 when the report could not be prepared or appended or the link
 // failed before; -2 after "Annulla", Esc or closing before the record was appended; kRecordOnly
@@ -42,6 +43,8 @@ class CReportDlg : public CLinkDialog {
   // The folder and file name of that report, as the technician finds them under the current
   // folder ("DIR_REPORT_TARATURA/RT04501.TXT").
   static std::string ReportShownName(int lot, int sensorType);
+  // The full path of that report under the current folder (empty when there is none).
+  static std::string ReportPathOf(int lot, int sensorType);
   // Whether the report of the lot and sensor type holds the record of that serial number.
   static bool HasRecord(int lot, int sensorType, int serial);
   // The full path of the file the last run wrote (empty before).

@@ -40,8 +40,9 @@ void CSerialNumberDlg::OnStore() {
     return;
   }
   // The text is kept as typed; readers take its leading number.
-  if (!production::WriteLanguageString(production::kCycleSection, kCounterKey, text)) {
-    production::ShowLotStateNotSaved(this);
+  plat::WriteFault why = plat::WriteFault::None;
+  if (!production::WriteLanguageString(production::kCycleSection, kCounterKey, text, &why)) {
+    production::ShowLotStateNotSaved(this, why);
     return;
   }
   m_serialNumber = value;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ProductionSupport.h"
+#include "fs/FileSystem.h"
 #include "profile/IniDocument.h"
 #include "process/ProcessTag.h"
 #include "profile/PrivateProfile.h"
@@ -68,7 +69,7 @@ bool LotStateFile::StartLot(const char* outputKey, int outputType, int lot, int 
     doc.Set(kSection, kCounterKey, "0");
     doc.Set(kSection, "s302", std::to_string(sensorType));
     return true;
-  });
+  }, &m_fault);
 }
 
 LotStateFile::Take LotStateFile::TakeSerial(Serial& taken, int& counter) {
@@ -84,7 +85,7 @@ LotStateFile::Take LotStateFile::TakeSerial(Serial& taken, int& counter) {
     doc.Set(kSection, kCounterKey, std::to_string(next));
     SetAwaited(doc, awaited);
     return true;
-  });
+  }, &m_fault);
   if (!valid) return Take::CounterInvalid;
   return saved ? Take::Taken : Take::NotSaved;
 }
@@ -99,7 +100,7 @@ bool LotStateFile::GiveBack(const Serial& serial) {
       changed = true;
     }
     return changed;
-  });
+  }, &m_fault);
 }
 
 bool LotStateFile::Settle(const std::vector<Serial>& serials) {
@@ -108,7 +109,7 @@ bool LotStateFile::Settle(const std::vector<Serial>& serials) {
     if (!Drop(awaited, serials)) return false;
     SetAwaited(doc, awaited);
     return true;
-  });
+  }, &m_fault);
 }
 
 std::vector<LotStateFile::Serial> LotStateFile::Awaited() const {

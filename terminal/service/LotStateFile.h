@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fs/FileSystem.h"
+
 class LotStateFile {
  public:
   // A serial number handed out, with the lot and sensor type whose report takes its record.
@@ -26,14 +28,15 @@ class LotStateFile {
   explicit LotStateFile(std::string file) : m_file(std::move(file)) {}
 
   // A new lot: the output type under outputKey (s103 or s203), the lot, the counter back to 0,
-  // the sensor type. False (the file as it was) when the file could not be written.
+  // the sensor type. False (the file as it was) when the file could not be written (Fault says
+  // why).
   bool StartLot(const char* outputKey, int outputType, int lot, int sensorType);
 
   // Takes the next serial number: the counter is read, advanced and saved in one holding of the
   // lock, and the number is noted as awaiting its record. `taken` gets the number with the lot
   // and sensor type of that moment, `counter` the counter as it was. CounterInvalid (nothing
   // written) when the next number is none a board holds (1 to 13999); NotSaved when the file
-  // could not be written (nothing changed).
+  // could not be written (nothing changed; Fault says why).
   Take TakeSerial(Serial& taken, int& counter);
   // The board did not take the number: it no longer awaits a record, and the counter goes back
   // to the number before unless a later one has been taken meanwhile.
@@ -46,6 +49,10 @@ class LotStateFile {
   // a time, and only between the take and the record), or a process that has ended.
   std::vector<Serial> Orphaned() const;
 
+  // What kept the last change from being saved (None after one that was).
+  plat::WriteFault Fault() const { return m_fault; }
+
  private:
   std::string m_file;
+  plat::WriteFault m_fault = plat::WriteFault::None;
 };

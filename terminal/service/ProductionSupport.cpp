@@ -7,6 +7,7 @@
 #include "LibraryLink.h"
 #include "TarvionGlobals.h"
 #include "fs/FileSystem.h"
+#include "profile/IniDocument.h"
 #include "profile/PrivateProfile.h"
 #include "ui/MessageBox.h"
 
@@ -23,9 +24,18 @@ int ReadLanguageInt(const char* section, const char* key) {
   return LeadingInt(plat::GetPrivateProfileString(section, key, "", 200, g_languageFile));
 }
 
-bool WriteLanguageString(const char* section, const char* key, const std::string& value) {
+bool WriteLanguageString(const char* section, const char* key, const std::string& value, plat::WriteFault* why) {
+  if (why) *why = plat::WriteFault::Other;
   if (g_languageFile.empty()) return false;
-  return plat::WritePrivateProfileString(section, key, value.c_str(), g_languageFile);
+  bool storable = true;
+  const bool written = plat::UpdatePrivateProfile(
+      g_languageFile,
+      [&](plat::IniDocument& doc) {
+        storable = doc.Set(section, key, value);
+        return storable;
+      },
+      why);
+  return written && storable;
 }
 
 QFont DialogFont() {
@@ -58,8 +68,13 @@ void ShowError(QWidget* parent, const char* key, const QStringList& args) {
   plat::MessageBox(parent, text, QString(), plat::MB_OK | plat::MB_ICONHAND);
 }
 
-void ShowLotStateNotSaved(QWidget* parent) {
-  ShowError(parent, "s21", {QString::fromStdString(plat::BaseName(g_languageFile))});
+void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why) {
+  const QString file = QString::fromStdString(plat::BaseName(g_languageFile));
+  if (why == plat::WriteFault::FolderReadOnly) {
+    ShowError(parent, "s285", {file, QString::fromStdString(plat::DirName(g_languageFile))});
+  } else {
+    ShowError(parent, "s21", {file});
+  }
 }
 
 void TellOtherBoardInCycle(QWidget* parent, const char* stepKey) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <string>
 
+#include "fs/FileSystem.h"
+
 class QWidget;
 
 namespace production {
@@ -31,8 +33,9 @@ int LeadingInt(const std::string& text);
 // section/key of the language file as a whole number (a missing key counts as 0).
 int ReadLanguageInt(const char* section, const char* key);
 // Writes the text into section/key of the language file. False when the file could not be
-// written (the old content stays).
-bool WriteLanguageString(const char* section, const char* key, const std::string& value);
+// written (the old content stays; `why`, when given, says why).
+bool WriteLanguageString(const char* section, const char* key, const std::string& value,
+                         plat::WriteFault* why = nullptr);
 
 // ARIAL of height 22, normal weight: the font of every production dialog's texts.
 QFont DialogFont();
@@ -48,8 +51,9 @@ void ShowRefusal(QWidget* parent, const char* key, const QString& arg = QString(
 void ShowRefusal(QWidget* parent, const char* key, const QStringList& args);
 // ERRORI/key with args in place of %1, %2 ... in the stop box. A text without them shows as it is.
 void ShowError(QWidget* parent, const char* key, const QStringList& args);
-// The lot state could not be saved in the language file (ERRORI s21, naming the file).
-void ShowLotStateNotSaved(QWidget* parent);
+// The lot state could not be saved in the language file (ERRORI s21, naming the file; s285
+// naming its folder when that is what refused the file).
+void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why = plat::WriteFault::Other);
 // The board on the port is not the board the production cycle started on: nothing of the step
 // `stepKey` (its name's CONTROLLO_SCRITTURA key) was written into it.
 void TellOtherBoardInCycle(QWidget* parent, const char* stepKey);

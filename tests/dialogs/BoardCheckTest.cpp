@@ -86,12 +86,20 @@ class ConfirmingDialog : public CLinkDialog {
   BoardCheck check;
   std::vector<uint8_t> differing;
   int confirmed = 0, other = 0, failed = 0, replies = 0;
+  bool confirmOnFailure = false;  // a failure's Retry confirms the board again
+  std::vector<uint8_t> replyWords;  // the words of the replies OnReply got
 
   void Confirm() { ConfirmBoard(check); }
 
  protected:
-  void OnReply(plat::WPARAM, const ReplyFrame&) override { ++replies; }
-  void OnLinkFailed() override { ++failed; }
+  void OnReply(plat::WPARAM, const ReplyFrame& frame) override {
+    ++replies;
+    replyWords.push_back(WordOfReply(frame));
+  }
+  void OnLinkFailed() override {
+    ++failed;
+    if (confirmOnFailure) Confirm();
+  }
   void OnBoardConfirmed() override { ++confirmed; }
   void OnOtherBoard(const std::vector<uint8_t>& words) override {
     ++other;
@@ -135,5 +143,36 @@ TEST_F(LiveDisplayTest, ConfirmationReadsTheBoardOnThePortAgain) {
   EXPECT_EQ(dlg.other, 1);
   EXPECT_EQ(dlg.differing, (std::vector<uint8_t>{EE_ACTION, EE_SERIAL}));
   EXPECT_EQ(dlg.failed, 0);
+  dlg.DestroyWindow();
+}
+
+// A failure that was already waiting when a write asked for the confirmation is handed on first;
+// when its Retry confirms the board itself, that is the one confirmation: the board is read once
+// and confirmed once, and no read of it reaches the dialog as a reply.
+TEST_F(LiveDisplayTest, AFailureHandedOnFirstWhoseRetryConfirmsLeavesOneConfirmation) {
+  sim::SimKelvastD& board = StartKelvastD();
+  ASSERT_TRUE(EnsureLibraryLink());
+  ConfirmingDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  for (const uint8_t word : {EE_SENSOR_TYPE, EE_LOT, EE_SERIAL}) dlg.check.Record(word, board.Word(word));
+  dlg.confirmOnFailure = true;
+  ASSERT_TRUE(plat::PostMessage(dlg.Handle(), WM_LINK_REPLY, LINK_REPLY_FAILED, 0, [](plat::LPARAM) {}));
+  dlg.Confirm();
+  ASSERT_TRUE(WaitFor([&] {
+    dlg.PumpWaitingMessages();
+    return dlg.confirmed + dlg.other > 0;
+  }));
+  // A read of the dialog's own goes after anything still queued: its reply is the only reply.
+  g_serialLink.InsON();
+  g_deviceLink.SendCommand(CMD_EE_READ, dlg.Handle(), EE_ACTION, 0);
+  g_serialLink.InsOFF();
+  ASSERT_TRUE(WaitFor([&] {
+    dlg.PumpWaitingMessages();
+    return !dlg.replyWords.empty() && dlg.replyWords.back() == EE_ACTION;
+  }));
+  EXPECT_EQ(dlg.failed, 1);
+  EXPECT_EQ(dlg.confirmed, 1);
+  EXPECT_EQ(dlg.other, 0);
+  EXPECT_EQ(dlg.replyWords, std::vector<uint8_t>{EE_ACTION});
   dlg.DestroyWindow();
 }

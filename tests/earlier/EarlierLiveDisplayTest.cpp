@@ -136,7 +136,7 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
     const uint16_t maxBefore = device.Word(EE_THRESHOLD_MAX);
     OpenLinkAsAtStartUp();
     Port().SetFaults(Silent());
-    size_t flagsSent = 0;
+    size_t flagsSent = 0, flagsBeforeWrite = 0;
     m_answer = [&](const plat::MessageBoxCall&) {
       flagsSent = CountOf(Requests(), kReadFlags);
       Port().SetFaults({});
@@ -156,6 +156,7 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
       EXPECT_EQ(Selection(dlg, IDC_TV_HOLD), 1);
       dlg.SetDlgItemText(IDC_TV_MAX, "90.0");
       const size_t start = Requests().Count();
+      flagsBeforeWrite = CountOf(Requests(), kReadFlags);
       Click(dlg, IDC_TV_WRITE);
       ASSERT_TRUE(WaitFor([&] { return Requests().Find({0xC1 + 52}, start) >= 0; }));
       ASSERT_TRUE(WaitFor([&] { return dlg.GetControl(IDC_TV_WRITE)->Widget()->isEnabled(); }));
@@ -169,7 +170,8 @@ TEST_F(EarlierLiveDisplayTest, SilentDeviceGivesTheRetryBoxNeverTheDirectLink) {
     EXPECT_EQ(flagsSent, 3u);
     if (c.answer == plat::IDRETRY) {
       EXPECT_EQ(Requests().Find(kReadSensorType), 3);
-      EXPECT_EQ(CountOf(Requests(), kReadFlags), 4u);
+      // (The write reads it again before its first word, as it reads every word it carries over.)
+      EXPECT_EQ(flagsBeforeWrite, 4u);
       EXPECT_NE(device.Word(EE_THRESHOLD_MAX), maxBefore);
       EXPECT_EQ(device.Word(52), 257);
     }

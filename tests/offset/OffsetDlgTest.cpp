@@ -1,17 +1,21 @@
 // The offset dialog against a simulated Kelvast(D), offscreen: the offset reaches word 48 and the
-// thresholds keep their displayed values, nothing is written before the calibration is read or
-// from a refused entry, a write cut in the middle is sent again whole, a silent device gives the
-// Retry/Cancel box.
+// thresholds keep their displayed values, the reading then shows the temperature asked, nothing is
+// written before the calibration is read or from a refused entry, a write cut in the middle is
+// sent again whole, another board on the port gets nothing of the first, a silent device gives
+// the Retry/Cancel box.
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
 #include <vector>
 
 #include "COffsetDlg.h"
+#include "CTempViewDlg.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
+#include "OtherBoards.h"
 #include "PictureChecks.h"
 #include "TarvionGlobals.h"
+#include "TempViewIds.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/BoardCalibration.h"
 #include "protocol/CValueCodec.h"
@@ -104,11 +108,13 @@ TEST_F(OffsetDlgTest, SetMovesTheThresholdsByTheOffsetAndResetMovesThemBack) {
     ASSERT_EQ(dlg.DisplayOffset(), 0.0);
     dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 2.0, 'f', 1));
     Press(dlg, COffsetDlg::IDC_SET);
-    // Read back from word 48: 2 degrees within one count of line A.
+    // Read back from word 48: the 2 degrees asked, to the tenth the display shows; the count
+    // stands for 2.0 to 2.1 degrees on the Pt100 curve.
     ASSERT_TRUE(WaitFor([&] { return dlg.DisplayOffset() > 1.5; }));
-    EXPECT_NEAR(dlg.DisplayOffset(), 2.0, 0.4);
-    // 2 degrees is 100.78 ohm on the Pt100 curve, kept to the tenth below.
-    EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(100.7));
+    EXPECT_EQ(dlg.DisplayOffset(), 2.0);
+    const double held = CurveDegrees(lineA.Value(Value(device, EE_DISPLAY_OFFSET)));
+    EXPECT_GE(held, 2.0);
+    EXPECT_LT(held, 2.1);
     // Each threshold moved by the offset the board now holds, so that it shows as before.
     const double shift = dlg.DisplayOffset();
     EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
@@ -237,7 +243,10 @@ TEST_F(OffsetDlgTest, AWriteCutInTheMiddleIsSentAgainWholeOnRetry) {
   EXPECT_EQ(m_boxes[0].text, "NO ANSWER\nNOT ALL WRITTEN");
   // Retry sent the whole write again, with the values asked for.
   EXPECT_EQ(WrittenWords(Requests(), failedAt), (std::vector<int>{EE_DISPLAY_OFFSET, EE_THRESHOLD_MAX, EE_THRESHOLD_MIN}));
-  EXPECT_EQ(Value(device, EE_DISPLAY_OFFSET), lineA.Count(101.1));  // 3 degrees: 101.17 ohm
+  // 3 degrees to the tenth: the count stands for 3.0 to 3.1 degrees on the Pt100 curve.
+  const double held = CurveDegrees(lineA.Value(Value(device, EE_DISPLAY_OFFSET)));
+  EXPECT_GE(held, 3.0);
+  EXPECT_LT(held, 3.1);
   const double shift = dlg.DisplayOffset();
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MAX), MovedCount(lineA, max0, shift), 1.0);
   EXPECT_NEAR(Value(device, EE_THRESHOLD_MIN), MovedCount(lineA, min0, shift), 1.0);
@@ -326,8 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, OffsetRefused,
 
 struct NearestCase {
   const char* name;
-  // Line A: (count, ohm) twice; an offset of +15.7 degC (106.1 ohm) falls between counts 1152 and
-  // 1153, and 1152 (groups 9 and 0) would read back as no offset at all.
+  // Line A: (count, ohm) twice; an offset of +15.7 degC is read back from 15.70 to 15.79 degC,
+  // whose middle (106.14 ohm) falls on count 1152, and 1152 (groups 9 and 0) would read back as
+  // no offset at all.
   int count1;
   double ohm1;
   int count2;
@@ -335,6 +345,7 @@ struct NearestCase {
   int answer;          // to the box that shows the offset the board can hold, when one comes
   const char* box;     // its text, or nullptr
   bool written;
+  uint16_t count;      // word 48 then
 };
 
 void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
@@ -350,7 +361,7 @@ TEST_P(OffsetNearest, AnOffsetWhoseCountReadsBackAsNoneTakesTheNearestThatDoes) 
   device.SetWord(EE_CAL_12, static_cast<uint16_t>(c.count2));
   device.SetWord(EE_CAL_20, BoardCalibration::StoredValue(static_cast<int16_t>(std::lround((c.ohm2 - 80) * 100))));
   const CalibrationLine lineA = CalibrationLine::LineA(device.Memory());
-  ASSERT_EQ(lineA.Count(106.1), 1152);
+  ASSERT_EQ(std::lround((CurveOhms(15.75) - lineA.Value(0)) / lineA.Slope()), 1152);
   device.SetWord(EE_THRESHOLD_MAX, static_cast<uint16_t>(lineA.Count(CurveOhms(80.0))));
   device.SetWord(EE_THRESHOLD_MIN, static_cast<uint16_t>(lineA.Count(CurveOhms(20.0))));
   OpenLinkAsAtStartUp();
@@ -386,7 +397,7 @@ TEST_P(OffsetNearest, AnOffsetWhoseCountReadsBackAsNoneTakesTheNearestThatDoes) 
     EXPECT_EQ(m_boxes[0].text, c.box);
   }
   if (c.written)
-    EXPECT_EQ(device.Word(EE_DISPLAY_OFFSET), 1153);
+    EXPECT_EQ(device.Word(EE_DISPLAY_OFFSET), c.count);
   else
     EXPECT_EQ(device.Memory(), before);
 }
@@ -394,11 +405,13 @@ TEST_P(OffsetNearest, AnOffsetWhoseCountReadsBackAsNoneTakesTheNearestThatDoes) 
 INSTANTIATE_TEST_SUITE_P(
     Lines, OffsetNearest,
     testing::Values(
-        // 0.02 ohm a count: 1153 stands for the same tenth of a degree as 1152 would.
-        NearestCase{"FineLine", 652, 96.09, 6652, 216.09, plat::IDCANCEL, nullptr, true},
-        // 0.2 ohm a count: 1153 stands for 16.1 degC; the user is asked first.
-        NearestCase{"CoarseLineOk", 1000, 75.68, 1700, 215.68, plat::IDOK, "NEAREST 15.7 16.1", true},
-        NearestCase{"CoarseLineCancel", 1000, 75.68, 1700, 215.68, plat::IDCANCEL, "NEAREST 15.7 16.1", false}),
+        // 0.02 ohm a count: 1151 stands for the same tenth of a degree as 1152 would (1153 for
+        // the next one).
+        NearestCase{"FineLine", 649, 96.09, 6649, 216.09, plat::IDCANCEL, nullptr, true, 1151},
+        // 0.2 ohm a count: no count stands for 15.7 degC; the nearest, 1153, for 16.1 degC, and
+        // the user is asked first.
+        NearestCase{"CoarseLineOk", 1000, 75.68, 1700, 215.68, plat::IDOK, "NEAREST 15.7 16.1", true, 1153},
+        NearestCase{"CoarseLineCancel", 1000, 75.68, 1700, 215.68, plat::IDCANCEL, "NEAREST 15.7 16.1", false, 0}),
     [](const testing::TestParamInfo<NearestCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OffsetDlgTest, AnOffsetTheBoardDidNotKeepIsNamedAndNotShown) {
@@ -441,3 +454,117 @@ TEST_F(OffsetDlgTest, ASilentDeviceGivesRetryCancelAndCancelEnds) {
   EXPECT_EQ(m_boxes[0].style, plat::MB_RETRYCANCEL | plat::MB_ICONSTOP);
   EXPECT_EQ(result, -1);
 }
+
+// ---- the reading shown as asked ------------------------------------------------------------------
+
+struct ShownCase {
+  const char* name;
+  double degrees;                    // the board's temperature
+  std::vector<const char*> wanted;  // typed and set, one after the other
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetShownAsAsked : public OffsetDlgTest, public testing::WithParamInterface<ShownCase> {};
+
+TEST_P(OffsetShownAsAsked, TheReadingShowsTheTemperatureAskedAfterEachWrite) {
+  const ShownCase& c = GetParam();
+  StartKelvastD(FAMILY_RESISTIVE, c.degrees);
+  OpenLinkAsAtStartUp();
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    for (size_t i = 0; i < c.wanted.size(); ++i) {
+      dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, c.wanted[i]);
+      Press(dlg, COffsetDlg::IDC_SET);
+      WaitForWrite(dlg, 3 * (i + 1));
+      EXPECT_TRUE(WaitFor([&] { return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == c.wanted[i]; }))
+          << "asked " << c.wanted[i] << ", shown " << Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toStdString();
+    }
+  });
+  EXPECT_TRUE(m_boxes.empty());
+  // The live display shows what the board holds the same way.
+  CTempViewDlg live;
+  RunDialog(live, [&] {
+    EXPECT_TRUE(WaitFor([&] { return Caption(live, IDC_TV_VALUE) == c.wanted.back(); }))
+        << "shown " << Caption(live, IDC_TV_VALUE).toStdString();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, OffsetShownAsAsked,
+    testing::Values(ShownCase{"ThenTwentyFive", 21.5, {"21.8", "25.0"}},
+                    // 21.7 + 0.1 in binary floating point lands a hair below 21.8.
+                    ShownCase{"ATenthAbove", 21.7, {"21.8"}}),
+    [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
+
+// ---- another board on the port -------------------------------------------------------------------
+
+enum class OffsetChange { Silently, WhileRetryAfterCut, WhileRetryAfterHangUp };
+
+struct OffsetChangeCase {
+  const char* name;
+  int family;
+  OffsetChange change;
+};
+
+void PrintTo(const OffsetChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class OffsetAnotherBoard : public OffsetDlgTest, public testing::WithParamInterface<OffsetChangeCase> {};
+
+TEST_P(OffsetAnotherBoard, GetsNothingOfTheFirstAndIsReadAfterTheUserIsTold) {
+  const OffsetChangeCase& c = GetParam();
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s42", "OFFSET", g_languageFile));
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
+  const double degrees = c.family == FAMILY_RESISTIVE ? 21.5 : 250.0;
+  const MemoryImage a = other_boards::BoardA(c.family), b = other_boards::BoardB(c.family);
+  sim::SimKelvastD* board = &StartKelvastD(c.family, degrees);
+  board->SetMemory(a);
+  OpenLinkAsAtStartUp();
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
+    if (c.change == OffsetChange::WhileRetryAfterHangUp)
+      board = &StartKelvastD(c.family, degrees);
+    else
+      Requests().Speak();
+    board->SetMemory(b);
+    return plat::IDRETRY;
+  };
+  auto told = [&] {
+    for (const plat::MessageBoxCall& box : m_boxes)
+      if (box.text.startsWith("OTHER BOARD")) return true;
+    return false;
+  };
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    const double shown = WaitForReading(dlg);
+    ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
+    ASSERT_EQ(dlg.DisplayOffset(), 1.0);
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::number(shown + 2.0, 'f', c.family == FAMILY_RESISTIVE ? 1 : 0));
+    if (c.change == OffsetChange::Silently)
+      board->SetMemory(b);
+    else
+      Requests().SilenceFromWrite(1);  // word 48 reaches the first board, then the line is cut
+    const size_t from = Requests().Count();
+    Press(dlg, COffsetDlg::IDC_SET);
+    if (c.change == OffsetChange::WhileRetryAfterHangUp) {
+      ASSERT_TRUE(WaitFor([&] { return !WrittenWords(Requests(), from).empty(); }));
+      Port().Stop();
+    }
+    // Then the board on the port is read: its own display offset, none.
+    ASSERT_TRUE(WaitFor([&] { return told() && dlg.ReadyToWrite() && dlg.DisplayOffset() == 0.0; }));
+  });
+  EXPECT_EQ(board->Memory(), b);
+  ASSERT_EQ(m_boxes.size(), c.change == OffsetChange::Silently ? 1u : 2u);
+  EXPECT_EQ(m_boxes.back().text, "OTHER BOARD: OFFSET, MAX, MIN");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OffsetAnotherBoard,
+    testing::Values(OffsetChangeCase{"ResistiveSilently", FAMILY_RESISTIVE, OffsetChange::Silently},
+                    OffsetChangeCase{"ResistiveRetryAfterCut", FAMILY_RESISTIVE, OffsetChange::WhileRetryAfterCut},
+                    OffsetChangeCase{"ResistiveRetryAfterHangUp", FAMILY_RESISTIVE, OffsetChange::WhileRetryAfterHangUp},
+                    OffsetChangeCase{"TypeKSilently", FAMILY_TC_K, OffsetChange::Silently},
+                    OffsetChangeCase{"TypeKRetryAfterCut", FAMILY_TC_K, OffsetChange::WhileRetryAfterCut},
+                    OffsetChangeCase{"TypeKRetryAfterHangUp", FAMILY_TC_K, OffsetChange::WhileRetryAfterHangUp}),
+    [](const testing::TestParamInfo<OffsetChangeCase>& info) { return std::string(info.param.name); });

@@ -164,6 +164,67 @@ TEST(FileSystemTest, ReadOnlyFileIsNeverReplaced) {
   }
 }
 
+// What kept a write from happening reaches the caller, so that a refusal can name it: the file's
+// own permission, its folder's (a folder without any write permission bit takes no new file, root
+// included, as a file without one is never replaced), a full disk, something else in the place.
+// Nothing is changed and no file is left behind.
+TEST(FileSystemTest, RefusedWritesSayWhatRefusedThem) {
+  using plat::WriteFault;
+  struct Case {
+    const char* what;
+    mode_t fileMode, folderMode;
+    bool fifo;
+    rlim_t sizeLimit;  // 0: none
+    WriteFault atomic, append, appendNew;
+  };
+  const Case cases[] = {
+      {"read-only file", 0444, 0755, false, 0, WriteFault::FileReadOnly, WriteFault::FileReadOnly, WriteFault::None},
+      {"read-only folder", 0644, 0555, false, 0, WriteFault::FolderReadOnly, WriteFault::None,
+       WriteFault::FolderReadOnly},
+      {"full disk", 0644, 0755, false, 100, WriteFault::NoRoom, WriteFault::NoRoom, WriteFault::NoRoom},
+      {"fifo", 0644, 0755, true, 0, WriteFault::NotAFile, WriteFault::NotAFile, WriteFault::None},
+  };
+  const std::string before = "[LOTTO]\r\ns300=45\r\n";
+  const std::string big(5000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string file = dir.File("Tarvion.ITA");
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      dir.Write("Tarvion.ITA", before);
+      ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.sizeLimit) {
+      struct rlimit small = old;
+      small.rlim_cur = c.sizeLimit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    WriteFault atomic = WriteFault::None, append = WriteFault::None, appendNew = WriteFault::None;
+    const bool replaced = plat::WriteFileAtomic(file, big, 0666, &atomic);
+    const bool appended = plat::AppendRecord(file, big, &append);
+    const bool created = plat::AppendRecord(dir.File("RT04501.TXT"), big, &appendNew);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(atomic, c.atomic);
+    EXPECT_EQ(appended, c.append == WriteFault::None);
+    EXPECT_EQ(append, c.append);
+    EXPECT_EQ(created, c.appendNew == WriteFault::None);
+    EXPECT_EQ(appendNew, c.appendNew);
+    if (!c.fifo) {
+      EXPECT_EQ(dir.Read("Tarvion.ITA"), appended ? before + big : before);
+    }
+    EXPECT_EQ(EntriesIn(dir.path()), created ? 2u : 1u);
+  }
+}
+
 // A writer killed mid-write leaves its temporary behind; the next successful write of that file
 // removes it, but not a temporary a live writer holds, nor those of other files.
 TEST(FileSystemTest, NextWriteRemovesStaleTemporariesOnly) {

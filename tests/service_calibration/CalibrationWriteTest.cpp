@@ -417,7 +417,7 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     // The production and calibration refusals that say what to do, with arguments as long as they
     // come: every placeholder filled, the whole text on screen.
     for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
-                            "s34", "s35", "s36", "s37", "s38", "s39"})
+                            "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -452,6 +452,19 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
            calib::ShowWriteRefusal(dlg, "s37", {"16383", "0", "14000", Lang("CALIBRAZIONE", "S4"), Lang("CALIBRAZIONE", "S2")});
          }},
         {"gain_factor", [] { production::ShowError(nullptr, "s261"); }},
+        {"lot_state_folder",
+         [] { production::ShowLotStateNotSaved(nullptr, plat::WriteFault::FolderReadOnly); }},
+        {"serial_folder",
+         [&] {
+           production::ShowRefusal(nullptr, "s63", {"13999", "Tarvion." + QString(language), QString::fromStdString(g_programDir)});
+         }},
+        {"report_kept",
+         [&] { production::ShowRefusal(nullptr, "s64", {report, "13999", "DIR_REPORT_TARATURA/RT1399901.001"}); }},
+        {"report_not_kept",
+         [&] {
+           production::ShowRefusal(nullptr, "s65", {"13999", report, QString::fromStdString(g_programDir) + "/DIR_REPORT_TARATURA"});
+         }},
+        {"presets_cut", [&] { production::ShowRefusal(nullptr, "s66", {"13999", Lang("SCELTA_LOTTO", "s2")}); }},
     };
     for (const auto& [name, show] : refusals) {
       const QString shown = check(name, show);

@@ -1,20 +1,31 @@
 // The production cycle end to end against the simulated board: new lot, same lot, the counter
 // across boards, and the ways a cycle stops.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <csignal>
+#include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "CCycleInitDlg.h"
 #include "CLotStateDlg.h"
 #include "CProductionCycle.h"
 #include "CSerialNumberDlg.h"
+#include "CReportDlg.h"
 #include "CShowSettingsDlg.h"
 #include "CutBoard.h"
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
+#include "TarvionGlobals.h"
+#include "fs/FileSystem.h"
 #include "ProductionIds.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
@@ -83,7 +94,67 @@ class ProductionCycleTest : public ProductionFixture {
     for (size_t at = report.find("Lotto:"); at != std::string::npos; at = report.find("Lotto:", at + 1)) ++n;
     return n;
   }
+  // The files in the report folder, by name.
+  std::vector<std::string> ReportFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(PathOf("DIR_REPORT_TARATURA")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A new lot: "Si" at the lot question, then the lot number typed and "Continua" once the board
+  // has told its kind.
+  static void StartNewLot(ModalScript& script, const char* lot) {
+    script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_YES); });
+    EnterNewLot(script, lot);
+  }
+  static void EnterNewLot(ModalScript& script, const char* lot) {
+    script.On<CCycleInitDlg>([lot](CCycleInitDlg* d) {
+      ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_INIT_CONTINUE); }));
+      SetText(d, IDC_INIT_LOT, lot);
+      Click(d, IDC_INIT_CONTINUE);
+    });
+  }
+  // Runs the second terminal of a test as a process of its own in this test's program folder,
+  // and waits for it to end (its output in second-terminal.log there).
+  void RunSecondTerminal(const char* test) const;
 };
+
+constexpr char kFirstTerminalVar[] = "KELVAST_FIRST_TERMINAL_FOLDER";
+
+void ProductionCycleTest::RunSecondTerminal(const char* test) const {
+  std::string folder = std::string(kFirstTerminalVar) + "=" + Folder();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(folder.data());
+  env.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = std::string("--gtest_filter=ProductionCycleTest.") + test;
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), alsoDisabled, nullptr};
+  const std::string log = PathOf("second-terminal.log");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  // The first terminal's window waits meanwhile, as a slow line would make it wait.
+  int status = 0;
+  QElapsedTimer waited;
+  waited.start();
+  pid_t ended = 0;
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && waited.elapsed() < 120000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(ended, pid) << "the second terminal did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile("second-terminal.log");
+}
 
 TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndReport) {
   AttachBoard(FAMILY_TC_K);
@@ -92,6 +163,9 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
   SetLot("s202", "900");
   SetLot("s204", "0");
   SetLot("s301", "17");  // the counter of the lot before
+  // Lot 45 ran before: its report is set aside when the lot starts anew, and the technician told.
+  QDir(QString::fromStdString(Folder())).mkpath("DIR_REPORT_TARATURA");
+  WriteFile("DIR_REPORT_TARATURA/RT04501.TXT", "earlier run\r\n");
 
   ModalScript script;
   script.On<CLotStateDlg>([](CLotStateDlg* d) { Click(d, IDC_LOT_YES); })
@@ -114,7 +188,13 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
   const int requestsBefore = Port().Requests();
   cycle.Run();
   EXPECT_EQ(script.Done(), script.Steps());
-  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text,
+            "Il report di taratura DIR_REPORT_TARATURA/RT04501.TXT conteneva registrazioni di una lavorazione "
+            "precedente del lotto 45: sono state conservate come DIR_REPORT_TARATURA/RT04501.001, e "
+            "DIR_REPORT_TARATURA/RT04501.TXT riparte dalla prossima registrazione del lotto.");
+  EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONINFORMATION);
+  EXPECT_EQ(Report("RT04501.001"), "earlier run\r\n");
 
   // The preset chain, then word 52 around the thermocouple steps.
   const std::pair<uint8_t, uint16_t> expected[] = {{0, 300}, {2, 900}, {8, 1}, {58, 1}, {56, 1}, {60, 45}, {54, 0},
@@ -416,6 +496,130 @@ TEST_F(ProductionCycleTest, ReplacementBoardAfterAFailedFirstBoardGetsThePreset)
   cycle.Run();
   const std::pair<uint8_t, uint16_t> expected[] = {{0, 300}, {2, 900}, {8, 1}, {58, 0}, {56, 1}, {60, 46}, {54, 1}};
   for (const auto& [word, value] : expected) EXPECT_EQ(Board().Word(word), value) << "word " << int(word);
+}
+
+// Two technicians in one program folder: the first starts lot 78 and its board gets serial number
+// 1, but its record takes long to come (a slow line); meanwhile the second goes on with the lot,
+// and its board, serial number 2, has its record first. Both records are in the lot's report, in
+// the order they came, and no other file is made.
+TEST_F(ProductionCycleTest, TwoTerminalsInOneFolderKeepEveryRecordInTheLotsReport) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ModalScript script;
+  StartNewLot(script, "78");
+  script
+      .On<CShowSettingsDlg>([](CShowSettingsDlg* d) {
+        ASSERT_TRUE(WaitFor([d] { return d->IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+        Click(d, IDC_SHOW_ACCEPT);
+      })
+      .On<CReportDlg>([this](CReportDlg*) { RunSecondTerminal("DISABLED_SecondTerminalGoesOnWithTheLot"); });
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 1);
+  const std::string report = Report("RT07800.TXT");
+  EXPECT_EQ(Records(report), 2u);
+  EXPECT_LT(report.find("Lotto: 078   Nr. serie: 002"), report.find("Lotto: 078   Nr. serie: 001"));
+  EXPECT_NE(report.find("Lotto: 078   Nr. serie: 001"), std::string::npos);
+  EXPECT_EQ(ReportFiles(), std::vector<std::string>{"RT07800.TXT"});
+  EXPECT_EQ(Lot("s301"), "2");
+  EXPECT_EQ(Lot("s303"), "<none>");
+}
+
+// The second terminal of the test above, run by it as a process of its own in its program folder,
+// with a board of its own: the lot goes on.
+TEST_F(ProductionCycleTest, DISABLED_SecondTerminalGoesOnWithTheLot) {
+  const char* folder = std::getenv(kFirstTerminalVar);
+  ASSERT_NE(folder, nullptr) << "run by TwoTerminalsInOneFolderKeepEveryRecordInTheLotsReport";
+  AttachBoard(FAMILY_RESISTIVE);
+  ASSERT_TRUE(plat::SetCurrentDirectory(folder));
+  g_programDir = folder;
+  g_configFile = plat::JoinPath(folder, "ZYL.INI");
+  g_languageFile = plat::JoinPath(folder, "Tarvion.ITA");
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 2);
+}
+
+// A new lot that cannot be saved (a read-only language file, a read-only program folder) or whose
+// earlier report cannot be set aside writes nothing into the board: the lot state, the board and
+// the earlier report stay as they were, and the box names what refused. A lot that is saved but
+// whose presets are cut off is started: the box says how to go on with it.
+TEST_F(ProductionCycleTest, RefusedNewLotWritesNothingIntoTheBoard) {
+  AttachBoard(FAMILY_RESISTIVE);
+  SetLotState("77", "5", "0");
+  QDir(QString::fromStdString(Folder())).mkpath("DIR_REPORT_TARATURA");
+  WriteFile("DIR_REPORT_TARATURA/RT07800.TXT", "earlier run\r\n");
+  const MemoryImage board = Board().Memory();
+  const std::string file = ReadFile("Tarvion.ITA");
+  struct Case {
+    const char* what;
+    const char* readOnly;  // made read-only for the case
+    QString box;
+  };
+  const Case cases[] = {
+      {"read-only language file", "Tarvion.ITA",
+       "Impossibile salvare lo stato del lotto in Tarvion.ITA: il disco potrebbe essere pieno o il file di sola "
+       "lettura. Liberare spazio o rendere il file scrivibile, poi riprovare."},
+      {"read-only program folder", ".",
+       "Impossibile salvare lo stato del lotto in Tarvion.ITA: la sua cartella " + QString::fromStdString(Folder()) +
+           " è di sola lettura, e il file si salva riscrivendolo in quella cartella. Rendere la cartella scrivibile, "
+           "poi riprovare."},
+      {"read-only report folder", "DIR_REPORT_TARATURA",
+       "Il lotto 78 non può ricominciare: il suo report di taratura DIR_REPORT_TARATURA/RT07800.TXT, lasciato da una "
+       "lavorazione precedente del lotto, non ha potuto essere conservato con un altro nome nella sua cartella " +
+           QString::fromStdString(PathOf("DIR_REPORT_TARATURA")) +
+           " (la cartella potrebbe essere di sola lettura, o il disco pieno). Nella scheda non è stato scritto nulla e "
+           "lo stato del lotto è invariato. Rendere la cartella scrivibile o liberare spazio, poi avviare di nuovo il "
+           "lotto."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_boxes.clear();
+    const std::string readOnly = PathOf(c.readOnly);
+    struct stat st {};
+    ASSERT_EQ(::stat(readOnly.c_str(), &st), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), st.st_mode & 0555), 0);
+    ModalScript script;
+    StartNewLot(script, "78");
+    WhenModal<CShowSettingsDlg> goneOn([](CShowSettingsDlg* d) { d->close(); });  // the cycle must not go on
+    TestCycle cycle(Board());
+    cycle.Run();
+    ::chmod(readOnly.c_str(), st.st_mode & 07777);
+    EXPECT_EQ(script.Done(), script.Steps());
+    EXPECT_FALSE(goneOn.Done());
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{c.box});
+    EXPECT_TRUE(cycle.calls.empty());
+    EXPECT_EQ(Board().Memory(), board);
+    EXPECT_EQ(ReadFile("Tarvion.ITA"), file);
+    EXPECT_EQ(ReportFiles(), std::vector<std::string>{"RT07800.TXT"});
+    EXPECT_EQ(Report("RT07800.TXT"), "earlier run\r\n");
+  }
+
+  // Saved, then the board stops answering part-way through the presets.
+  ShortenLinkTimeouts();
+  m_boxes.clear();
+  sim::SimFaults faults;
+  faults.disconnectAfter = 4;  // the board's kind and three words
+  Port().SetFaults(faults);
+  ModalScript script;
+  StartNewLot(script, "78");
+  TestCycle cycle(Board());
+  cycle.Run();
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_TRUE(m_boxes[0].text.contains("DIR_REPORT_TARATURA/RT07800.001")) << m_boxes[0].text.toStdString();
+  EXPECT_EQ(m_boxes[1].text,
+            "Il dispositivo non risponde. Controllare il collegamento.\nIl lotto 78 è stato avviato, ma i suoi valori "
+            "preimpostati non sono arrivati tutti alla scheda: la scheda può contenerne solo una parte. Ripetere il ciclo "
+            "con questa scheda, rispondendo «No» alla domanda sul lotto: il lotto continua e la scheda riceve tutti i "
+            "valori preimpostati.");
+  EXPECT_TRUE(cycle.calls.empty());
+  EXPECT_EQ(Lot("s300") + "/" + Lot("s301") + "/" + Lot("s302"), "78/0/0");
+  EXPECT_EQ(ReportFiles(), std::vector<std::string>{"RT07800.001"});
 }
 
 // Ways out before anything is written: "Uscita" after "Si", Esc at the lot question, and a board

@@ -1,7 +1,9 @@
-// The calibration report: the record's exact layout, the file per lot and sensor type, the first
-// board of a lot, the checksum written back, and its check.
+// The calibration report: the record's exact layout, the file per lot and sensor type, records in
+// the order they come, appends that fail, the checksum written back, and its check.
 #include <QFile>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,16 +91,18 @@ TEST_F(ReportTest, FileNamesAndTheFirstBoardOfALot) {
   ASSERT_EQ(RunReport(1234, 3, 2), 0);
   EXPECT_NE(Report("RT123402.TXT").find("Lotto: 1234   Nr. serie: 003   Sensore: TC tipo J"), std::string::npos);
 
-  // Serial number 1 starts the file anew; the earlier file is kept beside it.
+  // Records go at the end of the lot's file in the order they come, serial number 1 too: another
+  // terminal's record may be there before it (the report starts anew with the lot, not here).
   const std::string earlier = Report("RT123402.TXT");
   ASSERT_EQ(RunReport(1234, 1, 2), 0);
   ASSERT_EQ(RunReport(1234, 2, 2), 0);
-  EXPECT_EQ(Report("RT123402.001"), earlier);
   const std::string lot = Report("RT123402.TXT");
+  EXPECT_EQ(lot.compare(0, earlier.size(), earlier), 0);
   const size_t first = lot.find("Nr. serie: 001");
+  EXPECT_LT(lot.find("Nr. serie: 003"), first);
   EXPECT_NE(first, std::string::npos);
   EXPECT_LT(first, lot.find("Nr. serie: 002"));
-  EXPECT_EQ(lot.find("Nr. serie: 003"), std::string::npos);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT123402.001"))));
   EXPECT_TRUE(m_boxes.empty());
 }
 
@@ -141,6 +145,47 @@ class FullDiskWriter : public CReportWriter {
  private:
   size_t m_written = 0;
 };
+
+// Another terminal appends its record to the lot's file after this writer opened it and before
+// this record goes in; then the disk fills up part-way through this record. This record goes out
+// again, the other one stays whole.
+class FullDiskAfterAnotherAppend : public CReportWriter {
+ public:
+  FullDiskAfterAnotherAppend(std::string path, std::string other) : m_path(std::move(path)), m_other(std::move(other)) {}
+  bool otherAppended = false;
+
+ protected:
+  ssize_t WriteSome(int fd, const char* data, size_t size) override {
+    if (m_calls++ > 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    // The other terminal: a process of its own that appends its record whole.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int other = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      const bool whole = other >= 0 && ::write(other, m_other.data(), m_other.size()) == ssize_t(m_other.size());
+      _exit(whole ? 0 : 1);
+    }
+    int status = 0;
+    otherAppended = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ::write(fd, data, std::min<size_t>(size, 80));
+  }
+
+ private:
+  std::string m_path, m_other;
+  int m_calls = 0;
+};
+
+TEST_F(ReportTest, AppendThatFailsWhileAnotherTerminalAppendsLeavesItsRecordWhole) {
+  const std::string earlier = "first record\r\n", other = std::string(300, 'o') + "\r\n";
+  WriteFile("RT00500.TXT", earlier);
+  FullDiskAfterAnotherAppend writer(PathOf("RT00500.TXT"), other);
+  EXPECT_FALSE(writer.Append(PathOf("RT00500.TXT"), std::string(500, 'r') + "\r\n"));
+  EXPECT_TRUE(writer.otherAppended);
+  EXPECT_EQ(writer.Fault(), plat::WriteFault::NoRoom);
+  EXPECT_EQ(ReadFile("RT00500.TXT"), earlier + other);
+}
 
 // No failure leaves the lot's file shorter than before or holding part of a record: not the
 // device going away while the first board of a lot is read, not a full disk on an append.
@@ -195,16 +240,15 @@ TEST_F(ReportTest, ReportThatIsAFifoIsRefusedAtOnceWithNothingWritten) {
                               "un nuovo file di report."}));
     EXPECT_EQ(Port().Requests(), requests);
   }
+  // The writer refuses it as well; a lot started anew sets nothing aside, and moves it nowhere.
   CReportWriter writer;
-  for (bool anew : {false, true}) {
-    SCOPED_TRACE(anew ? "start anew" : "append");
-    bool finished = false;
-    const bool written = CallBounded(
-        fifo, [&] { return anew ? writer.StartAnew(fifo, "record\r\n") : writer.Append(fifo, "record\r\n"); },
-        finished);
-    EXPECT_TRUE(finished);
-    EXPECT_FALSE(written);
-  }
+  bool finished = false;
+  EXPECT_FALSE(CallBounded(fifo, [&] { return writer.Append(fifo, "record\r\n"); }, finished));
+  EXPECT_TRUE(finished);
+  std::string kept = "?";
+  EXPECT_TRUE(CallBounded(fifo, [&] { return writer.SetAside(fifo, kept); }, finished));
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(kept, "");
   EXPECT_TRUE(stillAFifo());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00500.001"))));
 }

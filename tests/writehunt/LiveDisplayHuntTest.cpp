@@ -4,7 +4,9 @@
 // answered with Retry or Cancel. After every round: no frame broke the wire rules; no word but
 // the thresholds, the action, the gain, the flags and the sensor type changed; a refusal changed
 // nothing; every word written holds a value its meaning allows; word 52, whose lists are left
-// alone, keeps what the board held; after Cancel a changed board was explained. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
+// alone, keeps what the board held; after Cancel a changed board was explained. Some rounds put
+// another board on the port (silently before the write, or while the Retry box is up): it gets
+// nothing. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
 #include <QString>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "CTempViewDlg.h"
+#include "BoardSwap.h"
 #include "HuntSettings.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
@@ -37,6 +40,7 @@ class LiveDisplayHunt : public LiveDisplayTest {
              {"s13", "NO ANSWER"}, {"s33", "MAX NOT ABOVE MIN"}, {"s221", "TOO LARGE"},
              {"s222", "NO CALIBRATION"}, {"s225", "NOT ALL WRITTEN"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
   }
 };
 
@@ -79,11 +83,20 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
     const int action = static_cast<int>(rng() % 2);
     const int cutAfter = rng() % 3 != 0 ? static_cast<int>(rng() % 6) : -1;
     const bool retry = rng() % 2;
+    const MemoryImage before = device.Memory();
+    const hunt::BoardSwap swap = hunt::DrawBoardSwap(seed, before);
+    bool swapped = false;
+    auto putOtherBoard = [&] {
+      device.SetMemory(swap.board);
+      swapped = true;
+    };
     m_answer = [&](const plat::MessageBoxCall& call) {
-      if (call.text.startsWith(QStringLiteral("NO ANSWER"))) Requests().Speak();
+      if (call.text.startsWith(QStringLiteral("NO ANSWER"))) {
+        Requests().Speak();
+        if (swap.when == hunt::Swap::WhileRetryIsAsked && !swapped) putOtherBoard();
+      }
       return retry ? plat::IDRETRY : plat::IDCANCEL;
     };
-    const MemoryImage before = device.Memory();
     m_boxes.clear();
     bool wrote = false;
     CTempViewDlg dlg;
@@ -99,6 +112,7 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
       if (!resistive) dlg.Combo(IDC_TV_TC_TYPE).SetCurSel(tcType);
       const size_t from = Requests().Count();
       if (cutAfter >= 0) Requests().SilenceFromWrite(cutAfter);
+      if (swap.when == hunt::Swap::BeforeTheWrite) putOtherBoard();
       ++driven;
       Click(dlg, IDC_TV_WRITE);
       auto anyWrite = [&] {
@@ -116,10 +130,20 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
     std::ostringstream label;
     label << "live display round " << round << " seed " << seed << " [family " << family << " at " << degrees
           << " max=\"" << maxText << "\" min=\"" << minText << "\" action=" << action << " type=" << tcType << " cut=" << cutAfter
-          << (retry ? " Retry" : " Cancel") << "]: ";
+          << (retry ? " Retry" : " Cancel")
+          << (swapped ? swap.when == hunt::Swap::BeforeTheWrite ? " other board before the write"
+                                                                : " other board at Retry"
+                      : "")
+          << "]: ";
     auto find = [&](const std::string& what) { findings.push_back(label.str() + what); };
     if (EnvInt("KELVAST_WRITEHUNT_VERBOSE", 0)) { std::cout << label.str(); for (const auto& b : m_boxes) std::cout << " | " << b.text.toStdString() << "/" << b.caption.toStdString() << "/" << b.style; std::cout << " wrote=" << wrote << " driven=" << driven << std::endl; }
     for (const std::string& broken : device.WireLog().Entries()) find("wire: " + broken);
+    if (swapped) {
+      // The board put on the port gets nothing of the write worked out on the first.
+      for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != swap.board[i]) find("the other board's word " + std::to_string(i * 2) + " changed");
+      continue;
+    }
     static const uint8_t written[] = {EE_THRESHOLD_MIN, EE_THRESHOLD_MAX, EE_ACTION, EE_TC_GAIN, EE_FLAGS, EE_SENSOR_TYPE};
     for (size_t i = 0; i < after.size(); ++i) {
       bool inWrite = false;

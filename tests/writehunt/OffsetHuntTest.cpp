@@ -6,7 +6,9 @@
 // ended without a box reached the board whole, with every threshold showing where it did before
 // (within a count) and word 48 reading back as the offset the dialog goes by (never as none when
 // an offset was asked for); after a cut, the board is untouched, whole after Retry, or the user
-// was told that part of the write did not arrive. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or others.
+// was told that part of the write did not arrive. Some rounds put another board on the port
+// (silently before the write, or while the Retry box is up): it gets nothing.
+// KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or others.
 #include <QPushButton>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "COffsetDlg.h"
+#include "BoardSwap.h"
 #include "HuntSettings.h"
 #include "LinkGlobals.h"
 #include "LiveDisplayFixture.h"
@@ -47,6 +50,7 @@ class OffsetHunt : public LiveDisplayTest {
     for (auto [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"s13", "NO ANSWER"}, {"s225", "NOT ALL WRITTEN"}})
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
   }
   static bool Enabled(COffsetDlg& dlg, int id) { return dlg.GetDlgItem(id)->isEnabled(); }
   static void Press(COffsetDlg& dlg, int id) {
@@ -83,11 +87,20 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
     const bool useGarbage = rng() % 8 == 0;
     const double near = nears[rng() % 10];
     const char* junk = garbage[rng() % 4];
+    const MemoryImage before = device.Memory();
+    const hunt::BoardSwap swap = hunt::DrawBoardSwap(seed, before);
+    bool swapped = false;
+    auto putOtherBoard = [&] {
+      device.SetMemory(swap.board);
+      swapped = true;
+    };
     m_answer = [&](const plat::MessageBoxCall& call) {
-      if (call.text.startsWith(QStringLiteral("NO ANSWER"))) Requests().Speak();
+      if (call.text.startsWith(QStringLiteral("NO ANSWER"))) {
+        Requests().Speak();
+        if (swap.when == hunt::Swap::WhileRetryIsAsked && !swapped) putOtherBoard();
+      }
       return retry ? plat::IDRETRY : plat::IDCANCEL;
     };
-    const MemoryImage before = device.Memory();
     m_boxes.clear();
     double shift = 0, oldOffset = 0, asked = 0, shownAfter = 0;
     bool wrote = false;
@@ -108,6 +121,7 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
       dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, QString::fromStdString(entry));
       const size_t writes = Requests().Count();
       if (cutAfter >= 0) Requests().SilenceFromWrite(cutAfter);
+      if (swap.when == hunt::Swap::BeforeTheWrite) putOtherBoard();
       ++driven;
       Press(dlg, reset ? COffsetDlg::IDC_RESET : COffsetDlg::IDC_SET);
       // The write ends with the buttons back, or with a box; a refused one at once.
@@ -131,9 +145,19 @@ TEST_F(OffsetHunt, EntriesBoardsAndCutLines) {
     label << "offset round " << round << " seed " << seed << " [" << (resistive ? "resistive" : "type K") << " at "
           << degrees << (reset ? " RESET" : " SET") << " entry=\"" << entry << "\"" << (early ? " early" : "")
           << " cut=" << cutAfter << (retry ? " Retry" : " Cancel") << " max=" << before[1] << " min=" << before[0]
-          << " offset=" << before[EE_DISPLAY_OFFSET / 2] << "]: ";
+          << " offset=" << before[EE_DISPLAY_OFFSET / 2]
+          << (swapped ? swap.when == hunt::Swap::BeforeTheWrite ? " other board before the write"
+                                                                : " other board at Retry"
+                      : "")
+          << "]: ";
     auto find = [&](const std::string& what) { findings.push_back(label.str() + what); };
     for (const std::string& broken : device.WireLog().Entries()) find("wire: " + broken);
+    if (swapped) {
+      // The board put on the port gets nothing of the write worked out on the first.
+      for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != swap.board[i]) find("the other board's word " + std::to_string(i * 2) + " changed");
+      continue;
+    }
     for (size_t i = 0; i < after.size(); ++i)
       if (i * 2 != EE_DISPLAY_OFFSET && i * 2 != EE_THRESHOLD_MAX && i * 2 != EE_THRESHOLD_MIN && after[i] != before[i])
         find("word " + std::to_string(i * 2) + " outside the write changed");
