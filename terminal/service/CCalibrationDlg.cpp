@@ -392,9 +392,11 @@ void CCalibrationDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
+  // A write whose board was being confirmed has not gone out: Retry confirms the board again and
+  // sends it, as it sends a batch cut short again whole, with the values the user asked for. A
+  // write only asked for is dropped: the reload would replace the points it was to take.
+  const bool unsent = m_confirming;
   m_confirming = false;
-  // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
-  // a write only asked for is dropped: the reload would replace the points it was to take.
   m_writePointsPending = m_writeCorrectionPending = 0;
   m_endAfterReread = 0;
   // Captured points are the board's they were captured on; when no read can tell that board from
@@ -406,15 +408,11 @@ void CCalibrationDlg::OnLinkFailed() {
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
     m_sensorType = -1;
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       // The board may have been changed while the question was up: it is confirmed first.
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
     } else {
-      // A write that had not gone out yet (the link failed while the board was confirmed) is
-      // dropped with the rest: the reload replaces the points it was to take, so in production
-      // they are taken again.
-      if (m_mode == 1 && m_writeKind == WriteKind::Points) RetakePoints(IDC_MEMO_LOW);
       m_writeKind = WriteKind::None;
       ReadSensorType();
     }
@@ -614,12 +612,14 @@ std::vector<uint8_t> CCalibrationDlg::CheckedWords() const {
 }
 
 void CCalibrationDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   KillTimer(TIMER_POLL);
   SendBatch();
 }
 
 void CCalibrationDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   KillTimer(TIMER_POLL);
   const WriteKind kind = m_writeKind;

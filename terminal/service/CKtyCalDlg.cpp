@@ -199,16 +199,18 @@ void CKtyCalDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  m_confirming = false;
   // A write cut short goes out again whole, with the values the user asked for, once the board
-  // on the port has been confirmed as the one they were meant for. Counts captured on a board no
-  // read can tell from another: the question says what Retry writes.
+  // on the port has been confirmed as the one they were meant for; so does a write whose board
+  // was being confirmed. Counts captured on a board no read can tell from another: the question
+  // says what Retry writes.
+  const bool unsent = m_confirming;
+  m_confirming = false;
   const bool unnumbered = m_countCaptured && calib::Unnumbered(m_read);
   const AfterFailure answer =
       AskRetryAfterCut(m_batch, unnumbered ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       HoldWaitCursor();
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
@@ -290,6 +292,7 @@ void CKtyCalDlg::OnWrite() {
 }
 
 void CKtyCalDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   {
     const LinkPause pause;
@@ -300,6 +303,7 @@ void CKtyCalDlg::OnBoardConfirmed() {
 }
 
 void CKtyCalDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   m_batch.Clear();
   m_writeStep = 0;

@@ -265,16 +265,18 @@ void CSettingsDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
 void CSettingsDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
+  // A write cut short goes out again whole on Retry, with the values the user typed, once the
+  // board on the port has been confirmed as the one they were typed for; so does a write whose
+  // board was being confirmed.
+  const bool unsent = m_confirming;
   m_confirming = false;
   m_writeWaiting = false;
-  // A write cut short goes out again whole on Retry, with the values the user typed, once the
-  // board on the port has been confirmed as the one they were typed for.
   const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
     m_writeCounter = 0;
     m_gauge.SetValue(0);
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
       return;
@@ -351,6 +353,7 @@ void CSettingsDlg::ConfirmThenWrite() {
 }
 
 void CSettingsDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   {
     const LinkPause pause;
@@ -361,6 +364,7 @@ void CSettingsDlg::OnBoardConfirmed() {
 }
 
 void CSettingsDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   m_batch.Clear();
   m_writeCounter = 0;

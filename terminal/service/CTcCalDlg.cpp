@@ -285,26 +285,22 @@ void CTcCalDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  m_confirming = false;
   // A write cut short goes out again whole on Retry, with the counts and the gain it was given,
-  // once the board on the port has been confirmed as the one they were meant for. Counts
-  // captured on a board no read can tell from another: the question says what Retry writes.
+  // once the board on the port has been confirmed as the one they were meant for; so does a write
+  // whose board was being confirmed. Counts captured on a board no read can tell from another:
+  // the question says what Retry writes.
+  const bool unsent = m_confirming;
+  m_confirming = false;
   const bool unnumbered = m_countCaptured && calib::Unnumbered(m_read);
   const AfterFailure answer =
       AskRetryAfterCut(m_batch, unnumbered ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       HoldWaitCursor();
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
       return;
-    }
-    // A guided write that had not gone out yet (the link failed while the board was confirmed)
-    // starts again at the next gain reply.
-    if (m_writeRunning == 1) {
-      m_writeRunning = 0;
-      m_writePending = 1;
     }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
@@ -467,6 +463,7 @@ bool CTcCalDlg::Write() {
 }
 
 void CTcCalDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   KillTimer(TIMER_POLL);
   bool queued = false;
@@ -479,6 +476,7 @@ void CTcCalDlg::OnBoardConfirmed() {
 }
 
 void CTcCalDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
   m_confirming = false;
   KillTimer(TIMER_POLL);
   m_batch.Clear();

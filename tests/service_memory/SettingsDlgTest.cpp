@@ -242,6 +242,29 @@ TEST_F(SettingsDlgTest, AnotherBoardGetsNoneOfTheSettingsTypedUntilWrittenAgain)
   }
 }
 
+// The board falls silent as the write is asked for, before any word went out: Retry confirms the
+// board again and writes all seven words, and the box never speaks of a cut write.
+TEST_F(SettingsDlgTest, WriteAskedForAsTheLinkFailsGoesOutWholeOnRetry) {
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    Silence(false);
+    return plat::IDRETRY;
+  });
+  WhenModal<D> steps([&](D* d) {
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    TypeTheWrite(d);
+    Silence(true);
+    Click(d, D::IDC_WRITE);
+    EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    AwaitTheWriteAndLeave(d);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 1);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
+  ExpectOneFailureAndTheWriteOnTheBoard();
+}
+
 TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {
   g_extendedMode = 1;
   CMainFrame frame;

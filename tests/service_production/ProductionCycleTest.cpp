@@ -604,7 +604,9 @@ TEST_F(ProductionCycleTest, RefusedNewLotWritesNothingIntoTheBoard) {
   ShortenLinkTimeouts();
   m_boxes.clear();
   sim::SimFaults faults;
-  faults.disconnectAfter = 4;  // the board's kind and three words
+  // The board's kind with its identity (3 words), the identity again before the presets, and
+  // three preset words.
+  faults.disconnectAfter = 1 + 3 + 3 + 3;
   Port().SetFaults(faults);
   ModalScript script;
   StartNewLot(script, "78");
