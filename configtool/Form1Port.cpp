@@ -38,6 +38,7 @@ bool Form1::Form_Load() {
   }
   ZylsIni::Items items;
   bool portNamed = false;  // the file names a port: only that one may be opened
+  bool notText = false;
   if (!ZylsIni::ReadItems(items)) {
     const int answer = plat::MessageBox(
         this,
@@ -45,6 +46,11 @@ bool Form1::Form_Load() {
         QStringLiteral("Kelvast"), plat::MB_YESNO | plat::MB_ICONSTOP);
     if (answer != plat::IDYES) return false;
     // The new file names Italian: its texts go on the form before the port list is used.
+    Module1::LINGUA_ITA(*this);
+  } else if (!ZylsIni::IsText(items)) {
+    // Not plain text: it names neither language nor port. Italian, no port, and the user is told
+    // which file and what to do (never shown its bytes).
+    notText = true;
     Module1::LINGUA_ITA(*this);
   } else {
     Module1::NUMERO_PORTA = ZylsIni::PortNumber(items[2]);
@@ -67,16 +73,17 @@ bool Form1::Form_Load() {
   // hands over any port it found a device on); one that cannot exist opens nothing at all.
   const int wanted = static_cast<int>(Module1::NUMERO_PORTA);
   bool portRefused = false;
-  if (wanted >= 1) {
+  if (wanted >= 1 && !notText) {
     SelectPort(EntryOfPort(wanted));
-  } else if (portNamed) {
+  } else if (portNamed || notText) {
     portRefused = true;
     Com_LETT->setEnabled(false);
     Module1::ERRORE_PORTA = 1;
     const QString text =
-        Module1::MSG_COM_NON_VALIDA + QStringLiteral("\r\n") +
-        Module1::MSG_PORTA_INI.arg(QString::fromStdString(ZylsIni::PortName(items[2]))) +
-        QStringLiteral("\r\n") + Module1::MSG_SCEGLI_COM;
+        notText ? Module1::MSG_COM_NON_VALIDA + QStringLiteral("\r\n") + Module1::MSG_INI_NON_TESTO
+                : Module1::MSG_COM_NON_VALIDA + QStringLiteral("\r\n") +
+                      Module1::MSG_PORTA_INI.arg(QString::fromStdString(ZylsIni::PortName(items[2]))) +
+                      QStringLiteral("\r\n") + Module1::MSG_SCEGLI_COM;
     plat::MessageBox(this, text,
                      Module1::MSG_ERRORE + QStringLiteral(" ") +
                          QString::number(plat::CommControl::kInvalidPort),

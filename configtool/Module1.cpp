@@ -38,6 +38,7 @@ struct LanguageTexts {
   const char* rewrite;
   const char* otherDevice;
   const char* iniPort;
+  const char* iniNotText;
   const char* changedInWrite;
 };
 
@@ -61,6 +62,9 @@ const LanguageTexts kItalian = {
     "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
     "valore e' stato scritto su di esso.",
     "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta.",
+    "ZylS.ini non e' un file di testo semplice (e' danneggiato o salvato in un altro formato): non "
+    "indica alcuna porta, quindi nessuna porta e' stata aperta. Scegliere la porta nell'elenco: il "
+    "file verra' riscritto.",
     "Durante la scrittura e' stato collegato un altro dispositivo: tipo di sensore, tipo di "
     "uscita, lotto o numero di serie sono cambiati. La scrittura non e' completa: una parte delle "
     "impostazioni puo' essere andata al dispositivo letto prima. I valori mostrati sono quelli del "
@@ -84,6 +88,8 @@ const LanguageTexts kEnglish = {
     "The connected device is not the one that was read: its sensor type, output type, batch or "
     "serial number differ. Read this device's parameters (READ). Nothing was written to it.",
     "ZylS.ini names the port %1, which does not exist. No port was opened.",
+    "ZylS.ini is not plain text (it is damaged or was saved in another format): it names no port, "
+    "so no port was opened. Choose the port in the list: the file is then written anew.",
     "Another device was connected during the write: the sensor type, output type, batch or "
     "serial number changed. The write is not complete: part of the settings may have gone to "
     "the device read before. The values shown are those of the device connected now: check "
@@ -109,6 +115,9 @@ const LanguageTexts kGerman = {
     "oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts "
     "in dieses Gerät geschrieben.",
     "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet.",
+    "ZylS.ini ist keine einfache Textdatei (sie ist beschädigt oder in einem anderen Format "
+    "gespeichert): Sie nennt keinen Anschluss, daher wurde kein Anschluss geöffnet. Wählen Sie den "
+    "Anschluss in der Liste: Die Datei wird dann neu geschrieben.",
     "Während des Schreibens wurde ein anderes Gerät angeschlossen: Sensortyp, Ausgangsart, "
     "Produktionsnummer oder Seriennummer haben sich geändert. Das Schreiben ist nicht "
     "vollständig: ein Teil der Einstellungen kann an das zuvor gelesene Gerät gegangen sein. Die "
@@ -147,6 +156,7 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_RISCRIVI = QString::fromUtf8(t.rewrite);
   Module1::MSG_ALTRO_DISPOSITIVO = QString::fromUtf8(t.otherDevice);
   Module1::MSG_PORTA_INI = QString::fromUtf8(t.iniPort);
+  Module1::MSG_INI_NON_TESTO = QString::fromUtf8(t.iniNotText);
   Module1::MSG_CAMBIATO_IN_SCRITTURA = QString::fromUtf8(t.changedInWrite);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
@@ -168,7 +178,8 @@ void Module1::Reset() {
   MSG_ERRORE.clear();
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
                      &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
-                     &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_CAMBIATO_IN_SCRITTURA})
+                     &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_INI_NON_TESTO,
+                     &MSG_CAMBIATO_IN_SCRITTURA})
     t->clear();
 }
 

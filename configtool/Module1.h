@@ -31,6 +31,7 @@ class Module1 {
   static inline QString MSG_ALTRO_DISPOSITIVO; // the connected device is not the one read
   static inline QString MSG_CAMBIATO_IN_SCRITTURA;  // another device came in during a write
   static inline QString MSG_PORTA_INI;         // %1: a port ZylS.ini names that cannot exist
+  static inline QString MSG_INI_NON_TESTO;     // ZylS.ini is no plain text: no port, what to do
   // Set by the confirmation form.
   static inline int16_t RISPOSTA_CONFERMA = 0;
   static inline int16_t CONFERMA_CONTINUA = 0;

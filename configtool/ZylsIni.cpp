@@ -1,5 +1,6 @@
 #include "ZylsIni.h"
 
+#include <QString>
 #include <cerrno>
 #include <vector>
 
@@ -26,6 +27,19 @@ bool ZylsIni::ReadItems(Items& items) {
   if (!in.Open(Path())) return false;
   for (auto& item : items)
     if (!in.ReadItem(item)) break;
+  return true;
+}
+
+bool ZylsIni::IsText(const Items& items) {
+  for (const std::string& item : items) {
+    const QByteArray bytes = QByteArray::fromStdString(item);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) return false;  // not UTF-8: the reading replaced a sequence
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      if ((u < 0x20 && u != '\t') || (u >= 0x7F && u <= 0x9F)) return false;
+    }
+  }
   return true;
 }
 

@@ -20,6 +20,9 @@ class ZylsIni {
   static bool IsNoRegularFile();
   // The first three items (missing ones empty). False when the file cannot be opened.
   static bool ReadItems(Items& items);
+  // The items hold plain text: valid UTF-8 without control characters but tabs. A file saved in
+  // another format (UTF-16, a word processor's) or a damaged one fails, and names nothing.
+  static bool IsText(const Items& items);
   // The language of item 2: its 8th character "1", "2" or "3" gives 1 to 3, anything else 0.
   static int Language(const std::string& item2);
   // The port of item 3: the number from its 14th character on (after "porta_com=COM"): blanks

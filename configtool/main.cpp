@@ -5,6 +5,7 @@
 #include "Form1.h"
 #include "ui/NumericLocale.h"
 #include "ui/QtTranslations.h"
+#include "ui/SessionEnd.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,7 +14,16 @@ int main(int argc, char** argv) {
   // language is read); the language routines change it.
   plat::QtTranslations::Use(QStringLiteral("it"));
   Form1 form;
-  if (!form.Form_Load()) return 0;
-  form.show();
-  return app.exec();
+  // A display that goes away ends the program as closing its window does: the ports close.
+  plat::SessionEnd::Arm([&form] {
+    form.MSComm1.SetPortOpen(false);
+    form.MSComm2.SetPortOpen(false);
+  });
+  int result = 0;
+  if (form.Form_Load()) {
+    form.show();
+    result = app.exec();
+  }
+  plat::SessionEnd::Disarm();
+  return result;
 }

@@ -34,6 +34,11 @@ bool CKelvastApp::InitInstance() {
   return false;
 }
 
+void CKelvastApp::EndSession() {
+  if (m_dialog) m_dialog->EndSession();
+  ExitInstance();
+}
+
 int CKelvastApp::ExitInstance() {
   // Stops the listener before anything it could call goes away.
   m_instance.reset();

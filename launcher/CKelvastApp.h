@@ -24,6 +24,8 @@ class CKelvastApp {
   // the front. Returns false in both cases: the process ends afterwards.
   bool InitInstance();
   int ExitInstance();
+  // The display went away: what the dialog's end and ExitInstance release, without a window.
+  void EndSession();
 
   // The dialog while InitInstance runs it (tests).
   CKelvastDlg* MainDialog() const { return m_dialog; }

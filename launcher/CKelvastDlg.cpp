@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <cerrno>
 #include <cstring>
 
 #include "LaunchHandover.h"
@@ -116,20 +117,31 @@ void CKelvastDlg::OnTimer(int id) {
       m_state = LAUNCH_FOUND;
       break;
     }
-    case LAUNCH_FOUND:
+    case LAUNCH_FOUND: {
+      // The hand-over changes the program's configuration and the last port only for a program
+      // that can be started.
+      EndWaitCursor();
+      if (const int error = CheckProgram(GetExeFolder() + KindProgram[m_kind]); error != 0) {
+        NotStarted(error, true);
+        return;
+      }
       UpdateIniPort(GetExeFolder() + m_iniFile, m_section, m_key, m_portName);
       WriteLastCom(GetExeFolder() + kLastComFile, m_portName);
-      EndWaitCursor();
       m_state = LAUNCH_START;
       break;
-    case LAUNCH_START:
+    }
+    case LAUNCH_START: {
       m_state = LAUNCH_IDLE;
       m_port.Close();
       SetStatus(Text(IDS_STARTING));
       plat::SleepScaledMs(kFinalPauseMs);
-      LaunchProgram(GetExeFolder() + KindProgram[m_kind]);
+      if (const int error = LaunchProgram(GetExeFolder() + KindProgram[m_kind]); error != 0) {
+        NotStarted(error, false);
+        return;
+      }
       EndAsByOk();
       return;
+    }
     case LAUNCH_NOT_FOUND:
       m_state = LAUNCH_IDLE;
       SetStatus(Text(IDS_NOTHING_FOUND));
@@ -229,6 +241,19 @@ void CKelvastDlg::OnCloseButton() {
 }
 
 void CKelvastDlg::EndAsByOk() { plat::DialogBase::OnOK(); }
+
+void CKelvastDlg::NotStarted(int error, bool filesUntouched) {
+  m_state = LAUNCH_IDLE;
+  m_port.Close();
+  const QString name = QString::fromStdString(KindProgram[m_kind]);
+  const QString folder = QString::fromStdString(GetExeFolder());  // ends in '/'
+  const QString folderName = folder.size() > 1 ? folder.chopped(1) : folder;
+  QString text = error == ENOENT ? Text(IDS_PROGRAM_MISSING).arg(name, folderName)
+                                 : Text(IDS_PROGRAM_NOT_RUNNABLE).arg(name, folder + name);
+  if (filesUntouched) text += "\n" + Text(IDS_NO_FILE_CHANGED);
+  MessageBox(text, QStringLiteral("Kelvast"), plat::MB_OK | plat::MB_ICONSTOP);
+  EndAsByOk();
+}
 
 void CKelvastDlg::SetStatus(const QString& text) {
   if (!m_status) return;

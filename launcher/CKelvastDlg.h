@@ -42,6 +42,9 @@ class CKelvastDlg : public plat::DialogBase {
   void BringToFront();
   int FrontRequests() const { return m_frontRequests; }
   int State() const { return m_state; }
+  // The display went away while the dialog runs: the port under probe closes, as it does when the
+  // dialog ends. No window is touched.
+  void EndSession() { m_port.Close(); }
 
  protected:
   bool OnInitDialog() override;
@@ -57,6 +60,9 @@ class CKelvastDlg : public plat::DialogBase {
   void OnUseSelected();
   void OnCloseButton();
   void EndAsByOk();
+  // The program of m_kind could not be started (error as CheckProgram or LaunchProgram gives it):
+  // the box that names it, then the end. filesUntouched adds that no file was changed.
+  void NotStarted(int error, bool filesUntouched);
   void SetStatus(const QString& text);
   bool DeadlinePassed() const;
 

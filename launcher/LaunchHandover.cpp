@@ -59,7 +59,9 @@ bool UpdateIniPort(const std::string& path, const std::string& section, const st
   return plat::WriteFileAtomic(file, text);
 }
 
-bool LaunchProgram(const std::string& path) {
+int CheckProgram(const std::string& path) { return plat::CheckStartable(plat::ResolvePath(path)); }
+
+int LaunchProgram(const std::string& path) {
   const std::string program = plat::ResolvePath(path);
-  return plat::StartProcess(program, {}, plat::DirName(program)) == 0;
+  return plat::StartProcess(program, {}, plat::DirName(program));
 }

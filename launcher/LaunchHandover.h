@@ -38,7 +38,11 @@ void WriteLastCom(const std::string& path, const std::string& portName);
 bool UpdateIniPort(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& portName);
 
+// Whether the program at path can be started, nothing started: 0, or ENOENT when it is not there,
+// EACCES or ENOEXEC when what is there cannot be run (plat::CheckStartable).
+int CheckProgram(const std::string& path);
+
 // Starts the program without arguments and without waiting, with its own folder as working
-// directory (the folder whose configuration files the launcher has just rewritten). True when it
-// started; the launcher does not look at the result.
-bool LaunchProgram(const std::string& path);
+// directory (the folder whose configuration files the launcher has just rewritten). 0 when it
+// started, else the errno of the failure.
+int LaunchProgram(const std::string& path);

@@ -20,6 +20,13 @@ void RegisterLauncherResources() {
   Resources::RegisterString(IDS_LISTING_PORTS, "Ricerca COM disponibili...");
   Resources::RegisterString(IDS_CHOOSE_PORT, "Selezionare la COM oppure ricerca Automatica");
   Resources::RegisterString(IDS_STARTING, "Avvio in corso...");
+  Resources::RegisterString(IDS_PROGRAM_MISSING,
+                            "Impossibile avviare %1: il programma non si trova nella cartella %2.\n"
+                            "Copiare %1 in quella cartella, poi ripetere la ricerca.");
+  Resources::RegisterString(IDS_PROGRAM_NOT_RUNNABLE,
+                            "Impossibile avviare %1: il file %2 non \u00e8 un programma eseguibile.\n"
+                            "Reinstallare %1 in quella cartella, poi ripetere la ricerca.");
+  Resources::RegisterString(IDS_NO_FILE_CHANGED, "Nessun file \u00e8 stato modificato.");
 
   Resources::RegisterBitmap(IDB_BANNER, DrawLauncherBanner());
 

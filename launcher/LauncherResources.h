@@ -12,6 +12,9 @@ constexpr int IDS_NOTHING_FOUND = 136;
 constexpr int IDS_LISTING_PORTS = 137;
 constexpr int IDS_CHOOSE_PORT = 138;
 constexpr int IDS_STARTING = 139;
+constexpr int IDS_PROGRAM_MISSING = 140;       // %1 the program, %2 the launcher's folder
+constexpr int IDS_PROGRAM_NOT_RUNNABLE = 141;  // %1 the program, %2 its file
+constexpr int IDS_NO_FILE_CHANGED = 142;
 
 constexpr int IDC_BANNER = 1000;
 constexpr int IDC_STATUS = 1001;

@@ -29,6 +29,9 @@ class CMainFrame : public plat::FrameWindow {
   CChildView* GetView() const { return m_wndView; }
   // Each command goes to the view first, then to the frame.
   bool OnCmdMsg(int id) override;
+  // The display went away: what closing the frame does to the link (OnClose), with no window
+  // touched and no box shown.
+  void EndSession() { OnClose(); }
 
   // Commands.
   void OnTempDisplay();

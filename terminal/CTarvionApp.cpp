@@ -9,6 +9,7 @@
 #include "CAccessWords.h"
 #include "CMainFrame.h"
 #include "CStartupDlg.h"
+#include "ControlModuleNotice.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
 #include "ResourceIds.h"
@@ -20,6 +21,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtTranslations.h"
 #include "ui/Resources.h"
+#include "ui/SessionEnd.h"
 
 CTarvionApp theApp;
 
@@ -40,7 +42,12 @@ void FixedMessage(const QString& text) { plat::MessageBox(nullptr, text, QString
 }  // namespace
 
 CTarvionApp::CTarvionApp() = default;
-CTarvionApp::~CTarvionApp() = default;
+
+CTarvionApp::~CTarvionApp() {
+  // Run destroys the frame before the program ends. A frame still here now outlived the window
+  // system support (a static destructor runs after it): it is left alone, never closed.
+  static_cast<void>(m_pMainWnd.release());
+}
 
 std::string CTarvionApp::JoinCommandLine(int argc, char** argv) {
   std::string line;
@@ -86,6 +93,8 @@ bool CTarvionApp::RegisterControlFiles() {
 
 bool CTarvionApp::InitInstance() {
   RegisterTerminalResources();
+  // A dialog whose controls cannot be created says which module is missing instead of not opening.
+  plat::DialogBase::SetControlFailureHandler(TellMissingModules);
   SetUpBuild();
   LoadRegistrySettings();
 
@@ -139,10 +148,21 @@ bool CTarvionApp::InitInstance() {
 }
 
 int CTarvionApp::Run(QApplication& application) {
+  plat::SessionEnd::Arm([this] { EndSession(); });
   if (InitInstance()) application.exec();
+  plat::SessionEnd::Disarm();
   const int result = ExitInstance();
   DestroyMainWnd();
   return result;
+}
+
+void CTarvionApp::EndSession() {
+  if (m_pMainWnd) {
+    m_pMainWnd->EndSession();
+  } else {
+    g_serialLink.DisattivaComunicazione();
+  }
+  ExitInstance();
 }
 
 void CTarvionApp::DestroyMainWnd() {

@@ -27,7 +27,12 @@ class CTarvionApp {
   virtual bool InitInstance();
   virtual int ExitInstance();
   // InitInstance, the message loop while the frame is open, ExitInstance; the program's result.
+  // Every window is destroyed before it returns. Should the display go away meanwhile, the
+  // program ends through EndSession instead (see plat::SessionEnd).
   int Run(QApplication& application);
+  // The display went away: the link closes as the frame's close closes it (the start-up dialog's
+  // link when there is no frame yet) and ExitInstance keeps the settings. No window is touched.
+  void EndSession();
 
   // Qt's standard texts (the buttons of message boxes) in the language of g_languageFile: its
   // extension names the language whatever its case; a file of no known language takes

@@ -38,12 +38,27 @@ class Control {
   virtual int32_t DoVerb(int32_t /*verb*/) { return E_NOTIMPL; }
 };
 
+// Why CreateControl made no control.
+struct ControlFailure {
+  enum class Reason {
+    kNone,
+    kNotRegistered,  // no module is registered for the class (or the class id is malformed)
+    kModuleMissing,  // the registered module's file is not in the program folder
+    kModuleRefused,  // the module is there but did not load or gave no control of the class
+  };
+  Reason reason = Reason::kNone;
+  std::string clsid;
+  std::string module;  // the registered module's file name; empty when none is registered
+  std::string detail;  // the loader's account
+};
+
 // Creates the control of class clsid ("{B441...}" form) as a child of parent. The module is found
 // through the registry store and loaded only from the program's own folder. Null when the class is
-// not registered or the module refuses. Modules stay loaded for the life of the process, so a
-// control's code is there whenever the control is destroyed.
+// not registered or the module refuses; failure (when given) then says which and why. Modules stay
+// loaded for the life of the process, so a control's code is there whenever the control is
+// destroyed.
 std::unique_ptr<Control> CreateControl(const std::string& clsid, QWidget* parent,
-                                       const ControlInitRecord& init);
+                                       const ControlInitRecord& init, ControlFailure* failure = nullptr);
 // The same by ProgID ("REDMARK.RedmarkCtrl.1").
 std::unique_ptr<Control> CreateControlByProgId(const std::string& progId, QWidget* parent,
                                                const ControlInitRecord& init);

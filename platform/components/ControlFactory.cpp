@@ -1,4 +1,5 @@
 #include <cctype>
+#include <sys/stat.h>
 
 #include "components/ClassFactory.h"
 #include "components/ComponentRegistry.h"
@@ -19,25 +20,57 @@ bool IsGuidText(const std::string& text) {
   return true;
 }
 
+std::string FileNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The registered module, by its file name, from the program folder only.
-const ModuleLoader::Module* ModuleFromRegisteredPath(const std::optional<std::string>& path) {
+const ModuleLoader::Module* ModuleFromRegisteredPath(const std::optional<std::string>& path,
+                                                     std::string* error = nullptr) {
   if (!path || path->empty()) return nullptr;
-  auto slash = path->rfind('/');
-  return ModuleLoader::LoadFromProgramFolder(slash == std::string::npos ? *path : path->substr(slash + 1));
+  return ModuleLoader::LoadFromProgramFolder(FileNameOf(*path), error);
+}
+
+void Fail(ControlFailure* failure, ControlFailure::Reason reason, const std::string& clsid,
+          const std::string& module, std::string detail) {
+  if (failure == nullptr) return;
+  *failure = ControlFailure{reason, clsid, module, std::move(detail)};
 }
 
 }  // namespace
 
 std::unique_ptr<Control> CreateControl(const std::string& clsid, QWidget* parent,
-                                       const ControlInitRecord& init) {
-  if (!IsGuidText(clsid)) return nullptr;
-  const ModuleLoader::Module* module =
-      ModuleFromRegisteredPath(ComponentRegistry().ModulePathOfClass(clsid));
-  if (!module) return nullptr;
+                                       const ControlInitRecord& init, ControlFailure* failure) {
+  using Reason = ControlFailure::Reason;
+  if (!IsGuidText(clsid)) {
+    Fail(failure, Reason::kNotRegistered, clsid, {}, "not a class id");
+    return nullptr;
+  }
+  const std::optional<std::string> path = ComponentRegistry().ModulePathOfClass(clsid);
+  if (!path || path->empty()) {
+    Fail(failure, Reason::kNotRegistered, clsid, {}, "class not registered");
+    return nullptr;
+  }
+  const std::string name = FileNameOf(*path);
+  std::string error;
+  const ModuleLoader::Module* module = ModuleFromRegisteredPath(path, &error);
+  if (!module) {
+    struct stat st {};
+    const bool there = ::lstat((ModuleLoader::ProgramFolder() + "/" + name).c_str(), &st) == 0;
+    Fail(failure, there ? Reason::kModuleRefused : Reason::kModuleMissing, clsid, name, error);
+    return nullptr;
+  }
   ClassFactory* factory = nullptr;
-  if (Failed(module->getClassObject(clsid.c_str(), &factory)) || !factory) return nullptr;
+  if (Failed(module->getClassObject(clsid.c_str(), &factory)) || !factory) {
+    Fail(failure, Reason::kModuleRefused, clsid, name, "no class object");
+    return nullptr;
+  }
   std::unique_ptr<Control> control = factory->CreateInstance(parent, init);
-  if (!control) return nullptr;
+  if (!control) {
+    Fail(failure, Reason::kModuleRefused, clsid, name, "no control made");
+    return nullptr;
+  }
   for (const auto& [dispid, value] : init.properties) {
     QVariant v = value;
     control->Invoke(dispid, InvokeKind::Put, v);

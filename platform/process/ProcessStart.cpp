@@ -1,7 +1,10 @@
 #include "process/ProcessStart.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -68,6 +71,26 @@ int StartProcess(const std::string& path, const std::vector<std::string>& args, 
   if (pid) *pid = child;
   Reap(child);
   return 0;
+}
+
+int CheckStartable(const std::string& path) {
+  struct stat st {};
+  if (path.empty()) return ENOENT;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ENOENT : EACCES;
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  if (::access(path.c_str(), X_OK) != 0) return EACCES;
+  // A program starts with the executable format's mark or with a script's "#!". A file this
+  // process may run but not read is taken as it is: only the system can look into it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char head[4] = {};
+  ssize_t n;
+  while ((n = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return 0;
+  if (n >= 2 && head[0] == '#' && head[1] == '!') return 0;
+  return ENOEXEC;
 }
 
 }  // namespace plat

@@ -21,4 +21,9 @@ namespace plat {
 int StartProcess(const std::string& path, const std::vector<std::string>& args,
                  const std::string& workingDirectory, pid_t* pid = nullptr);
 
+// Whether path names a program this process may start, with nothing started: 0, or ENOENT
+// (nothing there), EACCES (no permission to run it, or a folder or another thing that is no
+// file), ENOEXEC (a file that is neither a program of this system nor a script).
+int CheckStartable(const std::string& path);
+
 }  // namespace plat

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <mutex>
 
 #include "ui/ComboWidget.h"
 #include "ui/DialogUnits.h"
@@ -29,6 +30,9 @@ namespace plat {
 namespace {
 
 constexpr const char* kIdProperty = "kelvastId";
+
+std::mutex g_failureMutex;
+DialogBase::ControlFailureHandler g_failureHandler;
 
 // Static texts show '&' as a mnemonic mark: a single one disappears, "&&" stands for '&'.
 QString staticText(const QString& text) {
@@ -69,11 +73,28 @@ DialogBase::~DialogBase() {
 
 // ---- runs -------------------------------------------------------------------------------------
 
+void DialogBase::SetControlFailureHandler(ControlFailureHandler handler) {
+  std::lock_guard lock(g_failureMutex);
+  g_failureHandler = std::move(handler);
+}
+
+void DialogBase::reportControlFailures() {
+  if (m_controlFailures.empty()) return;
+  ControlFailureHandler handler;
+  {
+    std::lock_guard lock(g_failureMutex);
+    handler = g_failureHandler;
+  }
+  if (handler) handler(*this, m_controlFailures);
+}
+
 bool DialogBase::beginRun() {
   m_endRequested = false;
   m_endCode = 0;
+  m_controlFailures.clear();
   if (m_templateId != 0 && !buildFromTemplate()) {
     clearTemplateControls();
+    reportControlFailures();
     return false;
   }
   m_handle = std::make_shared<WindowHandle>(this);
@@ -171,6 +192,8 @@ bool DialogBase::buildFromTemplate() {
     QWidget* w = createItem(item, failed);
     if (failed) {
       ok = false;
+      // Every control that cannot be created is named, not only the first.
+      if (item.kind == ItemClass::ActiveX) continue;
       break;
     }
     m_templateWidgets.emplace_back(w);
@@ -266,8 +289,13 @@ QWidget* DialogBase::createItem(const DialogItem& item, bool& failed) {
     case ItemClass::ActiveX: {
       ControlInitRecord init;
       init.bytes = item.initData;
-      std::unique_ptr<Control> control = CreateControl(item.clsid, this, init);
+      ControlFailure failure;
+      std::unique_ptr<Control> control = CreateControl(item.clsid, this, init, &failure);
       if (!control || control->Widget() == nullptr) {
+        if (failure.reason == ControlFailure::Reason::kNone) {
+          failure = ControlFailure{ControlFailure::Reason::kModuleRefused, item.clsid, {}, "no widget"};
+        }
+        m_controlFailures.push_back(std::move(failure));
         failed = true;
         return nullptr;
       }

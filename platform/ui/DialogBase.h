@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,7 +39,8 @@ class DialogBase : public QDialog {
   ~DialogBase() override;
 
   // Runs the dialog modally; returns the code given to EndDialog, or -1 when the dialog could not
-  // be made (unknown template, or a control class that is not registered).
+  // be made (unknown template, or a control that could not be created: the control failure
+  // handler is told first).
   int DoModal();
   // Shows the dialog without a modal loop (a child pane of a frame, tests). False as DoModal's -1.
   bool Create();
@@ -46,6 +48,15 @@ class DialogBase : public QDialog {
   void DestroyWindow();
   void EndDialog(int code);
   bool IsRunning() const { return m_running; }
+
+  // Told when a dialog cannot be made because controls of its template could not be created: the
+  // dialog and every failure (one per control, in template order). Process-wide; the program sets
+  // it to tell the user which module is missing. Empty: nothing is told.
+  using ControlFailureHandler =
+      std::function<void(DialogBase& dialog, const std::vector<ControlFailure>& failures)>;
+  static void SetControlFailureHandler(ControlFailureHandler handler);
+  // The controls that could not be created when the last run could not begin.
+  const std::vector<ControlFailure>& ControlFailures() const { return m_controlFailures; }
 
   // The window's address for PostMessage while it is open.
   WindowHandlePtr Handle() const { return m_handle; }
@@ -137,6 +148,8 @@ class DialogBase : public QDialog {
   bool buildFromTemplate();
   void clearTemplateControls();
   QWidget* createItem(const DialogItem& item, bool& failed);
+  // A run that could not begin for its controls: the handler learns why.
+  void reportControlFailures();
   void registerControl(int id, QWidget* widget, bool groupStart);
   void wire(int id, QWidget* widget);
   void dispatchCommand(int id, int code);
@@ -150,6 +163,7 @@ class DialogBase : public QDialog {
   std::vector<int> m_order;
   std::vector<QPointer<QWidget>> m_templateWidgets;  // made from the template, including id -1
   std::map<int, std::unique_ptr<Control>> m_controls;
+  std::vector<ControlFailure> m_controlFailures;
   std::map<int, int> m_radioGroup;
   int m_groupCounter = 0;
   std::map<int, QTimer*> m_timers;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/Resources.h"
+#include "ui/SessionEnd.h"
 
 namespace plat {
 namespace {
@@ -43,6 +44,17 @@ QMessageBox::Icon iconFor(unsigned style) {
   }
 }
 
+// The answer of a box closed without a choice: Cancel where the set has it, else No, Abort or OK.
+int ClosedAnswer(unsigned style) {
+  const std::vector<ButtonSpec> specs = buttonsFor(style);
+  for (int answer : {IDCANCEL, IDNO, IDABORT}) {
+    for (const ButtonSpec& spec : specs) {
+      if (spec.result == answer) return answer;
+    }
+  }
+  return IDOK;
+}
+
 }  // namespace
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
@@ -51,6 +63,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned style) {
+  // The display is gone: nothing can be shown, and nobody would answer.
+  if (SessionEnd::Ended()) return ClosedAnswer(style);
   MessageBoxCall call{parent, text, caption.isNull() ? Resources::AppTitle() : caption, style};
   MessageBoxHook hook;
   {

@@ -21,7 +21,9 @@ using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
 
 // Shows a modal box and returns IDOK ... IDNO. A null caption (QString()) shows the program's
 // title; an empty one ("") shows an empty title. Closing the box with Esc or its close button
-// answers IDCANCEL where the set has Cancel, IDOK for MB_OK.
+// answers IDCANCEL where the set has Cancel, IDOK for MB_OK. Once a lost display is ending the
+// program (SessionEnd), nothing is shown and the answer is that of a box closed without a choice
+// (IDCANCEL, else IDNO, IDABORT or IDOK).
 int MessageBox(QWidget* parent, const QString& text, const QString& caption = QString(),
                unsigned style = MB_OK);
 

@@ -150,6 +150,38 @@ TEST_F(StartupTest, OnlyThePortTheFileNamesIsOpened) {
   EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM20"));
 }
 
+// A ZylS.ini that is not plain text (saved as UTF-16, a program's bytes, a damaged port line) names
+// no port: the box names the file and what to do, never shows its bytes, and no port opens.
+TEST_F(StartupTest, FileThatIsNotTextIsNamedWithoutItsBytes) {
+  AttachDevice(1);
+  const std::string utf16 = std::string("\xff\xfe[\0C\0O\0N\0\r\0\n\0l\0=\0002\0\r\0\n\0", 22) +
+                            std::string("p\0o\0r\0t\0a\0_\0c\0o\0m\0=\0C\0O\0M\0001\0", 28);
+  const std::string program = std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\x10\x22", 26);
+  const std::string damaged = Ini(2, std::string("porta_com=COM\x01\x02\x9c\x80", 17));
+  const QString expected = QString::fromUtf8(
+      "Numero di porta COM non valido.\r\nZylS.ini non e' un file di testo semplice (e' danneggiato "
+      "o salvato in un altro formato): non indica alcuna porta, quindi nessuna porta e' stata aperta. "
+      "Scegliere la porta nell'elenco: il file verra' riscritto.");
+  for (const std::string& file : {utf16, program, damaged}) {
+    SCOPED_TRACE(QByteArray::fromStdString(file).toHex().toStdString());
+    WriteIni(file);
+    m_boxes.clear();
+    Answer(plat::IDOK);
+    Form1& f = LoadForm();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, expected);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("Errore 8002"));
+    EXPECT_FALSE(f.MSComm1.PortOpen());
+    EXPECT_FALSE(f.Com_LETT->isEnabled());
+    EXPECT_EQ(ReadIni(), file);
+    // Choosing a port writes the file anew.
+    f.SelectPort(0);
+    EXPECT_TRUE(f.MSComm1.PortOpen());
+    EXPECT_EQ(ReadIni(), Ini(1, "porta_com=COM1"));
+    m_form.reset();
+  }
+}
+
 TEST_F(StartupTest, MissingFileIsCreatedOnYesAndEndsTheProgramOnNo) {
   AttachDevice(1);
   Answer(plat::IDNO);

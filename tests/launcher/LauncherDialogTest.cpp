@@ -1,12 +1,21 @@
 // The launcher's dialog end to end: simulated devices on COM ports of a private port map, the
 // real probe and hand-over, stand-ins for the programs it starts.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <vector>
 
 #include "LaunchHandover.h"
 #include "LauncherFixture.h"
 #include "LauncherResources.h"
 #include "PictureChecks.h"
+#include "ui/MessageBox.h"
 #include "ui/UiTypes.h"
 
 namespace {
@@ -180,6 +189,92 @@ TEST_F(LauncherDialogTest, AutoWithoutPortsSaysNothingWasFound) {
   EXPECT_EQ(Status(dialog), "Nessun Dispositivo KELVAST trovato");
   EXPECT_EQ(Read("Lastcom.ini"), "<missing>");
   ExpectNothingStarted();
+}
+
+// The program the found device needs is not there, or what is there cannot be run: the box names
+// the program and says what to do, and neither its configuration file nor Lastcom.ini changes.
+struct UnstartableCase {
+  const char* name;
+  bool kelvastT;             // the device found: Kelvast(T) (KelvastT) or Kelvast(D) (Tarvion)
+  const char* content;       // what stands under the program's name; null: nothing
+  unsigned mode;
+  const char* saying;        // in the box
+};
+
+void PrintTo(const UnstartableCase& c, std::ostream* out) { *out << c.name; }
+
+class LauncherUnstartable : public LauncherDialogTest, public testing::WithParamInterface<UnstartableCase> {};
+
+TEST_P(LauncherUnstartable, NamesTheProgramAndChangesNoFile) {
+  const UnstartableCase& c = GetParam();
+  const std::string program = c.kelvastT ? "KelvastT" : "Tarvion";
+  std::remove(File(program).c_str());
+  if (c.content != nullptr) {
+    Write(program, c.content);
+    ::chmod(File(program).c_str(), c.mode);
+  }
+  // COM3: a hand-over would write it into either file.
+  if (c.kelvastT) AttachKelvastT(3); else AttachKelvastD(3);
+  Write("Lastcom.ini", "COM3");
+  std::vector<plat::MessageBoxCall> boxes;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    boxes.push_back(call);
+    return plat::IDOK;
+  });
+  CKelvastDlg dialog;
+  const int code = RunDialog(dialog, [](CKelvastDlg& d) { Click(d, IDC_USE_SELECTED); });
+
+  EXPECT_EQ(code, plat::IDOK);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string text = boxes[0].text.toStdString();
+  EXPECT_THAT(text, testing::HasSubstr("Impossibile avviare " + program + ":"));
+  EXPECT_THAT(text, testing::HasSubstr(c.saying));
+  EXPECT_THAT(text, testing::HasSubstr(m_folder));
+  EXPECT_THAT(text, testing::HasSubstr("Nessun file \u00e8 stato modificato."));
+  EXPECT_EQ(boxes[0].style, plat::MB_OK | plat::MB_ICONSTOP);
+  EXPECT_EQ(Read("ZYL.INI"), kZyl);
+  EXPECT_EQ(Read("ZylS.ini"), kZylS);
+  EXPECT_EQ(Read("Lastcom.ini"), "COM3");
+  EXPECT_EQ(Read("ran-" + program + ".txt"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LauncherUnstartable,
+    testing::Values(UnstartableCase{"TarvionMissing", false, nullptr, 0, "non si trova nella cartella"},
+                    UnstartableCase{"KelvastTMissing", true, nullptr, 0, "non si trova nella cartella"},
+                    UnstartableCase{"TarvionNotExecutable", false, "#!/bin/sh\n", 0644,
+                                    "non \u00e8 un programma eseguibile"},
+                    UnstartableCase{"KelvastTNoProgram", true, "MZ not a program of this system", 0755,
+                                    "non \u00e8 un programma eseguibile"}),
+    [](const testing::TestParamInfo<UnstartableCase>& info) { return std::string(info.param.name); });
+
+// The box as shown: its whole text drawn and nothing cut.
+TEST_F(LauncherDialogTest, MissingProgramBoxScreenshot) {
+  std::remove(File("Tarvion").c_str());
+  AttachKelvastD(3);
+  Write("Lastcom.ini", "COM3");
+  plat::SetMessageBoxHook({});
+  bool shown = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    answer.stop();
+    shown = true;
+    const QImage shot = box->grab().toImage();
+    QDir().mkpath(KELVAST_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString(KELVAST_SCREENSHOT_DIR) + "/launcher-program-missing.png"));
+    const QStringList undrawn = UndrawnTexts(*box, shot);
+    EXPECT_TRUE(undrawn.isEmpty()) << undrawn.join(" | ").toStdString();
+    const QStringList clipped = ClippedTexts(*box);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(" | ").toStdString();
+    EXPECT_TRUE(BlankButtons(*box, shot).isEmpty());
+    box->accept();
+  });
+  answer.start(10);
+  CKelvastDlg dialog;
+  RunDialog(dialog, [](CKelvastDlg& d) { Click(d, IDC_USE_SELECTED); });
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,4 +155,61 @@ inline QStringList ClippedTexts(const QWidget& top) {
     }
   }
   return clipped;
+}
+
+// How closely the lit figures of an LCD field in `area` of a picture are `text` drawn in `font`:
+// the two sets of lit pixels (within tolerance of `lit`) are laid over each other by the boxes
+// that hold them, and the result is the share of lit pixels of either that have a lit pixel of the
+// other within one pixel (1: the same figures; a figure one segment apart scores about 0.96). 0
+// when either has no lit pixel or the boxes differ by more than two pixels either way (another
+// number of figures, another size).
+inline double LcdTextMatch(const QImage& picture, const QRect& area, const QColor& lit, const QString& text,
+                           const QFont& font, int tolerance = 30) {
+  auto isLit = [&](const QImage& image, int x, int y) {
+    if (!image.rect().contains(x, y)) return false;
+    const QColor c = image.pixelColor(x, y);
+    return std::abs(c.red() - lit.red()) + std::abs(c.green() - lit.green()) + std::abs(c.blue() - lit.blue()) <=
+           tolerance;
+  };
+  auto litBox = [&](const QImage& image, const QRect& where) {
+    QRect box;
+    const QRect r = where.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (isLit(image, x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QRect shown = litBox(picture, area);
+  const QFontMetrics metrics(font);
+  QImage drawing(metrics.horizontalAdvance(text) + 2 * metrics.height(), 3 * metrics.height(), QImage::Format_RGB32);
+  drawing.fill(Qt::black);
+  {
+    QPainter painter(&drawing);
+    painter.setFont(font);
+    painter.setPen(lit);
+    painter.drawText(QPoint(metrics.height(), 2 * metrics.height()), text);
+  }
+  const QRect drawn = litBox(drawing, drawing.rect());
+  if (shown.isEmpty() || drawn.isEmpty()) return 0;
+  if (std::abs(shown.width() - drawn.width()) > 2 || std::abs(shown.height() - drawn.height()) > 2) return 0;
+  auto nearLit = [&](const QImage& image, const QRect& box, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (isLit(image, box.left() + x + dx, box.top() + y + dy)) return true;
+    return false;
+  };
+  int lit1 = 0, met1 = 0, lit2 = 0, met2 = 0;
+  const int w = std::max(shown.width(), drawn.width()), h = std::max(shown.height(), drawn.height());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x < shown.width() && y < shown.height() && isLit(picture, shown.left() + x, shown.top() + y)) {
+        ++lit1;
+        met1 += nearLit(drawing, drawn, x, y);
+      }
+      if (x < drawn.width() && y < drawn.height() && isLit(drawing, drawn.left() + x, drawn.top() + y)) {
+        ++lit2;
+        met2 += nearLit(picture, shown, x, y);
+      }
+    }
+  return double(met1 + met2) / (lit1 + lit2);
 }

@@ -1,0 +1,136 @@
+// The display goes away under a running program (the session ends, the X server is lost): each
+// program of the suite ends with status 1 and no signal, idle and with the terminal's live display
+// polling a simulated device, and the terminal keeps its settings as at a normal end.
+//
+// Each case runs the real program from a copy of the program folder on an X server of its own,
+// opens what a user would open from the keyboard, and then kills the server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "TerminalOnScreen.h"
+#include "XvfbServer.h"
+#include "fs/FileSystem.h"
+#include "profile/PrivateProfile.h"
+#include "simulator/SimKelvastD.h"
+#include "simulator/SimKelvastT.h"
+#include "simulator/SimPort.h"
+
+namespace {
+
+struct SessionCase {
+  const char* name;
+  const char* program;
+  const char* window;  // its main window's title
+  bool liveDisplay;    // the live display polls the Kelvast(D) when the display goes
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionEndTest : public testing::TestWithParam<SessionCase> {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Available()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(m_work.isValid());
+    m_bin = m_work.filePath("bin");
+    QProcess copy;
+    copy.start("cp", {"-a", QString(KELVAST_BIN_DIR), m_bin});
+    ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
+    // The shipped texts and settings, the Kelvast(D) on COM1 and the Kelvast(T) on COM2.
+    for (const char* file : {"Tarvion.ITA", "Tarvion.ING", "Tarvion.FRA", "Tarvion.TED", "Tarvion.SPA", "ZYL.INI"}) {
+      QFile::remove(m_bin + "/" + file);
+      ASSERT_TRUE(QFile::copy(QString(KELVAST_TERMINAL_RESOURCES) + "/" + file, m_bin + "/" + file)) << file;
+    }
+    const std::string zyl = (m_bin + "/ZYL.INI").toStdString();
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "porta_com", "COM1", zyl));
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONFIGURAZIONE", "lingua", "ITA", zyl));
+    QFile zyls(m_bin + "/ZylS.ini");
+    ASSERT_TRUE(zyls.open(QIODevice::WriteOnly));
+    zyls.write("[CONFIGURAZIONE]\r\nlingua=2\r\nporta_com=COM2\r\n");
+    zyls.close();
+    ASSERT_TRUE(QDir().mkpath(m_work.filePath("ports")));
+    auto deviceD = std::make_shared<sim::SimKelvastD>();
+    deviceD->SetTemperature(21.5);
+    for (auto [com, device] : {std::pair<int, std::shared_ptr<sim::SimDevice>>{1, deviceD},
+                               {2, std::make_shared<sim::SimKelvastT>()}}) {
+      m_devices.push_back(std::make_unique<sim::SimPort>(device));
+      ASSERT_TRUE(m_devices.back()->Start());
+      ASSERT_TRUE(m_devices.back()->LinkAt(m_work.filePath("ports/COM%1").arg(com).toStdString()));
+    }
+    QString error;
+    ASSERT_TRUE(m_server.Start(error)) << error.toStdString();
+  }
+
+  void TearDown() override {
+    if (m_program.state() != QProcess::NotRunning) {
+      m_program.kill();
+      m_program.waitForFinished(10000);
+    }
+    m_server.Kill();
+  }
+
+  void Run(const QString& program) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_server.Display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("KELVAST_PORTS", m_work.filePath("ports"));
+    env.insert("XDG_CONFIG_HOME", m_work.filePath("config"));
+    m_program.setProcessEnvironment(env);
+    m_program.setWorkingDirectory(m_bin);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.start(m_bin + "/" + program, {});
+    ASSERT_TRUE(m_program.waitForStarted(10000));
+  }
+
+  QTemporaryDir m_work;
+  QString m_bin;
+  std::vector<std::unique_ptr<sim::SimPort>> m_devices;
+  XvfbServer m_server;
+  QProcess m_program;
+};
+
+TEST_P(SessionEndTest, ProgramEndsWithoutASignalWhenItsDisplayGoes) {
+  const SessionCase& c = GetParam();
+  Run(c.program);
+  const bool terminal = QString(c.program).startsWith("Tarvion");
+  TerminalOnScreen screen(m_server);
+  const uint32_t window =
+      terminal ? screen.WaitForFrame(60000) : m_server.WaitForWindow(c.window, 60000);
+  ASSERT_NE(window, 0u) << c.window << " did not show";
+  if (c.liveDisplay) {
+    const QString caption = QString::fromStdString(
+        plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
+    const uint32_t display = screen.OpenLiveDisplay(window, caption, 60000);
+    ASSERT_NE(display, 0u) << "the live display did not open";
+    double match = 0;
+    EXPECT_TRUE(screen.WaitForReading(display, "21.5", 60000, nullptr, &match)) << "reading match " << match;
+  }
+
+  m_server.Kill();
+  ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end with its display";
+  EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of a signal";
+  // The toolkit's status for a lost display.
+  EXPECT_EQ(m_program.exitCode(), 1);
+  if (QString(c.program) == "Tarvion") {
+    // The settings are kept as the program's normal end keeps them.
+    QFile store(m_work.filePath("config/kelvast/registry.ini"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("StartMessage"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SessionEndTest,
+    testing::Values(SessionCase{"TarvionIdle", "Tarvion", "Tarvion", false},
+                    SessionCase{"TarvionPolling", "Tarvion", "Tarvion", true},
+                    SessionCase{"TarvionEarlierIdle", "TarvionEarlier", "Tarvion", false},
+                    SessionCase{"TarvionEarlierPolling", "TarvionEarlier", "Tarvion", true},
+                    SessionCase{"KelvastTIdle", "KelvastT", "KELVAST(T)", false},
+                    SessionCase{"KelvastIdle", "Kelvast", "Kelvast", false}),
+    [](const testing::TestParamInfo<SessionCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
