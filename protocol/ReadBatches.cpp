@@ -52,6 +52,11 @@ constexpr LinkRequest kThermocoupleOpening[] = {kZero, Word(EE_CAL_04), Word(EE_
                                                 Word(EE_CAL_14), Word(EE_CAL_16)};
 constexpr LinkRequest kThermocouplePoll[] = {kCh1, kCh2, Word(EE_SENSOR_TYPE), Word(EE_TC_GAIN)};
 
+constexpr LinkRequest kIdentity[] = {Word(EE_SENSOR_TYPE), Word(EE_LOT), Word(EE_SERIAL)};
+constexpr LinkRequest kLotAndSerial[] = {Word(EE_LOT), Word(EE_SERIAL)};
+constexpr LinkRequest kSettingsBoard[] = {Word(EE_SENSOR_TYPE), Word(EE_LOT),    Word(EE_SERIAL), Word(EE_CAL_10),
+                                          Word(EE_CAL_12),      Word(EE_CAL_20), Word(EE_CAL_22)};
+
 }  // namespace
 
 std::span<const LinkRequest> ReadBatches::DisplayWords(int family) {
@@ -89,3 +94,6 @@ std::span<const LinkRequest> ReadBatches::KtyOpening() { return kKtyOpening; }
 std::span<const LinkRequest> ReadBatches::KtyPoll() { return kKtyPoll; }
 std::span<const LinkRequest> ReadBatches::ThermocoupleOpening() { return kThermocoupleOpening; }
 std::span<const LinkRequest> ReadBatches::ThermocouplePoll() { return kThermocouplePoll; }
+std::span<const LinkRequest> ReadBatches::Identity() { return kIdentity; }
+std::span<const LinkRequest> ReadBatches::LotAndSerial() { return kLotAndSerial; }
+std::span<const LinkRequest> ReadBatches::SettingsBoard() { return kSettingsBoard; }

@@ -50,4 +50,12 @@ class ReadBatches {
   // and its polling batch (channels, word 58, the gain word 6 last).
   static std::span<const LinkRequest> ThermocoupleOpening();
   static std::span<const LinkRequest> ThermocouplePoll();
+
+  // What tells one board from another whatever a dialog writes: the sensor type, the lot and the
+  // serial number; and the lot and serial number alone, for a dialog that reads word 58 first.
+  static std::span<const LinkRequest> Identity();
+  static std::span<const LinkRequest> LotAndSerial();
+  // The settings dialog's reading of the board it writes to: the identity, then the counts of
+  // both families' main lines (words 10 and 12, 20 and 22), which differ from board to board.
+  static std::span<const LinkRequest> SettingsBoard();
 };

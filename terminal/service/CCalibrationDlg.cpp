@@ -8,6 +8,8 @@
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "OtherBoardNotice.h"
+#include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "components/ComResult.h"
 #include "profile/PrivateProfile.h"
@@ -97,6 +99,10 @@ bool CCalibrationDlg::OnInitDialog() {
   m_batch.Clear();
   m_pointsWritten = false;
   m_internalValid = false;
+  m_read.Clear();
+  m_check.Clear();
+  m_pointCaptured = false;
+  m_confirming = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_lamp.SetValue(kLampRest);
 
@@ -167,7 +173,12 @@ void CCalibrationDlg::ReadSensorType() {
 }
 
 void CCalibrationDlg::SendCalibrationBatch() {
-  SendRequests(ReadBatches::CalibrationWords(m_sensorType));
+  // One batch: the lot and serial number, then the calibration words (their last reply starts
+  // the polling).
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  const std::span<const LinkRequest> words = ReadBatches::CalibrationWords(m_sensorType);
+  reads.insert(reads.end(), words.begin(), words.end());
+  SendRequests(reads);
 }
 
 void CCalibrationDlg::SendPollBatch() {
@@ -178,6 +189,8 @@ void CCalibrationDlg::SendPollBatch() {
 void CCalibrationDlg::OnTimer(int id) {
   if (id != TIMER_POLL) return;
   KillTimer(TIMER_POLL);
+  // While the board is confirmed before a write, nothing else goes on the wire.
+  if (m_confirming) return;
   SendPollBatch();
 }
 
@@ -191,10 +204,12 @@ void CCalibrationDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     case CMD_EE_READ: {
       const uint8_t word = WordOfReply(frame);
       m_board.TakeReply(frame);
-      if (word == EE_SENSOR_TYPE)
+      if (word == EE_SENSOR_TYPE) {
         OnSensorTypeReply(m_board.Family());
-      else
+      } else {
+        m_read.Record(word, frame.Raw());
         OnWordReply(word);
+      }
       break;
     }
     case CMD_EE_WRITE:
@@ -239,6 +254,11 @@ void CCalibrationDlg::OnSensorTypeReply(int family) {
       EndWith(-1000);
       return;
   }
+  // A new reading of the board: what a write confirms from here on, and points captured before it
+  // belong to the board read before.
+  m_read.Clear();
+  m_read.Record(EE_SENSOR_TYPE, m_board.Raw(EE_SENSOR_TYPE));
+  m_pointCaptured = false;
   SendCalibrationBatch();
   m_exchanging = true;
   UpdateData(false);
@@ -372,16 +392,26 @@ void CCalibrationDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  // A batch cut short is kept and sent again whole on Retry, with the values the user asked for;
-  // a write only asked for is dropped: the reload would replace the points it was to take.
+  // A write whose board was being confirmed has not gone out: Retry confirms the board again and
+  // sends it, as it sends a batch cut short again whole, with the values the user asked for. A
+  // write only asked for is dropped: the reload would replace the points it was to take.
+  const bool unsent = m_confirming;
+  m_confirming = false;
   m_writePointsPending = m_writeCorrectionPending = 0;
   m_endAfterReread = 0;
-  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  // Captured points are the board's they were captured on; when no read can tell that board from
+  // another, the question says what Retry writes.
+  const bool unnumberedPoints =
+      m_writeKind == WriteKind::Points && m_pointCaptured && calib::Unnumbered(m_read);
+  const AfterFailure answer = AskRetryAfterCut(
+      m_batch, unnumberedPoints ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
     m_sensorType = -1;
-    if (m_batch.Cut()) {
-      SendBatch();
+    if (m_batch.Cut() || unsent) {
+      // The board may have been changed while the question was up: it is confirmed first.
+      m_confirming = true;
+      ConfirmBoard(m_check, &m_batch);
     } else {
       m_writeKind = WriteKind::None;
       ReadSensorType();
@@ -461,6 +491,7 @@ void CCalibrationDlg::OnMemoLow() {
     GotoDlgCtrl(IDC_MEMO_HIGH);
   }
   m_capturedLow = m_currentCount;
+  m_pointCaptured = true;
   SetCountLabel(IDC_LOW_COUNT, m_capturedLow);
 }
 
@@ -475,6 +506,7 @@ void CCalibrationDlg::OnMemoHigh() {
     GotoDlgCtrl(IDC_CALIBRATE);
   }
   m_capturedHigh = m_currentCount;
+  m_pointCaptured = true;
   SetCountLabel(IDC_HIGH_COUNT, m_capturedHigh);
 }
 
@@ -562,9 +594,55 @@ void CCalibrationDlg::SendBatch() {
   if (m_batch.Send(Handle())) g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
 }
 
+void CCalibrationDlg::ConfirmThenSend() {
+  calib::PrepareCheck(m_check, m_cycleBoard, m_read, CheckedWords());
+  m_confirming = true;
+  ConfirmBoard(m_check, &m_batch);
+}
+
+std::vector<uint8_t> CCalibrationDlg::CheckedWords() const {
+  const bool resistive = m_sensorType == FAMILY_RESISTIVE;
+  // The points: the counts and quantities a write not captured anew carries over as read. The
+  // correction: the line of the internal temperature it corrects, and the words it moves.
+  if (m_writeKind == WriteKind::Points)
+    return resistive ? calib::IdentityAnd({EE_CAL_10, EE_CAL_12, EE_CAL_18, EE_CAL_20})
+                     : calib::IdentityAnd({EE_CAL_20, EE_CAL_22, EE_CAL_24, EE_CAL_26, EE_CAL_28, EE_CAL_30});
+  return resistive ? calib::IdentityAnd({EE_CAL_14, EE_CAL_16, EE_CAL_22, EE_CAL_24})
+                   : calib::IdentityAnd({EE_CAL_04, EE_CAL_10, EE_CAL_18});
+}
+
+void CCalibrationDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  KillTimer(TIMER_POLL);
+  SendBatch();
+}
+
+void CCalibrationDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  KillTimer(TIMER_POLL);
+  const WriteKind kind = m_writeKind;
+  m_writeKind = WriteKind::None;
+  m_batch.Clear();
+  if (m_mode == 1) {
+    // A production step goes on with no board but the one its cycle started on.
+    production::TellOtherBoardInCycle(this, "s33");
+    m_result = -1;
+    EndWith(-1);
+    return;
+  }
+  TellOtherBoard(*this, LanguageText("CONTROLLO_SCRITTURA", kind == WriteKind::Points ? "s50" : "s51", "", kTextSize));
+  if (!IsRunning()) return;
+  // The board on the port is read as after a Retry: its own points and values are shown.
+  m_sensorType = -1;
+  ReadSensorType();
+}
+
 void CCalibrationDlg::OnBatchWritten() {
   const WriteKind kind = m_writeKind;
   m_writeKind = WriteKind::None;
+  if (m_cycleBoard != nullptr) m_cycleBoard->RecordWrites(m_batch);
   if (kind == WriteKind::Points) {
     m_pointsWritten = true;
     if (m_mode == 1) {
@@ -605,13 +683,12 @@ void CCalibrationDlg::WritePoints() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : points.words) batch.AddCoded(w.word, w.coded);
-  g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   if (m_mode == 1) calib::SetFormsEnabled(*this, IDC_CALIBRATE, false);
   m_batch = batch;
   m_writeKind = WriteKind::Points;
-  SendBatch();
   EndWaitCursor();
+  ConfirmThenSend();
 }
 
 void CCalibrationDlg::WriteCorrection() {
@@ -638,12 +715,11 @@ void CCalibrationDlg::WriteCorrection() {
   }
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : correction.words) batch.AddCoded(w.word, w.coded);
-  g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;
   m_writeKind = WriteKind::Correction;
-  SendBatch();
   EndWaitCursor();
+  ConfirmThenSend();
 }
 
 // ---- leaving --------------------------------------------------------------------------------------

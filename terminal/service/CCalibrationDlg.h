@@ -3,12 +3,15 @@
 // channel 1 against the Pt100 resistance, on a thermocouple board channel 2 (optionally less the
 // zero reading) against the thermocouple voltage. With an access word (or in production) it also
 // corrects the internal temperature channel against a reference the user enters. Writes run at the
-// next channel-1 reply, then the sensor type is read again, which reloads the dialog.
+// next channel-1 reply, then the sensor type is read again, which reloads the dialog. Before a
+// write, and before its resend after Retry, the words the write carries over or works with are
+// read again: another board on the port gets nothing, and the dialog reads it.
 // Results: 0 production step done, -1 link failure given up or invalid production step, -2
 // cancelled, -1000 unrecognised sensor type.
 #include <QStringList>
 #include <cstdint>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
@@ -58,6 +61,9 @@ class CCalibrationDlg : public CLinkDialog {
   int32_t m_step = -1;
   // 0: the degrees row is edited; 1: the ohm or microvolt row.
   int32_t m_rtdTc = 0;
+  // In a production cycle, what the cycle knows of the board it started on; each write of the
+  // step is confirmed against it and adds to it.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -100,6 +106,12 @@ class CCalibrationDlg : public CLinkDialog {
   // Sends m_batch whole, then reads the sensor type, which reloads the dialog.
   void SendBatch();
   void OnBatchWritten();
+  // Reads the words m_batch carries over or works with again before it goes out.
+  void ConfirmThenSend();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
+  // The words the write of m_writeKind depends on, identity included.
+  std::vector<uint8_t> CheckedWords() const;
   void RefuseWrite(const char* key, const QStringList& args = {});
   // Says which point, or which pair of points, the board cannot take, and what it could.
   void RefusePoints(BoardCalibration::Refusal why, long lowCount, long highCount);
@@ -137,4 +149,10 @@ class CCalibrationDlg : public CLinkDialog {
   // The points of this run reached the board whole (a production step needs them first).
   bool m_pointsWritten = false;
   bool m_exchanging = false;
+  // What the last reading of the board gave (identity and calibration words), the confirmation of
+  // the write on its way, and whether a point was captured since that reading.
+  BoardCheck m_read;
+  BoardCheck m_check;
+  bool m_pointCaptured = false;
+  bool m_confirming = false;
 };

@@ -5,7 +5,9 @@
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
+#include "CalibrationSupport.h"
 #include "LotStateFile.h"
+#include "OtherBoardNotice.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
@@ -13,10 +15,12 @@
 #include "fs/FileSystem.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ReadBatches.h"
 #include "ui/MessageBox.h"
 
 namespace {
 constexpr const char* kSection = "INIT_CICLO_TARATURA";
+const std::vector<uint8_t> kIdentity(BoardCheck::kIdentityWords.begin(), BoardCheck::kIdentityWords.end());
 }  // namespace
 
 CCycleInitDlg::CCycleInitDlg(QWidget* parent) : CLinkDialog(IDD_CYCLE_INIT, parent) {
@@ -51,7 +55,12 @@ bool CCycleInitDlg::OnInitDialog() {
   EnableWindow(IDC_INIT_CONTINUE, false);
 
   EnsureLibraryLink();
-  SendCommand(CMD_IDENTIFY);
+  // The board is read with its kind: the chain goes only into the board read here.
+  m_ownBoard.Clear();
+  std::vector<LinkRequest> requests{{CMD_IDENTIFY, 0}};
+  if (!Board().RecordedAll(kIdentity))
+    requests.insert(requests.end(), ReadBatches::Identity().begin(), ReadBatches::Identity().end());
+  SendRequests(requests);
   GotoDlgCtrl(IDC_INIT_LOT);
   return false;
 }
@@ -99,9 +108,11 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     if (kind == BOARD_KIND_RESISTIVE || kind == BOARD_KIND_THERMOCOUPLE) {
       m_boardKind = kind;
       SetDlgItemText(IDC_INIT_KIND, LanguageText(kSection, kind == BOARD_KIND_RESISTIVE ? "s5" : "s6", "", 255));
-      EnableWindow(IDC_INIT_CONTINUE, true);
     }
   }
+  if (wParam == CMD_EE_READ && m_chainStep < 0) calib::RecordFirst(Board(), frame, kIdentity);
+  if (m_chainStep < 0 && (wParam == CMD_IDENTIFY || wParam == CMD_EE_READ))
+    EnableWindow(IDC_INIT_CONTINUE, m_boardKind > 0 && Board().RecordedAll(kIdentity));
   if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
 
   uint8_t next = 0;
@@ -111,6 +122,7 @@ void CCycleInitDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   } else if (isLast) {
     // The lot state was saved before the first word went out.
     m_chainStep = -1;
+    Board().RecordWrites(m_chainWords);
     End(production::kDone);
   }
 }
@@ -161,9 +173,20 @@ void CCycleInitDlg::OnContinue() {
   }
   // One chain at a time: the button comes back only if the chain does not finish.
   EnableWindow(IDC_INIT_CONTINUE, false);
+  // The board first: the lot starts only for the board read here, and its chain goes only into it.
+  m_chainWords = m_chain.Writes();
+  ConfirmBoard(Board(), &m_chainWords);
+}
+
+void CCycleInitDlg::OnBoardConfirmed() {
   // The lot state first: a lot that cannot be saved writes nothing into the board.
   if (!StartLot()) return;
   WriteWord(m_chain.FirstWord());
+}
+
+void CCycleInitDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  production::TellOtherBoardInCycle(this, "s58");
+  End(production::kFailed);
 }
 
 void CCycleInitDlg::WriteWord(uint8_t word) {

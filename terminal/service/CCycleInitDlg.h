@@ -7,10 +7,14 @@
 // Ends with 0 when the lot state was saved and the seven words acknowledged; -1 after a failed
 // save (nothing written into the board), a link failure or closing the window; -2 after "Uscita"
 // or Esc. A chain that does not end leaves the lot started: the box says so and how to go on.
+// The board's identity is read with its kind, and confirmed before the chain: another board gets
+// nothing (-1).
 #include <QFont>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CPresetChain.h"
+#include "CWriteBatch.h"
 #include "fs/FileSystem.h"
 
 class CCycleInitDlg : public CLinkDialog {
@@ -21,6 +25,9 @@ class CCycleInitDlg : public CLinkDialog {
   ~CCycleInitDlg() override;
 
   int BoardKind() const { return m_boardKind; }
+  // The production cycle's record of its board: the identity read here starts it, and the chain
+  // adds to it. Without one the dialog keeps its own.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -38,6 +45,9 @@ class CCycleInitDlg : public CLinkDialog {
   bool StartLot();
   void ShowPresetsCut(const QString& before = QString());
   void WriteWord(uint8_t word);
+  BoardCheck& Board() { return m_cycleBoard != nullptr ? *m_cycleBoard : m_ownBoard; }
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   QFont m_font;
   int m_boardKind = -1;
@@ -50,5 +60,7 @@ class CCycleInitDlg : public CLinkDialog {
   int m_lot = -1;
   int m_emergencyAction = -1;
   CPresetChain m_chain;
+  CWriteBatch m_chainWords;  // the chain's words, for the confirmation and the board's record
+  BoardCheck m_ownBoard;
   plat::WriteFault m_saveFault = plat::WriteFault::None;
 };

@@ -7,6 +7,7 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "LibraryLink.h"
+#include "OtherBoardNotice.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "text/FormatChecked.h"
@@ -82,6 +83,8 @@ bool CEepromDisplayDlg::OnInitDialog() {
   m_runningSum = 0;
   m_storedChecksum = 0;
   m_dumpText.clear();
+  m_dumped.Clear();
+  m_checksumToWrite = -1;
 
   SetWindowText(LanguageText(kSection, "s0", "", kTextSize));
   struct Caption {
@@ -152,6 +155,7 @@ void CEepromDisplayDlg::StartDump() {
   m_address = 0;
   m_runningSum = 0;
   m_dumpText.clear();
+  m_dumped.Clear();
   SetEditing(false);
   SendRead(0);
 }
@@ -199,8 +203,28 @@ void CEepromDisplayDlg::WriteChecksum() {
   if (text.isEmpty()) return;
   int checksum = 0;
   if (!ParseHex(text, checksum) || checksum > EE_WORD_MASK) return;
+  // The sum holds for the board dumped: the words it sums are read again first.
+  m_checksumToWrite = checksum;
+  SetEditing(false);
+  ConfirmBoard(m_dumped);
+}
+
+void CEepromDisplayDlg::OnBoardConfirmed() {
+  const int checksum = m_checksumToWrite;
+  m_checksumToWrite = -1;
+  if (checksum < 0) return;
   m_dumpAfterChecksum = 1;
   SendWrite(EE_CHECKSUM_ALL, checksum);
+}
+
+void CEepromDisplayDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  const int checksum = m_checksumToWrite;
+  m_checksumToWrite = -1;
+  TellOtherBoard(*this, LanguageText("CONTROLLO_SCRITTURA", "s55", "", kMessageSize)
+                            .arg(Hex4(static_cast<unsigned>(checksum))));
+  if (!IsRunning()) return;
+  // The board on the port is dumped: its own words and checksum are shown.
+  StartDump();
 }
 
 void CEepromDisplayDlg::OnCommand(int id, int code) {
@@ -259,6 +283,7 @@ void CEepromDisplayDlg::OnDumpReply(const ReplyFrame& frame, uint16_t value) {
     m_storedChecksum = value;
   } else {
     m_runningSum = static_cast<uint16_t>(m_runningSum + value);
+    m_dumped.Record(static_cast<uint8_t>(m_address), value);
   }
   if (m_address < EE_LAST_WORD) {
     m_address += 2;

@@ -3,10 +3,16 @@
 // checks the sum of the others against word 34, reads one word, writes one word (then reads it
 // back and dumps again) and writes the checksum of the last dump into word 34. Addresses and
 // values are typed in hexadecimal. Results: -2 Esci or Esc, -1 a link failure or the close box.
+//
+// The checksum of the last dump holds for the words dumped: before it goes into word 34 they are
+// read again, and a board that holds others (another board on the port) gets nothing and is
+// dumped. A word typed in goes out as typed: it carries nothing read, and its read-back and the
+// dump that follows show the board at hand.
 #include <QFont>
 #include <QString>
 #include <cstdint>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 
 class CEepromDisplayDlg : public CLinkDialog {
@@ -61,6 +67,8 @@ class CEepromDisplayDlg : public CLinkDialog {
   void SetLabel(int id, const QString& text);
   QString Label(int id) const;
   void SetEditing(bool enable);
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   int32_t m_result = -1;
   QFont m_editFont;
@@ -73,4 +81,8 @@ class CEepromDisplayDlg : public CLinkDialog {
   QString m_dumpText;
   uint16_t m_runningSum = 0;
   uint16_t m_storedChecksum = 0;
+  // The words of the last dump the checksum is the sum of (all but word 34), and the checksum
+  // waiting for them to be confirmed.
+  BoardCheck m_dumped;
+  int m_checksumToWrite = -1;
 };

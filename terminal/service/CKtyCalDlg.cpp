@@ -8,6 +8,7 @@
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "components/ComResult.h"
 #include "profile/PrivateProfile.h"
@@ -23,6 +24,12 @@ namespace {
 constexpr size_t kTextSize = 200;
 
 QString Text(const char* key) { return LanguageText("TARATURA", key, "", kTextSize); }
+
+// What a write carries over from the board's read: the KTY line's temperatures and counts.
+const std::vector<uint8_t>& CheckedWords() {
+  static const std::vector<uint8_t> words = calib::IdentityAnd({EE_CAL_14, EE_CAL_16, EE_CAL_22, EE_CAL_24});
+  return words;
+}
 
 }  // namespace
 
@@ -81,6 +88,7 @@ bool CKtyCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetPos(0);
   m_writeStep = 0;
   m_batch.Clear();
+  m_confirming = false;
   EnsureLibraryLink();
   SendOpeningBatch();
   return true;
@@ -109,7 +117,12 @@ void CKtyCalDlg::SetTexts() {
 }
 
 void CKtyCalDlg::SendOpeningBatch() {
-  SendRequests(ReadBatches::KtyOpening());
+  m_read.Clear();
+  m_countCaptured = false;
+  // One batch: the lot and serial number go first.
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  reads.insert(reads.end(), ReadBatches::KtyOpening().begin(), ReadBatches::KtyOpening().end());
+  SendRequests(reads);
 }
 
 void CKtyCalDlg::SendPollBatch() {
@@ -119,6 +132,8 @@ void CKtyCalDlg::SendPollBatch() {
 void CKtyCalDlg::OnTimer(int id) {
   if (id != TIMER_POLL) return;
   KillTimer(TIMER_POLL);
+  // While the board is confirmed before a write, nothing else goes on the wire.
+  if (m_confirming) return;
   SendPollBatch();
 }
 
@@ -129,9 +144,12 @@ void CKtyCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     calib::SetFormsCaption(*this, IDC_CURRENT, QString::number(frame.Raw()), false);
   } else if (command == CMD_EE_READ) {
     m_board.TakeReply(frame);
+    // The polls read word 58 again and again; the check keeps what the opening read gave.
+    calib::RecordFirst(m_read, frame, CheckedWords());
     OnWordReply(WordOfReply(frame));
   } else if (command == CMD_EE_WRITE) {
-    m_batch.Acknowledge();
+    // The board holds the whole write now: a later write is confirmed against it.
+    if (m_batch.Acknowledge()) m_read.RecordWrites(m_batch);
     ++m_writeStep;
     if (m_writeStep < kWriteWords) {
       Progress(IDC_PROGRESS).SetPos(m_writeStep);
@@ -181,16 +199,24 @@ void CKtyCalDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  // A write cut short goes out again whole, with the values the user asked for.
-  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  // A write cut short goes out again whole, with the values the user asked for, once the board
+  // on the port has been confirmed as the one they were meant for; so does a write whose board
+  // was being confirmed. Counts captured on a board no read can tell from another: the question
+  // says what Retry writes.
+  const bool unsent = m_confirming;
+  m_confirming = false;
+  const bool unnumbered = m_countCaptured && calib::Unnumbered(m_read);
+  const AfterFailure answer =
+      AskRetryAfterCut(m_batch, unnumbered ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
-    const LinkPause pause;
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       HoldWaitCursor();
-      m_batch.Send(Handle());
+      m_confirming = true;
+      ConfirmBoard(m_check, &m_batch);
+      return;
     }
-    g_deviceLink.SendCommand(CMD_EE_READ, Handle(), EE_SENSOR_TYPE, 0);
+    SendCommand(CMD_EE_READ, EE_SENSOR_TYPE);
     return;
   }
   KillTimer(TIMER_POLL);
@@ -212,10 +238,12 @@ void CKtyCalDlg::OnClick(int id) {
 }
 
 void CKtyCalDlg::OnMemoLow() {
+  m_countCaptured = true;
   calib::SetFormsCaption(*this, IDC_LOW_COUNT, calib::FormsCaption(*this, IDC_CURRENT), false);
 }
 
 void CKtyCalDlg::OnMemoHigh() {
+  m_countCaptured = true;
   calib::SetFormsCaption(*this, IDC_HIGH_COUNT, calib::FormsCaption(*this, IDC_CURRENT), false);
 }
 
@@ -230,7 +258,7 @@ void CKtyCalDlg::OnDefault() {
 }
 
 void CKtyCalDlg::OnWrite() {
-  if (m_batch.Running()) return;  // one write at a time
+  if (m_batch.Running() || m_confirming) return;  // one write at a time
   m_writeStep = 0;
   long low = 0, high = 0;
   if (!calib::ParseCount(calib::FormsCaption(*this, IDC_HIGH_COUNT), high) ||
@@ -256,8 +284,36 @@ void CKtyCalDlg::OnWrite() {
   for (const BoardCalibration::WordWrite& w : kty.words) batch.AddCoded(w.word, w.coded);
   HoldWaitCursor();
   m_batch = batch;
-  const LinkPause pause;
-  m_batch.Send(Handle());
+  // The board on the port must be the one read: its identity and the words the write carries over.
+  calib::PrepareCheck(m_check, nullptr, m_read, CheckedWords());
+  KillTimer(TIMER_POLL);
+  m_confirming = true;
+  ConfirmBoard(m_check, &m_batch);
+}
+
+void CKtyCalDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  {
+    const LinkPause pause;
+    m_batch.Send(Handle());
+  }
+  // The confirmation emptied the queue, the polling with it: it starts again beside the write.
+  SetTimer(TIMER_POLL, kPollMs);
+}
+
+void CKtyCalDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  m_batch.Clear();
+  m_writeStep = 0;
+  Progress(IDC_PROGRESS).SetPos(0);
+  ReleaseWaitCursor();
+  TellOtherBoard(*this, LanguageText("CONTROLLO_SCRITTURA", "s52", "", kTextSize));
+  if (!IsRunning()) return;
+  // The board on the port is read: its own temperatures and counts replace the earlier board's.
+  KillTimer(TIMER_POLL);
+  SendOpeningBatch();
 }
 
 // ---- leaving --------------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // points. The user captures the current channel-2 count for each point (or loads the defaults of
 // ZYL.INI) and gives its temperature; the write stores the two temperatures in tenths of a degree
 // and the two counts. The dialog polls while the board reports the resistive type and ends with
-// 1221 when it reports another one. Results: 1 left, 1221 another sensor type, 0 link failure
-// given up.
+// 1221 when it reports another one. A write, and its resend after Retry, first reads the board's
+// identity and the four words again: another board on the port gets nothing, and is read. Results:
+// 1 left, 1221 another sensor type, 0 link failure given up.
 #include <cstdint>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
@@ -68,6 +70,8 @@ class CKtyCalDlg : public CLinkDialog {
   void OnDefault();
   void OnWrite();
   void OnExit();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   CRedmark m_lamp;
   int m_writeStep = 0;
@@ -77,4 +81,11 @@ class CKtyCalDlg : public CLinkDialog {
   BoardCalibration m_board;
   double m_highTemp = 0;
   double m_lowTemp = 0;
+  // What the opening read of the board gave (identity and the four words the write carries over
+  // unless captured or typed anew), the confirmation of the write on its way, and whether a count
+  // was captured since that read.
+  BoardCheck m_read;
+  BoardCheck m_check;
+  bool m_countCaptured = false;
+  bool m_confirming = false;
 };

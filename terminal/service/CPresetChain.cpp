@@ -32,6 +32,12 @@ bool CPresetChain::Next(int word, uint8_t& next, bool& isLast) const {
   return false;
 }
 
+CWriteBatch CPresetChain::Writes() const {
+  CWriteBatch batch;
+  for (const uint8_t word : m_words) batch.AddCoded(word, CodedOf(word));
+  return batch;
+}
+
 uint16_t CPresetChain::CodedOf(uint8_t word) const { return g_valueCodec.TryEncode16(ValueOf(word)).value_or(0); }
 
 int CPresetChain::FirstOutOfRange() const {

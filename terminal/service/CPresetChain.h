@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "CWriteBatch.h"
+
 struct PresetValues {
   int lowerThreshold = -1;
   int upperThreshold = -1;
@@ -36,6 +38,9 @@ class CPresetChain {
   // What follows the acknowledgement of `word`: true with the next word, false at the end of the
   // chain (isLast) or when the word is no row of the chain (neither).
   bool Next(int word, uint8_t& next, bool& isLast) const;
+  // The seven words as one write (what the board holds once the chain is through); only
+  // meaningful once FirstOutOfRange found nothing.
+  CWriteBatch Writes() const;
 
  private:
   std::array<uint8_t, kLength> m_words{};

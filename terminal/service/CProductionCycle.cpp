@@ -51,6 +51,10 @@ void CProductionCycle::Run() {
 
   const int lot = lotState.DoModal();
   if (lot != production::kNewLot && lot != production::kSameLot) return;
+  // The board of this cycle is the one its first dialog reads.
+  m_board.Clear();
+  cycleInit.m_cycleBoard = &m_board;
+  showSettings.m_cycleBoard = &m_board;
   // Before the next board: a board an earlier cycle numbered without writing its record.
   NameMissingRecords();
   if (lot == production::kNewLot) {
@@ -101,6 +105,7 @@ void CProductionCycle::Run() {
   report.m_lotNumber = serial.lot;
   report.m_serialNumber = serial.number;
   report.m_sensorType = serial.sensorType;
+  report.m_cycleBoard = &m_board;
   const int recorded = report.DoModal();
   if (recorded != production::kDone && recorded != CReportDlg::kRecordOnly) {
     ShowStop("s28", {QString::number(serial.number)});
@@ -126,11 +131,22 @@ void CProductionCycle::NameMissingRecords() {
 }
 
 bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial& serial) {
-  if (WriteWord(EE_SERIAL, serial.number) == production::kDone) return true;
+  bool sent = false;
+  if (WriteWord(EE_SERIAL, serial.number, sent) == production::kDone) return true;
+  if (!sent) {
+    // The number never went out (another board on the port, which has been said, or no answer
+    // before the write): it goes back.
+    state.GiveBack(serial);
+    ShowStepStopped("s39");
+    return false;
+  }
   // A write whose answer did not come may have reached the board all the same: the board is
   // asked. A board that holds the number keeps it.
   const int held = ReadWord(EE_SERIAL);
-  if (held == serial.number) return true;
+  if (held == serial.number) {
+    m_board.Record(EE_SERIAL, static_cast<uint16_t>(held));  // the board's record goes under it
+    return true;
+  }
   if (held < 0) {
     // No answer: the board may hold the number. It stays taken, so that no other board gets it
     // as well (a gap in the numbering is harmless, one number on two boards is not). Once the
@@ -145,14 +161,17 @@ bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial
   return false;
 }
 
-int CProductionCycle::WriteWord(int word, int value) {
+int CProductionCycle::WriteWord(int word, int value, bool& sent) {
   CSendCommandDlg send;
   send.m_keepReply = 0;
   send.m_command = CMD_EE_WRITE;
   send.m_value = static_cast<int16_t>(value);
   send.m_wordNumber = static_cast<uint8_t>(word);
   send.m_showLinkFailure = false;
-  return send.DoModal();
+  send.m_cycleBoard = &m_board;
+  const int result = send.DoModal();
+  sent = send.Sent();
+  return result;
 }
 
 int CProductionCycle::ReadWord(int word) {
@@ -173,13 +192,27 @@ int CProductionCycle::StepFailed(const char* step, int result) {
   return result;
 }
 
+void CProductionCycle::ForgetLiveDisplayWords() {
+  BoardCheck kept;
+  for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
+    const auto w = static_cast<uint8_t>(word);
+    if (w == EE_THRESHOLD_MIN || w == EE_THRESHOLD_MAX || w == EE_TC_GAIN || w == EE_ACTION || w == EE_FLAGS ||
+        w == EE_SENSOR_TYPE)
+      continue;
+    if (const auto v = m_board.Value(w)) kept.Record(w, *v);
+  }
+  m_board = kept;
+}
+
 int CProductionCycle::RunCycleKty() {
   CSendKtyDlg kty;
+  kty.m_cycleBoard = &m_board;
   int result = kty.DoModal();
   if (result != production::kDone) return StepFailed("s30", result);
   result = RunCalibration(1);
   if (result != production::kDone) return StepFailed("s33", result);
   result = RunLiveDisplay(BOARD_KIND_RESISTIVE);
+  ForgetLiveDisplayWords();
   return result == production::kDone ? result : StepFailed("s35", result);
 }
 
@@ -189,6 +222,8 @@ int CProductionCycle::RunCycleTc() {
   send.m_command = CMD_EE_WRITE;
   send.m_value = 1;
   send.m_wordNumber = EE_FLAGS;
+  send.m_cycleBoard = &m_board;
+  send.m_stepKey = "s31";
   int result = send.DoModal();
   if (result != production::kDone) return StepFailed("s31", result);
   result = RunTcCalibration();
@@ -198,9 +233,11 @@ int CProductionCycle::RunCycleTc() {
   send.m_command = CMD_EE_WRITE;
   send.m_value = 22;
   send.m_wordNumber = EE_FLAGS;
+  send.m_stepKey = "s34";
   result = send.DoModal();
   if (result != production::kDone) return StepFailed("s34", result);
   result = RunLiveDisplay(BOARD_KIND_THERMOCOUPLE);
+  ForgetLiveDisplayWords();
   return result == production::kDone ? result : StepFailed("s35", result);
 }
 
@@ -209,6 +246,7 @@ int CProductionCycle::RunCalibration(int step) {
   CCalibrationDlg dlg;
   dlg.m_mode = 1;
   dlg.m_step = step;
+  dlg.m_cycleBoard = &m_board;
   return dlg.DoModal();
 }
 
@@ -216,6 +254,7 @@ int CProductionCycle::RunCalibration(int step) {
 int CProductionCycle::RunTcCalibration() {
   CTcCalDlg dlg;
   dlg.m_guided = 1;
+  dlg.m_cycleBoard = &m_board;
   return dlg.DoModal();
 }
 

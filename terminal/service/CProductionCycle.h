@@ -8,8 +8,13 @@
 // The calibration and live-display steps belong to their own dialogs; they are reached through
 // the virtual Run... members (tests replace them), and a build without the live display stops the
 // sequence there.
+//
+// Every step that writes into the board confirms first that it is the board the cycle started on
+// (m_board: its identity as read at the start, and every word a step wrote since); a board put on
+// the port in its place mid-cycle gets nothing, and no serial number.
 #include <QString>
 
+#include "BoardCheck.h"
 #include "LotStateFile.h"
 
 class CProductionCycle {
@@ -30,6 +35,9 @@ class CProductionCycle {
   virtual int RunTcCalibration();
   virtual int RunLiveDisplay(int boardKind);
 
+  // What the cycle knows of the board it started on.
+  BoardCheck m_board;
+
  private:
   // Names the serial numbers that ended cycles left without their record, with what to do.
   void NameMissingRecords();
@@ -38,11 +46,15 @@ class CProductionCycle {
   // may hold it, leaves it taken. The technician is told which.
   bool PutSerial(LotStateFile& state, const LotStateFile::Serial& serial);
   // The word written, and the word read (its 14-bit value, -1 when the board does not answer),
-  // each without a box of its own when the link fails.
-  int WriteWord(int word, int value);
+  // each without a box of its own when the link fails. `sent` tells whether the write went out
+  // (not when the board on the port is not the cycle's, or the link failed before).
+  int WriteWord(int word, int value, bool& sent);
   int ReadWord(int word);
   // Notes the step of the sequence that did not end with 0 (its name's key) and passes its result.
   int StepFailed(const char* step, int result);
+  // The live display's words (thresholds, action, option word, gain, sensor type) are its own to
+  // write and read back: the cycle no longer knows what the board holds there.
+  void ForgetLiveDisplayWords();
 
   const char* m_failedStep = nullptr;
 };

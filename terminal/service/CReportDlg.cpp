@@ -238,6 +238,16 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
       ReadNextWord();
       return;
     }
+    // The record is the numbered board's: the words just read must be what the cycle knows of it.
+    if (m_cycleBoard != nullptr) {
+      for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
+        const auto known = m_cycleBoard->Value(static_cast<uint8_t>(word));
+        if (!known || *known == (m_words[word / 2] & EE_WORD_MASK)) continue;
+        production::TellOtherBoardInCycle(this, "s59");
+        End(production::kFailed);
+        return;
+      }
+    }
     m_checksumValue = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
     m_words[EE_CHECKSUM_CAL / 2] = m_checksumValue;
     WriteDump();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CReportWriter.h"
 
@@ -33,6 +34,9 @@ class CReportDlg : public CLinkDialog {
   QString m_message;  // empty: the language file's text
   // Puts the finished record into the file; tests give one that fails.
   CReportWriter* m_writer = &CReportWriter::Default();
+  // What the production cycle knows of the board it numbered: a board whose words differ from it
+  // gets no record under this serial number and no word 36 (the dialog says so, and ends with -1).
+  const BoardCheck* m_cycleBoard = nullptr;
 
   // The report's file name for a lot and sensor type ("RT%03d%02d.TXT").
   static std::string ReportFileName(int lot, int sensorType);

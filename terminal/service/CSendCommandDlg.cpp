@@ -3,6 +3,7 @@
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
+#include "OtherBoardNotice.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
@@ -32,6 +33,7 @@ bool CSendCommandDlg::OnInitDialog() {
   m_progressPos = m_progressLow + 1;
   Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
+  m_sent = false;
 
   if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
     if (m_command == CMD_EE_WRITE && !CValueCodec::Fits16(m_value)) {
@@ -47,12 +49,30 @@ bool CSendCommandDlg::OnInitDialog() {
       return true;
     }
     EnsureLibraryLink();
-    const uint16_t value =
-        m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
-    SendCommand(m_command, value, m_wordNumber);
+    m_write.Clear();
+    if (m_command == CMD_EE_WRITE && m_cycleBoard != nullptr) {
+      // The board on the port must be the one the cycle started on.
+      m_write.Add(m_wordNumber, m_value);
+      ConfirmBoard(*m_cycleBoard, &m_write);
+      return true;
+    }
+    Send();
   }
   // Any other command: nothing is sent; the dialog waits for the user.
   return true;
+}
+
+void CSendCommandDlg::Send() {
+  const uint16_t value = m_command == CMD_EE_WRITE ? g_valueCodec.Encode16(m_value) : static_cast<uint16_t>(m_value);
+  m_sent = true;
+  SendCommand(m_command, value, m_wordNumber);
+}
+
+void CSendCommandDlg::OnBoardConfirmed() { Send(); }
+
+void CSendCommandDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  production::TellOtherBoardInCycle(this, m_stepKey);
+  End(production::kFailed);
 }
 
 void CSendCommandDlg::OnLinkFailed() {
@@ -67,6 +87,7 @@ void CSendCommandDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   m_progressPos = m_progressHigh;
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
   if (m_keepReply == 1) m_keptReply = TakeReplyBlock();
+  if (m_cycleBoard != nullptr && !m_write.Empty()) m_cycleBoard->RecordWrites(m_write);
   End(production::kDone);
 }
 

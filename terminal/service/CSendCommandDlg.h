@@ -1,12 +1,16 @@
 #pragma once
 // Sends one memory read or write that the caller sets up and waits for the device's answer with a
 // progress bar (dialog 165). Ends with 0 when the device answered, -1 when the link failed, -2
-// after "Annulla", Esc or closing. The same object may run again with new settings.
+// after "Annulla", Esc or closing. The same object may run again with new settings. In a
+// production cycle a write first confirms the board as the one the cycle started on: another
+// board gets nothing, and the dialog ends with -1 (Sent() then tells that nothing went out).
 #include <QFont>
 #include <QString>
 #include <cstdint>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
+#include "CWriteBatch.h"
 
 class CSendCommandDlg : public CLinkDialog {
   Q_OBJECT
@@ -22,6 +26,12 @@ class CSendCommandDlg : public CLinkDialog {
   uint8_t m_wordNumber = 255;            // the word a write stores
   QString m_message;                     // empty: the language file's text
   bool m_showLinkFailure = true;         // false: a link failure ends the dialog without a box
+  BoardCheck* m_cycleBoard = nullptr;    // the production cycle's board, when a cycle runs
+  const char* m_stepKey = "s39";         // the step a refusal names (a CONTROLLO_SCRITTURA key)
+
+  // The command went out in the last run (a write refused for another board, or whose
+  // confirmation the link gave up on, did not).
+  bool Sent() const { return m_sent; }
 
  protected:
   bool OnInitDialog() override;
@@ -31,9 +41,14 @@ class CSendCommandDlg : public CLinkDialog {
  private:
   // Whether a reply answers the command this dialog sent (its header names the same word).
   bool IsAnswer(plat::WPARAM wParam, const ReplyFrame& frame) const;
+  void Send();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   QFont m_font;
   int m_progressLow = 0;
   int m_progressHigh = 2;
   int m_progressPos = 0;
+  bool m_sent = false;
+  CWriteBatch m_write;  // a write as the cycle's record takes it
 };

@@ -10,6 +10,7 @@
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
+#include "OtherBoardNotice.h"
 #include "ProductionIds.h"
 #include "ProductionResources.h"
 #include "ProductionSupport.h"
@@ -63,8 +64,24 @@ bool CSendKtyDlg::OnInitDialog() {
     return true;
   }
   EnsureLibraryLink();
+  m_words.Clear();
+  for (const auto& [word, coded] : {std::pair{EE_CAL_22, m_coded22}, std::pair{EE_CAL_24, m_coded24},
+                                    std::pair{EE_CAL_14, m_coded14}, std::pair{EE_CAL_16, m_coded16}})
+    m_words.AddCoded(word, coded);
+  if (m_cycleBoard != nullptr) {
+    // The board on the port must be the one the cycle started on.
+    ConfirmBoard(*m_cycleBoard, &m_words);
+    return true;
+  }
   WriteWord(EE_CAL_22);
   return true;
+}
+
+void CSendKtyDlg::OnBoardConfirmed() { WriteWord(EE_CAL_22); }
+
+void CSendKtyDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  production::TellOtherBoardInCycle(this, "s30");
+  End(production::kFailed);
 }
 
 bool CSendKtyDlg::LoadDefaults() {
@@ -144,6 +161,7 @@ void CSendKtyDlg::OnReply(plat::WPARAM wParam, const ReplyFrame&) {
     case EE_CAL_16:
       Progress(IDC_KTY_PROGRESS).SetPos(m_progressPos = m_progressHigh);
       EnableWindow(IDC_PROD_CANCEL, false);
+      if (m_cycleBoard != nullptr) m_cycleBoard->RecordWrites(m_words);
       End(production::kDone);
       break;
     default: break;  // no write awaited

@@ -4,10 +4,13 @@
 // 0 when the four words were acknowledged, -1 when the link failed or the window was closed while
 // writing, -2 after "Annulla" or Esc. A default that is missing or does not fit its word (a
 // temperature in tenths, a count from 0 to 14000) writes nothing: the dialog names the keys to
-// set and ends with -1.
+// set and ends with -1. In a production cycle the board is first confirmed as the one the cycle
+// started on: another board gets nothing, and the step ends with -1.
 #include <QFont>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
+#include "CWriteBatch.h"
 
 class CSendKtyDlg : public CLinkDialog {
   Q_OBJECT
@@ -15,6 +18,10 @@ class CSendKtyDlg : public CLinkDialog {
  public:
   explicit CSendKtyDlg(QWidget* parent = nullptr);
   ~CSendKtyDlg() override;
+
+  // What the production cycle knows of its board (none outside a cycle); the four words are
+  // confirmed against it and added to it.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -26,6 +33,8 @@ class CSendKtyDlg : public CLinkDialog {
   // or does not fit its word.
   bool LoadDefaults();
   void WriteWord(int word);
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   QFont m_font;
   int m_progressLow = 0;
@@ -38,4 +47,6 @@ class CSendKtyDlg : public CLinkDialog {
   long long m_countLow = 0;
   // The coded words 22, 24, 14 and 16, checked before the first write.
   uint16_t m_coded22 = 0, m_coded24 = 0, m_coded14 = 0, m_coded16 = 0;
+  // The four words as one write, for the confirmation and for the cycle's record.
+  CWriteBatch m_words;
 };

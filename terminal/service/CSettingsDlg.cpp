@@ -8,10 +8,12 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "LibraryLink.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
+#include "protocol/ReadBatches.h"
 #include "ui/Resources.h"
 
 using plat::ActiveXItem;
@@ -31,6 +33,22 @@ const QColor kLcdGreen(0, 198, 0);
 constexpr int kThresholdMin = -2383;
 constexpr int kThresholdMax = 14000;
 constexpr unsigned kRawMax = 0x3FFF;
+
+// The words of the board's reading.
+std::vector<uint8_t> BoardWords() {
+  std::vector<uint8_t> words;
+  for (const LinkRequest& r : ReadBatches::SettingsBoard()) words.push_back(r.word);
+  return words;
+}
+
+// What a write is confirmed by: the identity and the counts of the main line of the board's
+// family as read (both families' when its sensor type names neither).
+std::vector<uint8_t> CheckedWords(const BoardCheck& read) {
+  const auto type = read.Value(EE_SENSOR_TYPE);
+  if (type && *type == FAMILY_RESISTIVE) return calib::IdentityAnd({EE_CAL_10, EE_CAL_12});
+  if (type && (*type == FAMILY_TC_K || *type == FAMILY_TC_J)) return calib::IdentityAnd({EE_CAL_20, EE_CAL_22});
+  return calib::IdentityAnd({EE_CAL_10, EE_CAL_12, EE_CAL_20, EE_CAL_22});
+}
 
 // A drop list's selection both ways; only a selection that exists is taken.
 void DDX_CBIndex(plat::DataExchange& dx, int id, int32_t& index) {
@@ -126,8 +144,17 @@ bool CSettingsDlg::OnInitDialog() {
   m_gauge.SetUpperEnd(kWordsWritten - 1);
   m_gauge.SetLowerEnd(0);
   m_gauge.SetValue(0);
+  m_writeWaiting = m_confirming = false;
+  m_batch.Clear();
+  ReadBoard();
   SendPoll();
   return true;
+}
+
+void CSettingsDlg::ReadBoard() {
+  m_read.Clear();
+  m_reading = true;
+  SendRequests(ReadBatches::SettingsBoard());
 }
 
 void CSettingsDlg::FillCombos() {
@@ -195,6 +222,8 @@ void CSettingsDlg::SendPoll() {
 void CSettingsDlg::OnTimer(int id) {
   if (id != TIMER_POLL) return;
   KillTimer(TIMER_POLL);
+  // While the board is confirmed before a write, nothing else goes on the wire.
+  if (m_confirming) return;
   SendPoll();
 }
 
@@ -212,8 +241,17 @@ void CSettingsDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   } else if (command == CMD_READ_CH2) {
     ShowCount(IDC_CH2_COUNT, frame);
     SetTimer(TIMER_POLL, kPollMs);
+  } else if (command == CMD_EE_READ && m_reading) {
+    calib::RecordFirst(m_read, frame, BoardWords());
+    if (!m_read.RecordedAll(BoardWords())) return;
+    m_reading = false;
+    if (m_writeWaiting) {
+      m_writeWaiting = false;
+      ConfirmThenWrite();
+    }
   } else if (command == CMD_EE_WRITE) {
-    m_batch.Acknowledge();
+    // The board holds the whole write now: a later write is confirmed against it.
+    if (m_batch.Acknowledge()) m_read.RecordWrites(m_batch);
     if (m_writeCounter < kWordsWritten - 1) {
       ++m_writeCounter;
     } else {
@@ -227,18 +265,25 @@ void CSettingsDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
 void CSettingsDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
-  // A write cut short goes out again whole on Retry, with the values the user typed.
+  // A write cut short goes out again whole on Retry, with the values the user typed, once the
+  // board on the port has been confirmed as the one they were typed for; so does a write whose
+  // board was being confirmed.
+  const bool unsent = m_confirming;
+  m_confirming = false;
+  m_writeWaiting = false;
   const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
     m_writeCounter = 0;
     m_gauge.SetValue(0);
-    if (m_batch.Cut()) {
-      const LinkPause pause;
-      m_batch.Send(Handle());
-    } else {
-      EnableWindow(IDC_WRITE, true);
+    if (m_batch.Cut() || unsent) {
+      m_confirming = true;
+      ConfirmBoard(m_check, &m_batch);
+      return;
     }
+    // A reading of the board that the failure broke off is done again.
+    if (m_reading) ReadBoard();
+    EnableWindow(IDC_WRITE, true);
     SetTimer(TIMER_POLL, kPollMs);
     return;
   }
@@ -292,8 +337,44 @@ void CSettingsDlg::OnWrite() {
   m_writeCounter = 0;
   m_gauge.SetValue(0);
   m_batch = batch;
-  const LinkPause pause;
-  m_batch.Send(Handle());
+  // The board must have been read before its write can be confirmed against the reading.
+  if (m_reading) {
+    m_writeWaiting = true;
+    return;
+  }
+  ConfirmThenWrite();
+}
+
+void CSettingsDlg::ConfirmThenWrite() {
+  calib::PrepareCheck(m_check, nullptr, m_read, CheckedWords(m_read));
+  KillTimer(TIMER_POLL);
+  m_confirming = true;
+  ConfirmBoard(m_check, &m_batch);
+}
+
+void CSettingsDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  {
+    const LinkPause pause;
+    m_batch.Send(Handle());
+  }
+  // The confirmation emptied the queue, the polling with it: it starts again beside the write.
+  SetTimer(TIMER_POLL, kPollMs);
+}
+
+void CSettingsDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  m_batch.Clear();
+  m_writeCounter = 0;
+  m_gauge.SetValue(0);
+  TellOtherBoard(*this, LanguageText("CONTROLLO_SCRITTURA", "s54", "", kTextSize));
+  if (!IsRunning()) return;
+  // The board on the port is read; the fields keep what was typed, to be written on purpose.
+  ReadBoard();
+  EnableWindow(IDC_WRITE, true);
+  SetTimer(TIMER_POLL, kPollMs);
 }
 
 void CSettingsDlg::OnExit() {

@@ -3,10 +3,16 @@
 // every 200 ms, and one batch that writes the thresholds, action, sensor type, output type, lot
 // and serial number exactly as typed or picked, with no conversion. Results: 1 ESCI or Enter,
 // 2 Esc or the close box, 0 when the device stopped answering and the user chose Cancel.
+//
+// The thresholds are counts of the board's own calibration line, and lot and serial number name
+// one board: the dialog reads the board it was opened on (its identity and its main-line counts)
+// and confirms it before every write and every resend after Retry. The words the write sets
+// itself may hold their earlier value or the write's; another board gets nothing and is read.
 #include <cstdint>
 
 #include "CCalorix.h"
 #include "CColorComboBox.h"
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
@@ -69,6 +75,11 @@ class CSettingsDlg : public CLinkDialog {
   void OnExit();
   void OnLinkFailed() override;
   void ShowCount(int id, const ReplyFrame& frame);
+  // Reads the board's identity and counts; a write asked for meanwhile waits for them.
+  void ReadBoard();
+  void ConfirmThenWrite();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   CRedmark m_lamp;
   CCalorix m_gauge;
@@ -86,4 +97,10 @@ class CSettingsDlg : public CLinkDialog {
   uint32_t m_serial = 0;
   int32_t m_maxThreshold = 0;
   int32_t m_minThreshold = 0;
+  // The board as read, the confirmation of the write on its way, and the states in between.
+  BoardCheck m_read;
+  BoardCheck m_check;
+  bool m_reading = false;
+  bool m_writeWaiting = false;
+  bool m_confirming = false;
 };

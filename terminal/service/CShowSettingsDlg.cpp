@@ -1,5 +1,6 @@
 #include "CShowSettingsDlg.h"
 
+#include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
@@ -8,11 +9,13 @@
 #include "ProductionSupport.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/ReadBatches.h"
 
 namespace {
 
 constexpr const char* kSection = "VIS_IMPOSTAZIONI";
 constexpr const char* kCycleSection = "INIT_CICLO_TARATURA";
+const std::vector<uint8_t> kIdentity(BoardCheck::kIdentityWords.begin(), BoardCheck::kIdentityWords.end());
 
 // The text of a two-valued setting; other values show none.
 QString Choice(int value, const char* keyFor0, const char* keyFor1) {
@@ -33,6 +36,7 @@ CShowSettingsDlg::~CShowSettingsDlg() = default;
 bool CShowSettingsDlg::OnInitDialog() {
   CLinkDialog::OnInitDialog();
   m_identified = false;
+  m_kindAccepted = false;
   m_boardKind = m_chainStep = -1;
 
   SetWindowText(LanguageText(kSection, "s0", "", 255));
@@ -55,8 +59,20 @@ bool CShowSettingsDlg::OnInitDialog() {
   EnableWindow(IDC_SHOW_STOP, false);
 
   EnsureLibraryLink();
-  SendCommand(CMD_IDENTIFY);
+  m_ownBoard.Clear();
+  // The board is read with its kind: the chain goes only into the board read here.
+  std::vector<LinkRequest> requests{{CMD_IDENTIFY, 0}};
+  if (!Board().RecordedAll(kIdentity))
+    requests.insert(requests.end(), ReadBatches::Identity().begin(), ReadBatches::Identity().end());
+  SendRequests(requests);
   return true;
+}
+
+void CShowSettingsDlg::OfferAccept() {
+  if (!m_kindAccepted || !Board().RecordedAll(kIdentity) || IsWindowEnabled(IDC_SHOW_ACCEPT)) return;
+  EnableWindow(IDC_SHOW_ACCEPT, true);
+  EnableWindow(IDC_SHOW_STOP, true);
+  GotoDlgCtrl(IDC_SHOW_ACCEPT);
 }
 
 void CShowSettingsDlg::LoadPresets() {
@@ -105,10 +121,14 @@ void CShowSettingsDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
       End(production::kFailed);
       return;
     }
-    EnableWindow(IDC_SHOW_ACCEPT, true);
-    EnableWindow(IDC_SHOW_STOP, true);
-    GotoDlgCtrl(IDC_SHOW_ACCEPT);
+    m_kindAccepted = true;
     ShowPresets();
+    OfferAccept();
+    return;
+  }
+  if (wParam == CMD_EE_READ && m_chainStep < 0) {
+    calib::RecordFirst(Board(), frame, kIdentity);
+    OfferAccept();
     return;
   }
   if (wParam != CMD_EE_WRITE || m_chainStep < 0) return;
@@ -118,6 +138,7 @@ void CShowSettingsDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
     WriteWord(next);
   } else if (isLast) {
     m_chainStep = -1;
+    Board().RecordWrites(m_chainWords);
     End(production::kDone);
   }
 }
@@ -147,7 +168,15 @@ void CShowSettingsDlg::OnAccept() {
     return;
   }
   EnableWindow(IDC_SHOW_ACCEPT, false);
-  WriteWord(m_chain.FirstWord());
+  m_chainWords = m_chain.Writes();
+  ConfirmBoard(Board(), &m_chainWords);
+}
+
+void CShowSettingsDlg::OnBoardConfirmed() { WriteWord(m_chain.FirstWord()); }
+
+void CShowSettingsDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  production::TellOtherBoardInCycle(this, "s58");
+  End(production::kFailed);
 }
 
 void CShowSettingsDlg::WriteWord(uint8_t word) {

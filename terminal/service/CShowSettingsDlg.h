@@ -3,11 +3,15 @@
 // lot's kind and, on "Accetta", writes the same seven preset words into it (none when no board of
 // the lot has been finished yet: the cycle start has just written them). Ends with 0 when the
 // board was accepted, -1 after a kind mismatch, a link failure or closing the window, -2 after
-// "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2).
+// "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2). The board's
+// identity is read with its kind (unless the cycle has it already), and confirmed before the
+// chain: another board gets nothing (-1).
 #include <QFont>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CPresetChain.h"
+#include "CWriteBatch.h"
 
 class CShowSettingsDlg : public CLinkDialog {
   Q_OBJECT
@@ -21,6 +25,8 @@ class CShowSettingsDlg : public CLinkDialog {
   // at hand; otherwise "Accetta" always writes it (a board that replaces one of the lot which
   // never got its serial number has not been written in this lot).
   bool m_presetWritten = false;
+  // The production cycle's record of its board; without one the dialog keeps its own.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -33,6 +39,11 @@ class CShowSettingsDlg : public CLinkDialog {
   void LoadPresets();
   void ShowPresets();
   void WriteWord(uint8_t word);
+  BoardCheck& Board() { return m_cycleBoard != nullptr ? *m_cycleBoard : m_ownBoard; }
+  // Accept comes on once the board has told its kind and been read.
+  void OfferAccept();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   QFont m_font;
   int m_boardKind = -1;
@@ -46,4 +57,7 @@ class CShowSettingsDlg : public CLinkDialog {
   int m_emergencyAction = -1;
   CPresetChain m_chain;
   bool m_identified = false;
+  bool m_kindAccepted = false;
+  CWriteBatch m_chainWords;  // the chain's words, for the confirmation and the board's record
+  BoardCheck m_ownBoard;
 };

@@ -9,6 +9,8 @@
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
+#include "OtherBoardNotice.h"
+#include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "components/ComResult.h"
 #include "protocol/CValueCodec.h"
@@ -28,6 +30,14 @@ QString Text(const char* key) { return LanguageText("TARATURA_TC", key, "", kTex
 // The gain factor from ZYL.INI (URCA/MUL_PRECIS) works out a gain only when it is positive and a
 // word holds it; start-up keeps a value no word holds as 0.
 bool GainFactorUsable() { return g_gainMultiplier >= 1 && g_gainMultiplier <= INT16_MAX; }
+
+// What the write carries over from the board's read (the counts not captured anew, the
+// reference temperature, the sensor type the gain belongs to) and works the gain out from.
+const std::vector<uint8_t>& CheckedWords() {
+  static const std::vector<uint8_t> words =
+      calib::IdentityAnd({EE_CAL_04, EE_CAL_10, EE_CAL_12, EE_CAL_14, EE_CAL_16});
+  return words;
+}
 
 }  // namespace
 
@@ -96,6 +106,7 @@ bool CTcCalDlg::OnInitDialog() {
   m_writeStep = 0;
   m_channel1Read = m_channel2Read = false;
   m_batch.Clear();
+  m_confirming = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   SetTexts();
   m_gain = m_refCount = m_count100 = m_pointB = m_pointA = -1;
@@ -103,9 +114,18 @@ bool CTcCalDlg::OnInitDialog() {
   Progress(IDC_PROGRESS).SetRange(0, kWriteWords);
   Progress(IDC_PROGRESS).SetPos(0);
   EnsureLibraryLink();
-  SendReadBatch();
-  SendPollBatch();
+  ReadBoard();
   return true;
+}
+
+void CTcCalDlg::ReadBoard() {
+  m_read.Clear();
+  m_countCaptured = false;
+  // One batch with the opening read: the lot and serial number go first.
+  std::vector<LinkRequest> reads(ReadBatches::LotAndSerial().begin(), ReadBatches::LotAndSerial().end());
+  reads.insert(reads.end(), ReadBatches::ThermocoupleOpening().begin(), ReadBatches::ThermocoupleOpening().end());
+  SendRequests(reads);
+  SendPollBatch();
 }
 
 void CTcCalDlg::SetTexts() {
@@ -140,10 +160,6 @@ void CTcCalDlg::SetTexts() {
   if (g_lcdFont) SetDlgItemFont(IDC_REF_TEMP, *g_lcdFont);
 }
 
-void CTcCalDlg::SendReadBatch() {
-  SendRequests(ReadBatches::ThermocoupleOpening());
-}
-
 void CTcCalDlg::SendPollBatch() {
   SendRequests(ReadBatches::ThermocouplePoll());
 }
@@ -151,6 +167,8 @@ void CTcCalDlg::SendPollBatch() {
 void CTcCalDlg::OnTimer(int id) {
   if (id != TIMER_POLL) return;
   KillTimer(TIMER_POLL);
+  // While the board is confirmed before a write, nothing else goes on the wire.
+  if (m_confirming) return;
   SendPollBatch();
 }
 
@@ -173,6 +191,8 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
       break;
     case CMD_EE_READ:
       m_board.TakeReply(frame);
+      // The polls read word 58 again and again; the check keeps what the first read gave.
+      calib::RecordFirst(m_read, frame, CheckedWords());
       OnWordReply(WordOfReply(frame));
       break;
     case CMD_EE_WRITE:
@@ -181,6 +201,9 @@ void CTcCalDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
         Progress(IDC_PROGRESS).SetPos(m_writeStep);
         break;
       }
+      // The board holds the whole write now: a later write is confirmed against it.
+      m_read.RecordWrites(m_batch);
+      if (m_cycleBoard != nullptr) m_cycleBoard->RecordWrites(m_batch);
       m_writeStep = 0;
       Progress(IDC_PROGRESS).SetPos(0);
       ReleaseWaitCursor();
@@ -262,14 +285,22 @@ void CTcCalDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
-  // A write cut short goes out again whole on Retry, with the counts and the gain it was given.
-  const AfterFailure answer = AskRetryAfterCut(m_batch, calib::AskRetryAfterFailure);
+  // A write cut short goes out again whole on Retry, with the counts and the gain it was given,
+  // once the board on the port has been confirmed as the one they were meant for; so does a write
+  // whose board was being confirmed. Counts captured on a board no read can tell from another:
+  // the question says what Retry writes.
+  const bool unsent = m_confirming;
+  m_confirming = false;
+  const bool unnumbered = m_countCaptured && calib::Unnumbered(m_read);
+  const AfterFailure answer =
+      AskRetryAfterCut(m_batch, unnumbered ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
   if (answer == AfterFailure::Retry) {
-    if (m_batch.Cut()) {
+    if (m_batch.Cut() || unsent) {
       HoldWaitCursor();
-      const LinkPause pause;
-      m_batch.Send(Handle());
+      m_confirming = true;
+      ConfirmBoard(m_check, &m_batch);
+      return;
     }
     // The whole poll batch, so that its gain reply starts the polling again.
     SendPollBatch();
@@ -340,6 +371,7 @@ bool CTcCalDlg::CanCapture(int id) {
 }
 
 void CTcCalDlg::Capture(int id) {
+  m_countCaptured = true;
   switch (id) {
     case IDC_MEMO_LOW_TC: SetCount(IDC_POINT_A, m_pointA, m_channel2); break;
     case IDC_MEMO_HIGH_TC: SetCount(IDC_POINT_B, m_pointB, m_channel2); break;
@@ -393,7 +425,7 @@ void CTcCalDlg::OnGuidedLastCapture() {
 }
 
 bool CTcCalDlg::Write() {
-  if (m_batch.Running()) return true;  // one write at a time
+  if (m_batch.Running() || m_confirming) return true;  // one write at a time
   m_writeStep = 0;
   const bool thermocouple = m_sensorType == FAMILY_TC_K || m_sensorType == FAMILY_TC_J;
   if (m_refCount == -1 || m_count100 == -1 || m_pointB == -1 || m_pointA == -1 || !thermocouple) {
@@ -421,9 +453,19 @@ bool CTcCalDlg::Write() {
   CWriteBatch batch;
   for (const BoardCalibration::WordWrite& w : words.words) batch.AddCoded(w.word, w.coded);
   HoldWaitCursor();
-  g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_batch = batch;
+  // The board on the port must be the one read: its identity and what the write carries over.
+  calib::PrepareCheck(m_check, m_cycleBoard, m_read, CheckedWords());
+  m_confirming = true;
+  ConfirmBoard(m_check, &m_batch);
+  return true;
+}
+
+void CTcCalDlg::OnBoardConfirmed() {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  KillTimer(TIMER_POLL);
   bool queued = false;
   {
     const LinkPause pause;
@@ -431,7 +473,32 @@ bool CTcCalDlg::Write() {
   }
   // A write the link turned away has posted its failure: nothing more follows it.
   if (queued) SendPollBatch();
-  return true;
+}
+
+void CTcCalDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (!m_confirming) return;  // given up meanwhile
+  m_confirming = false;
+  KillTimer(TIMER_POLL);
+  m_batch.Clear();
+  m_writeStep = 0;
+  m_writeRunning = 0;
+  Progress(IDC_PROGRESS).SetPos(0);
+  ReleaseWaitCursor();
+  if (m_guided == 1) {
+    // A production step goes on with no board but the one its cycle started on.
+    production::TellOtherBoardInCycle(this, "s32");
+    m_result = -1;
+    Close();
+    return;
+  }
+  TellOtherBoard(*this, LanguageText("CONTROLLO_SCRITTURA", "s53", "", kTextSize));
+  if (!IsRunning()) return;
+  // The board on the port is read: its own counts replace the earlier board's captures, and no
+  // gain worked out from those stands.
+  m_gain = m_refCount = m_count100 = m_pointB = m_pointA = -1;
+  for (int id : {IDC_POINT_A, IDC_POINT_B, IDC_COUNT_100, IDC_COUNT_REF, IDC_NEW_GAIN})
+    calib::SetFormsCaption(*this, id, QString(), false);
+  ReadBoard();
 }
 
 // ---- leaving --------------------------------------------------------------------------------------

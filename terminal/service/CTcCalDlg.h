@@ -4,10 +4,13 @@
 // the thermocouple gain from two captured channel-2 counts. The write stores the four counts, the
 // gain, the reference temperature and resistance and the sensor type the gain belongs to.
 // Guided (production) mode leads the operator through the four captures and writes by itself.
+// A write, and its resend after Retry, first reads the board's identity and the words the write
+// carries over or works the gain out from: another board on the port gets nothing, and is read.
 // Results: 0 left or guided write done, -1 link failure given up or a guided step refused,
 // -2 Esc, 1221 the board reports a sensor type other than thermocouple K or J.
 #include <cstdint>
 
+#include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CRedmark.h"
 #include "CWriteBatch.h"
@@ -68,6 +71,9 @@ class CTcCalDlg : public CLinkDialog {
 
   // 1: production mode; set before the run.
   int m_guided = 0;
+  // In a production cycle, what the cycle knows of the board it started on; the write is
+  // confirmed against it and adds to it.
+  BoardCheck* m_cycleBoard = nullptr;
 
  protected:
   bool OnInitDialog() override;
@@ -82,7 +88,6 @@ class CTcCalDlg : public CLinkDialog {
 
  private:
   void SetTexts();
-  void SendReadBatch();
   void SendPollBatch();
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnWordReply(uint8_t word);
@@ -103,6 +108,10 @@ class CTcCalDlg : public CLinkDialog {
   void SetCount(int id, int32_t& member, int32_t value);
   void ShowMissingCount();
   void ShowGainRefused();
+  // Reads the board again: its identity and stored counts, as when the dialog opened.
+  void ReadBoard();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
 
   CRedmark m_lamp;
   int32_t m_sensorType = -1;
@@ -126,4 +135,11 @@ class CTcCalDlg : public CLinkDialog {
   int32_t m_refPresetPending = 0;
   int32_t m_writePending = 0;
   int32_t m_writeRunning = 0;
+  // What the last read of the board gave (identity, the counts 4, 10, 12, 14 and the reference
+  // temperature 16), the confirmation of the write on its way, and whether a count was captured
+  // since that read.
+  BoardCheck m_read;
+  BoardCheck m_check;
+  bool m_countCaptured = false;
+  bool m_confirming = false;
 };

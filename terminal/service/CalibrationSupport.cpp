@@ -1,5 +1,8 @@
 #include "CalibrationSupport.h"
 
+#include <algorithm>
+
+#include "BoardCheck.h"
 #include "CCommandButton.h"
 #include "CFormsControl.h"
 #include "CLabelControl.h"
@@ -9,6 +12,8 @@
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CommandCodes.h"
+#include "protocol/MemoryMap.h"
+#include "protocol/ReplyFrame.h"
 #include "ui/DialogBase.h"
 
 
@@ -73,6 +78,48 @@ int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut) {
   QString text = LanguageText("ERRORI", "s13", "", 200);
   if (batchCut) text += QLatin1Char('\n') + LanguageText("CONTROLLO_SCRITTURA", "s5", "", 400);
   return dialog.MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+}
+
+int AskRetryAfterFailureUnnumbered(plat::DialogBase& dialog, bool batchCut) {
+  QString text = LanguageText("ERRORI", "s13", "", 200);
+  if (batchCut) {
+    text += QLatin1Char('\n') + LanguageText("CONTROLLO_SCRITTURA", "s5", "", 400);
+    text += QLatin1Char('\n') + LanguageText("CONTROLLO_SCRITTURA", "s56", "", 1000);
+  }
+  return dialog.MessageBox(text, QString(), plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
+}
+
+void RecordFirst(BoardCheck& read, const ReplyFrame& reply, const std::vector<uint8_t>& words) {
+  if (reply.Header() < CMD_EE_WRITE) return;
+  const auto word = static_cast<uint8_t>(reply.Header() - CMD_EE_WRITE);
+  if (read.Recorded(word)) return;
+  read.RecordReply(reply, words);
+}
+
+void PrepareCheck(BoardCheck& check, const BoardCheck* cycleBoard, const BoardCheck& read,
+                  const std::vector<uint8_t>& words) {
+  check.Clear();
+  if (cycleBoard != nullptr) {
+    for (unsigned word = 0; word <= EE_LAST_WORD; word += 2)
+      if (const auto v = cycleBoard->Value(static_cast<uint8_t>(word))) check.Record(static_cast<uint8_t>(word), *v);
+  }
+  for (const uint8_t word : words) {
+    if (check.Recorded(word)) continue;
+    if (const auto v = read.Value(word)) check.Record(word, *v);
+  }
+}
+
+std::vector<uint8_t> IdentityAnd(std::initializer_list<uint8_t> more) {
+  std::vector<uint8_t> words;
+  words.reserve(BoardCheck::kIdentityWords.size() + more.size());
+  for (const uint8_t word : BoardCheck::kIdentityWords) words.push_back(word);
+  for (const uint8_t word : more) words.push_back(word);
+  return words;
+}
+
+bool Unnumbered(const BoardCheck& read) {
+  const auto serial = read.Value(EE_SERIAL);
+  return !serial || *serial == 0 || *serial > production::kMaxWordNumber;
 }
 
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h) {

@@ -5,9 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "ui/DialogTemplate.h"
 #include "ui/UiTypes.h"
+
+class BoardCheck;
+struct ReplyFrame;
 
 namespace plat {
 class DialogBase;
@@ -41,6 +45,24 @@ void ShowWriteRefusal(plat::DialogBase& dialog, const char* key, const QStringLi
 // The link-failure question of a dialog that writes in batches: ERRORI s13, and when a batch was
 // cut, the words that the board may hold only in part. Returns the answer (Retry or Cancel).
 int AskRetryAfterFailure(plat::DialogBase& dialog, bool batchCut);
+// The same question when the cut batch carries points captured on a board without a serial
+// number: a board put in its place could not be told from it, so the box says that Retry writes
+// the points captured before into whatever board is on the port.
+int AskRetryAfterFailureUnnumbered(plat::DialogBase& dialog, bool batchCut);
+
+// ---- the board at hand ------------------------------------------------------------------------
+// Keeps a word-read reply in `read` when it is one of `words` and not kept yet since read was
+// cleared: a later read of the same word (a poll) never replaces what the board's read gave.
+void RecordFirst(BoardCheck& read, const ReplyFrame& reply, const std::vector<uint8_t>& words);
+// Makes `check` what a write's confirmation compares: in a production cycle every word the cycle
+// holds for its board, with the cycle's values; then each of `words` that `read` holds and the
+// cycle does not.
+void PrepareCheck(BoardCheck& check, const BoardCheck* cycleBoard, const BoardCheck& read,
+                  const std::vector<uint8_t>& words);
+// The identity words and `more`, in one list.
+std::vector<uint8_t> IdentityAnd(std::initializer_list<uint8_t> more);
+// The board as read carries no serial number (none read, 0, or beyond what a lot hands out).
+bool Unnumbered(const BoardCheck& read);
 
 // Template items, positions in dialog units.
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h);

@@ -77,6 +77,10 @@ void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why) {
   }
 }
 
+void TellOtherBoardInCycle(QWidget* parent, const char* stepKey) {
+  ShowRefusal(parent, "s57", LanguageText("CONTROLLO_SCRITTURA", stepKey, "", 400));
+}
+
 QString WithArgs(const QString& text, const QStringList& args) {
   QString out;
   for (qsizetype i = 0; i < text.size(); ++i) {

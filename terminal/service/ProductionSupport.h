@@ -54,6 +54,9 @@ void ShowError(QWidget* parent, const char* key, const QStringList& args);
 // The lot state could not be saved in the language file (ERRORI s21, naming the file; s285
 // naming its folder when that is what refused the file).
 void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why = plat::WriteFault::Other);
+// The board on the port is not the board the production cycle started on: nothing of the step
+// `stepKey` (its name's CONTROLLO_SCRITTURA key) was written into it.
+void TellOtherBoardInCycle(QWidget* parent, const char* stepKey);
 // text with args[0] in place of %1, args[1] in place of %2 ... (up to %9), in one pass: a
 // placeholder without its argument stays as it is.
 QString WithArgs(const QString& text, const QStringList& args);

@@ -15,6 +15,7 @@
 #include "CalibrationFixture.h"
 #include "PictureChecks.h"
 #include "CalibrationSupport.h"
+#include "OtherBoardNotice.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "profile/PrivateProfile.h"
@@ -401,6 +402,15 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     CCalibrationDlg dlg;
     EXPECT_EQ(check("write_refusal", [&] { calib::AskRetryAfterFailure(dlg, true); }),
               Lang("ERRORI", "s13") + "\n" + Lang("CONTROLLO_SCRITTURA", "s5"));
+    // Another board on the port, and a board no read can tell from another.
+    for (const char* key : {"s50", "s51", "s52", "s53", "s54", "s55", "s56", "s57", "s58", "s59"})
+      EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
+    EXPECT_TRUE(check("unnumbered_retry", [&] { calib::AskRetryAfterFailureUnnumbered(dlg, true); })
+                    .startsWith(Lang("ERRORI", "s13") + "\n" + Lang("CONTROLLO_SCRITTURA", "s5") + "\n"));
+    EXPECT_TRUE(check("other_board", [&] { TellOtherBoard(dlg, Lang("CONTROLLO_SCRITTURA", "s51")); })
+                    .contains(Lang("CONTROLLO_SCRITTURA", "s51")));
+    EXPECT_TRUE(check("other_board_in_cycle", [] { production::TellOtherBoardInCycle(nullptr, "s59"); })
+                    .contains(Lang("CONTROLLO_SCRITTURA", "s59")));
     const QString keys = "KTY_DEFAULT_TEMP_LOW, KTY_DEFAULT_TEMP_HIGH, KTY_DEFAULT_CONT_LOW, KTY_DEFAULT_CONT_HIGH";
     EXPECT_TRUE(check("kty_defaults_missing", [&] { production::ShowRefusal(nullptr, "s6", keys); }).contains(keys));
 

@@ -14,6 +14,11 @@ void CutBoard::Resume() {
   m_deaf = false;
 }
 
+int CutBoard::Writes() {
+  std::lock_guard lock(m_cutMutex);
+  return m_writes;
+}
+
 bool CutBoard::Deaf() {
   std::lock_guard lock(m_cutMutex);
   return m_deaf;
@@ -29,6 +34,7 @@ void CutBoard::Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer
   std::lock_guard lock(m_cutMutex);
   for (size_t i = before; i < answers.size(); ++i) {
     if (answers[i].echo.empty() || answers[i].echo[0] < CMD_EE_WRITE) continue;
+    ++m_writes;
     if (m_writesLeft > 0 && --m_writesLeft == 0) m_deaf = true;
   }
 }

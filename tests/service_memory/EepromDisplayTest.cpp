@@ -74,6 +74,28 @@ TEST_F(EepromDisplayTest, MismatchIsReportedAndMemoChecksumRepairsIt) {
   EXPECT_EQ(m_boxes.size(), 1u);
 }
 
+// The checksum of a dump holds for the board dumped: with another board on the port it is not
+// written; the box says so and the new board is dumped.
+TEST_F(EepromDisplayTest, MemoChecksumGoesOnlyIntoTheBoardDumped) {
+  MemoryImage other = Device().Memory();
+  other[EE_LOT / 2] = 13;
+  other[EE_SERIAL / 2] = 77;
+  other[EE_CHECKSUM_ALL / 2] = ChecksumAll(other);
+  QString checksum;
+  Run([&](Dlg* d) {
+    checksum = Caption(d, Dlg::IDC_CHECKSUM);
+    Device().SetMemory(other);
+    Click(d, Dlg::IDC_WRITE_CHECKSUM);
+    EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return DumpDone(d) && Caption(d, Dlg::IDC_DUMP) == DumpOf(other); }));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(m_boxes[0].text.contains(checksum + " (word 34)")) << m_boxes[0].text.toStdString();
+  EXPECT_TRUE(m_boxes[0].text.startsWith("Sulla porta c'è un'altra scheda")) << m_boxes[0].text.toStdString();
+  EXPECT_EQ(Device().Memory(), other);
+}
+
 TEST_F(EepromDisplayTest, WritesAWordReadsItBackAndDumpsAgain) {
   Run([&](Dlg* d) {
     Type(d, Dlg::IDC_ADDRESS, "2a");

@@ -9,6 +9,7 @@
 #include "MemoryToolsFixture.h"
 #include "ResourceIds.h"
 #include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
 
 namespace {
 
@@ -185,6 +186,82 @@ TEST_F(SettingsDlgTest, WriteCutByAHangUpGoesWholeToTheBoardOnItsPortAgain) {
   });
   D dialog;
   EXPECT_EQ(dialog.DoModal(), 1);
+  ExpectOneFailureAndTheWriteOnTheBoard();
+}
+
+// The thresholds typed are counts of the board's own calibration line, and lot and serial number
+// name one board: another board put on the port, silently or while the Retry box of a cut write is
+// up, gets none of it. The box says so; the dialog reads the new board, and a write asked for
+// again goes into it.
+TEST_F(SettingsDlgTest, AnotherBoardGetsNoneOfTheSettingsTypedUntilWrittenAgain) {
+  MemoryImage other = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
+  other[EE_LOT / 2] = 13;
+  other[EE_SERIAL / 2] = 77;
+  other[EE_CAL_10 / 2] = static_cast<uint16_t>(other[EE_CAL_10 / 2] + 100);
+  const QString refusal =
+      QString::fromStdString(plat::GetPrivateProfileString("CONTROLLO_SCRITTURA", "s43", "", 1000, g_languageFile))
+          .arg(QString::fromStdString(
+              plat::GetPrivateProfileString("CONTROLLO_SCRITTURA", "s54", "", 1000, g_languageFile)));
+  for (const bool duringRetry : {false, true}) {
+    SCOPED_TRACE(duringRetry ? "during Retry" : "silently");
+    Device().SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+    m_boxes.clear();
+    plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      if (m_boxes.size() == 1 && duringRetry) {
+        Device().SetMemory(other);
+        Cuttable().Resume();
+        return plat::IDRETRY;
+      }
+      return plat::IDOK;
+    });
+    WhenModal<D> steps([&](D* d) {
+      EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+      TypeTheWrite(d);
+      if (duringRetry)
+        Cuttable().CutAfterWrites(3);
+      else
+        Device().SetMemory(other);
+      Click(d, D::IDC_WRITE);
+      if (!WaitFor([&] { return m_boxes.size() == (duringRetry ? 2u : 1u); })) {
+        ADD_FAILURE() << "the other board was not told";
+        Click(d, D::IDC_EXIT);
+        return;
+      }
+      EXPECT_EQ(m_boxes.back().text, refusal);
+      EXPECT_TRUE(WaitFor([&] { return d->IsWindowEnabled(D::IDC_WRITE); }));
+      EXPECT_EQ(Device().Memory(), other);
+      // Asked for again, the write goes into the board now read.
+      Click(d, D::IDC_WRITE);
+      AwaitTheWriteAndLeave(d);
+    });
+    D dialog;
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(m_boxes.size(), duringRetry ? 2u : 1u);
+    EXPECT_EQ(Device().Word(EE_CAL_10), other[EE_CAL_10 / 2]);
+  }
+}
+
+// The board falls silent as the write is asked for, before any word went out: Retry confirms the
+// board again and writes all seven words, and the box never speaks of a cut write.
+TEST_F(SettingsDlgTest, WriteAskedForAsTheLinkFailsGoesOutWholeOnRetry) {
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    Silence(false);
+    return plat::IDRETRY;
+  });
+  WhenModal<D> steps([&](D* d) {
+    EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+    TypeTheWrite(d);
+    Silence(true);
+    Click(d, D::IDC_WRITE);
+    EXPECT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+    AwaitTheWriteAndLeave(d);
+  });
+  D dialog;
+  EXPECT_EQ(dialog.DoModal(), 1);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].text, "Il dispositivo non risponde. Controllare il collegamento.");
   ExpectOneFailureAndTheWriteOnTheBoard();
 }
 

@@ -21,11 +21,15 @@
 #include "CSerialNumberDlg.h"
 #include "CReportDlg.h"
 #include "CShowSettingsDlg.h"
+#include "CutBoard.h"
 #include "LinkGlobals.h"
 #include "ProductionFixture.h"
 #include "TarvionGlobals.h"
 #include "fs/FileSystem.h"
 #include "ProductionIds.h"
+#include "ProductionSupport.h"
+#include "TarvionGlobals.h"
+#include "profile/PrivateProfile.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
@@ -41,6 +45,7 @@ class TestCycle : public CProductionCycle {
   int tcResult = 0;
   int viewResult = 0;
   std::function<void()> onView;
+  std::function<void()> onTc;
   std::vector<std::string> calls;
   std::vector<int> flagsSeen;
 
@@ -53,6 +58,7 @@ class TestCycle : public CProductionCycle {
   int RunTcCalibration() override {
     calls.push_back("tc");
     flagsSeen.push_back(m_board.Word(EE_FLAGS));
+    if (onTc) onTc();
     return tcResult;
   }
   int RunLiveDisplay(int kind) override {
@@ -197,8 +203,12 @@ TEST_F(ProductionCycleTest, NewLotOnThermocoupleBoardWritesPresetsSerialAndRepor
   EXPECT_EQ(cycle.calls, (std::vector<std::string>{"tc", "calibration 2", "view 2"}));
   EXPECT_EQ(cycle.flagsSeen, (std::vector<int>{1, 1}));
   // identify + 7 preset words; the preset display only identifies (nothing finished since);
-  // 2 option writes, the serial number, 32 reads and the checksum.
-  EXPECT_EQ(Port().Requests() - requestsBefore, 1 + 7 + 1 + 2 + 1 + 32 + 1);
+  // 2 option writes, the serial number, 32 reads and the checksum. Besides, the board's identity
+  // read with its kind, and read again before each write with what the cycle wrote so far: the
+  // identity before the preset, the identity and 5 preset words before the first option word, and
+  // word 52 too before the second, then (the live display's words left aside) the identity's lot
+  // and serial number and 2 preset words before the serial number.
+  EXPECT_EQ(Port().Requests() - requestsBefore, 1 + 7 + 1 + 2 + 1 + 32 + 1 + 3 + 3 + 8 + 9 + 4);
 
   EXPECT_EQ(Lot("s203"), "1");
   EXPECT_EQ(Lot("s300"), "45");
@@ -298,13 +308,16 @@ TEST_F(ProductionCycleTest, FailedCalibrationStepWritesNoSerialNumberAndNoReport
 
 // The serial number's write goes unanswered, and the board is asked what word 62 holds. A board
 // that took the number but whose answer was lost keeps it, and its record follows. A board that
-// answers with another number did not take it: the number goes back. A board fallen silent may
-// hold it: the number stays taken, so the next board gets the one after it, never the same.
+// answers with another number did not take it: the number goes back. A board fallen silent after
+// taking it may hold it: the number stays taken, so the next board gets the one after it, never
+// the same. A board fallen silent before the number went out (it did not answer the check that it
+// is the cycle's board) cannot hold it: the number goes back.
 TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
   struct Case {
     const char* what;
     sim::SimFaults faults;
     bool boardKeepsNoSerial;
+    bool silentOnceNumbered;  // the board takes the number, then answers nothing more
     std::vector<QString> boxes;
     int serial;  // word 62 afterwards
     const char* counter;
@@ -321,13 +334,15 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
                           "scheda, ricollegarla e ripetere il ciclo con essa (il lotto continua: rispondere «No» alla "
                           "domanda sul lotto): riceverà un nuovo numero di serie e la sua registrazione.";
   const Case cases[] = {
-      {"answer lost", lost, false, {}, 3, "3", 1},
-      {"answer lost, number not kept", lost, true, {notKept}, 0, "2", 0},
-      {"silent board", silent, false, {mayHold}, 3, "3", 0},
+      {"answer lost", lost, false, false, {}, 3, "3", 1},
+      {"answer lost, number not kept", lost, true, false, {notKept}, 0, "2", 0},
+      {"silent before the number went out", silent, false, false, {notKept}, 0, "2", 0},
+      {"silent once numbered", lost, false, true, {mayHold}, 3, "3", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AttachBoard(FAMILY_RESISTIVE);
+    auto board = std::make_shared<CutBoard>(FAMILY_RESISTIVE);
+    AttachBoard(board);
     ShortenLinkTimeouts();
     SetLotState("9", "2", "0");
     QFile::remove(QString::fromStdString(PathOf("DIR_REPORT_TARATURA/RT00900.TXT")));
@@ -337,7 +352,10 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
     ModalScript script;
     GoOnWithTheLot(script);
     TestCycle cycle(Board());
-    cycle.onView = [this, &c] { Port().SetFaults(c.faults); };
+    cycle.onView = [this, &c, board] {
+      Port().SetFaults(c.faults);
+      if (c.silentOnceNumbered) board->CutAfterWrites(1);  // the serial number is the next write
+    };
     cycle.Run();
     EXPECT_EQ(BoxTexts(), c.boxes);
     EXPECT_EQ(Board().Word(EE_SERIAL), c.serial);
@@ -359,6 +377,50 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
   const std::string report = Report("RT00900.TXT");
   EXPECT_EQ(Records(report), 1u);
   EXPECT_NE(report.find("Nr. serie: 004"), std::string::npos);
+}
+
+// A board put on the port in place of the cycle's board gets nothing more of the cycle: the next
+// step that writes finds another board, writes nothing into it, says so, and the cycle stops; the
+// serial number meant for the first board goes back, and no record is written.
+TEST_F(ProductionCycleTest, BoardSwappedMidCycleGetsNothingOfTheCycle) {
+  struct Case {
+    const char* what;
+    int family;
+    const char* sensorType;  // the lot's
+    bool duringView;         // else during the thermocouple calibration
+    const char* step;        // the step that finds the other board (the key of its name)
+  };
+  const Case cases[] = {
+      {"thermocouple board changed during its calibration", FAMILY_TC_K, "1", false, "s34"},
+      {"resistive board changed during the live display", FAMILY_RESISTIVE, "0", true, "s39"},
+  };
+  auto text = [](const char* section, const char* key) {
+    return QString::fromStdString(plat::GetPrivateProfileString(section, key, "", 1000, g_languageFile));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachBoard(c.family);
+    SetLotState("9", "2", c.sensorType);
+    m_boxes.clear();
+    // An unnumbered board of the same family from another lot, with its own calibration.
+    MemoryImage other = sim::SimKelvastD::DefaultMemory(c.family);
+    other[EE_LOT / 2] = 31;
+    other[EE_SERIAL / 2] = 0;
+    other[EE_CAL_12 / 2] = static_cast<uint16_t>(other[EE_CAL_12 / 2] + 50);
+    ModalScript script;
+    GoOnWithTheLot(script);
+    TestCycle cycle(Board());
+    (c.duringView ? cycle.onView : cycle.onTc) = [&] { Board().SetMemory(other); };
+    cycle.Run();
+    EXPECT_EQ(Board().Memory(), other);
+    const QString step = text("CONTROLLO_SCRITTURA", c.step);
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                              production::WithArgs(text("CONTROLLO_SCRITTURA", "s57"), {step}),
+                              production::WithArgs(text("ERRORI", "s24"), {step, text("SCELTA_LOTTO", "s2")})}));
+    EXPECT_EQ(Lot("s301"), "2");
+    EXPECT_EQ(Lot("s303"), "<none>");
+    EXPECT_FALSE(ReportExists(c.family == FAMILY_RESISTIVE ? "RT00900.TXT" : "RT00901.TXT"));
+  }
 }
 
 TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {
@@ -542,7 +604,9 @@ TEST_F(ProductionCycleTest, RefusedNewLotWritesNothingIntoTheBoard) {
   ShortenLinkTimeouts();
   m_boxes.clear();
   sim::SimFaults faults;
-  faults.disconnectAfter = 4;  // the board's kind and three words
+  // The board's kind with its identity (3 words), the identity again before the presets, and
+  // three preset words.
+  faults.disconnectAfter = 1 + 3 + 3 + 3;
   Port().SetFaults(faults);
   ModalScript script;
   StartNewLot(script, "78");

@@ -48,10 +48,12 @@ void ProductionFixture::TearDown() {
   m_port.reset();
 }
 
-void ProductionFixture::AttachBoard(int family) {
+void ProductionFixture::AttachBoard(int family) { AttachBoard(std::make_shared<sim::SimKelvastD>(family)); }
+
+void ProductionFixture::AttachBoard(std::shared_ptr<sim::SimKelvastD> board) {
   g_serialLink.DisattivaComunicazione();
   m_port.reset();
-  m_board = std::make_shared<sim::SimKelvastD>(family);
+  m_board = std::move(board);
   m_port = std::make_unique<sim::SimPort>(m_board);
   ASSERT_TRUE(m_port->Start());
   ASSERT_TRUE(m_port->LinkAt(PathOf("ports") + "/COM1"));

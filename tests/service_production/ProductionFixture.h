@@ -52,6 +52,8 @@ class ProductionFixture : public TerminalFixture {
 
   // A fresh board of the family on COM1 (replacing any earlier one), with the link open.
   void AttachBoard(int family);
+  // The board given, in place of a fresh one.
+  void AttachBoard(std::shared_ptr<sim::SimKelvastD> board);
   sim::SimKelvastD& Board() { return *m_board; }
   sim::SimPort& Port() { return *m_port; }
   // Short link time-outs for the tests that make the device fall silent.

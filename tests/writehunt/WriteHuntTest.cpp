@@ -10,7 +10,9 @@
 //     does not answer".
 // A round whose dialog never got as far as its write (the line died before the dialog's first
 // frame, and the dialog said that the device does not answer) is held to the board being untouched
-// and no success; it owes no word about values it never came to check.
+// and no success; it owes no word about values it never came to check. In some rounds answered
+// with Retry another board is put on the port while the box of a failed link is up: that board is
+// then the one held to the rules, and nothing of the write may reach it.
 // Rounds come from fixed seeds; KELVAST_WRITEHUNT_ROUNDS asks for more, KELVAST_WRITEHUNT_SEED
 // for another start. A finding names its dialog, round and seed, so one round can be replayed.
 #include <QComboBox>
@@ -119,6 +121,36 @@ class WriteHunt : public ProductionFixture {
     g_comPort = 1;
   }
 
+  // Whether a round answered with Retry puts another board on the port while a failure box is up:
+  // half of them, drawn apart from the round's own draws, which stay as they were.
+  static bool SwapOnRetry(unsigned seed, bool retry) { return retry && std::mt19937(seed ^ 0x5A17u)() % 2 == 0; }
+  // Another board: the one on the port with another lot and serial number.
+  MemoryImage OtherBoard() {
+    MemoryImage other = m_hunt->Board().Memory();
+    other[EE_LOT / 2] = 13;
+    other[EE_SERIAL / 2] = 77;
+    return other;
+  }
+  // From the first box of a failed link on, `other` is the board on the port.
+  void SwapAtFailureBox(const MemoryImage& other) {
+    m_swapped = false;
+    plat::SetMessageBoxHook([this, other](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      if (!m_swapped && call.text.startsWith(m_noAnswerText)) {
+        m_swapped = true;
+        m_hunt->Board().SetMemory(other);
+      }
+      return m_answer;
+    });
+  }
+  void NoSwap() {
+    m_swapped = false;
+    plat::SetMessageBoxHook([this](const plat::MessageBoxCall& call) {
+      m_boxes.push_back(call);
+      return m_answer;
+    });
+  }
+
   // The line dies after 0 to `batch` acknowledged writes for two frames (one command's sends),
   // in about half the rounds.
   void MaybeCut(std::mt19937& rng, int batch) {
@@ -202,6 +234,7 @@ class WriteHunt : public ProductionFixture {
   std::vector<std::string> m_findings;
   int m_driven = 0;
   int m_drivenJudged = 0;  // m_driven when the last round was judged
+  bool m_swapped = false;  // another board was put on the port in this round
   const QString m_noAnswerText = "Il dispositivo non risponde. Controllare il collegamento.";
 };
 
@@ -362,6 +395,8 @@ TEST_F(WriteHunt, KtyCalibration) {
     const std::string tLow = temps[rng() % 10], tHigh = temps[rng() % 10];
     const bool retry = rng() % 2;
     m_answer = retry ? plat::IDRETRY : plat::IDCANCEL;
+    const MemoryImage other = OtherBoard();
+    if (SwapOnRetry(seed, retry)) SwapAtFailureBox(other); else NoSwap();
     WriteConfig("[VALORI_DEFAULT]\nKTY_DEFAULT_TEMP_LOW=0\nKTY_DEFAULT_TEMP_HIGH=0\nKTY_DEFAULT_CONT_LOW=" +
                 std::to_string(cLow) + "\nKTY_DEFAULT_CONT_HIGH=" + std::to_string(cHigh) + "\n");
     const std::vector<Asked> batch = {{EE_CAL_22, static_cast<long long>(std::trunc(std::stod(tLow) * 10)), -2383, 14000},
@@ -394,15 +429,18 @@ TEST_F(WriteHunt, KtyCalibration) {
       // The write ends with the progress back at 0, or with a box.
       WaitFor([&] { return m_boxes.size() > boxes || (m_hunt->Acks() >= acks + 4 && d->Progress(D::IDC_PROGRESS).GetPos() == 0); });
       succeeded = m_boxes.size() == boxes;
-      // After Retry the board answers again: give the dialog time to finish its batch.
-      if (d->isVisible() && retry && !succeeded) WaitFor(isWhole, 4000);
+      // After Retry the board answers again: give the dialog time to finish its batch, or to find
+      // the board changed.
+      if (d->isVisible() && retry && !succeeded && !m_swapped) WaitFor(isWhole, 4000);
+      if (m_swapped) WaitFor([&] { return m_boxes.size() >= boxes + 2; }, 4000);
       if (d->isVisible()) ClickForms(*d, D::IDC_EXIT);
     });
     const int result = CKtyCalDlg().DoModal();
     std::ostringstream in;
     in << "CONT_LOW=" << cLow << " CONT_HIGH=" << cHigh << " low=" << tLow << " high=" << tHigh
-       << (retry ? " Retry" : " Cancel") << " result=" << result << " acks=" << m_hunt->Acks();
-    Judge(Label("KTY calibration", round, seed, in.str()), batch, before, succeeded, boxes);
+       << (retry ? " Retry" : " Cancel") << (m_swapped ? " board changed" : "") << " result=" << result
+       << " acks=" << m_hunt->Acks();
+    Judge(Label("KTY calibration", round, seed, in.str()), batch, m_swapped ? other : before, succeeded, boxes);
   }
   Report("KTY calibration", rounds);
 }
@@ -421,6 +459,8 @@ TEST_F(WriteHunt, DeviceSettings) {
     const int action = static_cast<int>(rng() % 2), sensor = static_cast<int>(rng() % 3), output = static_cast<int>(rng() % 5);
     const bool retry = rng() % 2;
     m_answer = retry ? plat::IDRETRY : plat::IDCANCEL;
+    const MemoryImage other = OtherBoard();
+    if (SwapOnRetry(seed, retry)) SwapAtFailureBox(other); else NoSwap();
     const std::vector<Asked> batch = {
         {EE_THRESHOLD_MIN, low, -2383, 14000}, {EE_THRESHOLD_MAX, high, -2383, 14000}, {EE_ACTION, action, 0, 1},
         {EE_SENSOR_TYPE, sensor, 0, 2},        {EE_OUTPUT_TYPE, output, 0, 4},         {EE_LOT, lot, 0, 0x3FFF, true},
@@ -454,15 +494,16 @@ TEST_F(WriteHunt, DeviceSettings) {
       ClickForms(*d, D::IDC_WRITE);
       WaitFor([&] { return m_boxes.size() > boxes || (m_hunt->Acks() >= acks + 7 && d->IsWindowEnabled(D::IDC_WRITE)); });
       succeeded = m_boxes.size() == boxes;
-      if (d->isVisible() && retry && !succeeded) WaitFor(isWhole, 4000);
+      if (d->isVisible() && retry && !succeeded && !m_swapped) WaitFor(isWhole, 4000);
+      if (m_swapped) WaitFor([&] { return m_boxes.size() >= boxes + 2; }, 4000);
       if (d->isVisible()) ClickForms(*d, D::IDC_EXIT);
     });
     const int result = CSettingsDlg().DoModal();
     std::ostringstream in;
     in << "min=" << low << " max=" << high << " action=" << action << " sensor=" << sensor << " output=" << output
-       << " lot=" << lot << " serial=" << serial << (retry ? " Retry" : " Cancel") << " result=" << result
-       << " acks=" << m_hunt->Acks();
-    Judge(Label("device settings", round, seed, in.str()), batch, before, succeeded, boxes);
+       << " lot=" << lot << " serial=" << serial << (retry ? " Retry" : " Cancel")
+       << (m_swapped ? " board changed" : "") << " result=" << result << " acks=" << m_hunt->Acks();
+    Judge(Label("device settings", round, seed, in.str()), batch, m_swapped ? other : before, succeeded, boxes);
   }
   Report("device settings");
 }
@@ -486,6 +527,8 @@ TEST_F(WriteHunt, ThermocoupleCalibration) {
     const std::string ref = refs[rng() % 2 ? rng() % 3 : rng() % 7];
     const bool retry = rng() % 2;
     m_answer = retry ? plat::IDRETRY : plat::IDCANCEL;
+    const MemoryImage other = OtherBoard();
+    if (SwapOnRetry(seed, retry)) SwapAtFailureBox(other); else NoSwap();
     std::vector<Asked> batch;
     const MemoryImage before = m_hunt->Board().Memory();
     const size_t boxes = m_boxes.size();
@@ -530,7 +573,8 @@ TEST_F(WriteHunt, ThermocoupleCalibration) {
       ++m_driven;
       WaitFor([&] { return m_boxes.size() > shownBefore || (m_hunt->Acks() >= acks + 8 && d->Progress(D::IDC_PROGRESS).GetPos() == 0); });
       succeeded = m_boxes.size() == boxes;
-      if (d->isVisible() && retry && !succeeded) {
+      if (m_swapped) WaitFor([&] { return m_boxes.size() >= boxes + 2; }, 4000);
+      if (d->isVisible() && retry && !succeeded && !m_swapped) {
         WaitFor([&] {
           const MemoryImage now = m_hunt->Board().Memory();
           for (const Asked& w : batch)
@@ -544,10 +588,12 @@ TEST_F(WriteHunt, ThermocoupleCalibration) {
     const int result = dlg.DoModal();
     std::ostringstream in;
     in << "zero=" << zero << (early ? " early captures" : "") << " tc=" << tA << "/" << tB << " pt=" << aLow << "/"
-       << aHigh << " ref=" << ref << (retry ? " Retry" : " Cancel") << " result=" << result
-       << " acks=" << m_hunt->Acks() << " asked:";
+       << aHigh << " ref=" << ref << (retry ? " Retry" : " Cancel") << (m_swapped ? " board changed" : "")
+       << " result=" << result << " acks=" << m_hunt->Acks() << " asked:";
     for (const Asked& a : batch) in << " w" << int(a.word) << "=" << a.value;
-    if (wrote) Judge(Label("thermocouple calibration", round, seed, in.str()), batch, before, succeeded, boxes);
+    if (wrote)
+      Judge(Label("thermocouple calibration", round, seed, in.str()), batch, m_swapped ? other : before, succeeded,
+            boxes);
   }
   Report("thermocouple calibration");
 }
