@@ -358,6 +358,12 @@ void FillNode(SPEDIZIONE* node, const char* data, unsigned int len, unsigned lon
 
 int CSerial::InserisciInLista(char* data, unsigned int len, unsigned long timeout,
                               unsigned int executions, cb callback) {
+  // The current index may rest on a message just retired (EliminaElemento steps on without
+  // looking): move it to the first pending one, so that the slots before it are the ones the
+  // cyclic order reaches last. Otherwise the new message would take the retired slot at the
+  // current index and go out before messages queued earlier. With nothing pending the list is
+  // freed here and starts anew.
+  CurrentPending();
   if (!d->m_head) {
     d->m_head = new SPEDIZIONE();
     FillNode(d->m_head, data, len, timeout, executions, callback);

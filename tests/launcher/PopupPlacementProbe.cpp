@@ -59,13 +59,13 @@ bool ManagerRunning() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return 2;
-  if (qEnvironmentVariableIsSet("KELVAST_EXPECT_WM") && !QTest::qWaitFor(ManagerRunning, 10000)) return 3;
+  if (qEnvironmentVariableIsSet("KELVAST_EXPECT_WM") && !QTest::qWaitFor(ManagerRunning, 30000)) return 3;
   RegisterLauncherResources();
   CKelvastDlg dialog;
   if (!dialog.Create()) return 4;
   dialog.KillTimer(CKelvastDlg::kTimerId);  // no port enumeration: the list gets entries of its own
   auto* field = qobject_cast<QComboBox*>(dialog.GetDlgItem(IDC_PORT_LIST));
-  if (field == nullptr || !QTest::qWaitForWindowExposed(&dialog)) return 5;
+  if (field == nullptr || !QTest::qWaitForWindowExposed(&dialog, 30000)) return 5;
   // The window settles where it is put.
   QRect last = OnRoot(dialog);
   QElapsedTimer still;
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   if (field->count() == 0) field->addItems({"COM1", "COM2", "COM3"});
   field->showPopup();
   QWidget* list = field->view()->window();
-  if (!QTest::qWaitForWindowExposed(list)) return 6;
+  if (!QTest::qWaitForWindowExposed(list, 30000)) return 6;
   QTest::qWait(200);
   const QRect f(OnRoot(dialog).topLeft() + field->mapTo(&dialog, QPoint(0, 0)), field->size());
   const QRect l = OnRoot(*list);

@@ -1,6 +1,7 @@
 // The serial link against a scripted device on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -20,7 +21,7 @@ namespace {
 constexpr auto kWait = 5s;
 
 std::string Numbered(char letter, int n) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%c%03d", letter, n);
   return text;
 }
@@ -152,6 +153,32 @@ TEST_F(SerialLinkTest, TwelveQueuedMessagesGoOutInOrderEachAfterThePreviousReply
     EXPECT_EQ(f.len, 0);
     EXPECT_TRUE(f.dataNull);
   }
+}
+
+// Batches queued while the writer works through earlier ones (each inside a pause, as the device
+// dialogs queue them, so each lands while the writer is between two messages) go out in the order
+// they were queued: a message never overtakes one queued before it, whichever slots of the send
+// list the finished messages left free.
+TEST_F(SerialLinkTest, BatchesQueuedWhileTheWriterWorksGoOutInTheirOrder) {
+  ASSERT_EQ(Open(link, 2), SER_OK);
+  const int sizes[] = {2, 1, 2, 6, 4, 1, 3, 5, 2, 2, 6, 1, 4, 3};
+  int queued = 0;
+  size_t sent = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const int size : sizes) {
+      // Each batch comes one message on from the one before, while earlier batches are still
+      // on their way.
+      sent = std::min(sent + 1, static_cast<size_t>(queued));
+      ASSERT_TRUE(peer2.WaitForMessages(sent, kWait));
+      link.InsON();
+      for (int i = 0; i < size; ++i) Queue(link, Numbered('M', queued++), 2000, 4);
+      link.InsOFF();
+    }
+  }
+  ASSERT_TRUE(CallRecorder::WaitForFinals(static_cast<size_t>(queued), 3 * kWait));
+  std::vector<std::string> expected;
+  for (int i = 0; i < queued; ++i) expected.push_back(Numbered('M', i));
+  EXPECT_EQ(peer2.Messages(), expected);
 }
 
 TEST_F(SerialLinkTest, UnansweredMessageIsSentItsNumberOfTimesThenEndsWithOneFinalCall) {

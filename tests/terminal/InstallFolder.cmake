@@ -4,7 +4,7 @@
 # and ZYL.INI keep their values when a release is installed over it.
 cmake_minimum_required(VERSION 3.25)
 set(development_tools kelvast-sim kelvast-link-bench kelvast-display-bench kelvast-ini-bench
-    kelvast-write-bench lintrax-client)
+    kelvast-write-bench kelvast-calibration-bench lintrax-client)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/installed/bin")
