@@ -89,6 +89,30 @@ class ProgramOnScreen : public testing::Test {
     ASSERT_TRUE(m_program.waitForStarted(10000));
   }
 
+  // Runs `program` and waits for its main window (titled `window`); with liveDisplay, opens the
+  // terminal's live display from the keyboard and waits for the simulator's reading.
+  void ShowProgram(const char* program, const char* window, bool liveDisplay) {
+    Run(program);
+    TerminalOnScreen screen(m_server);
+    const uint32_t shown = QString(program).startsWith("Tarvion") ? screen.WaitForFrame(60000)
+                                                                  : m_server.WaitForWindow(window, 60000);
+    ASSERT_NE(shown, 0u) << window << " did not show";
+    if (!liveDisplay) return;
+    const QString caption = QString::fromStdString(
+        plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
+    const uint32_t display = screen.OpenLiveDisplay(shown, caption, 60000);
+    ASSERT_NE(display, 0u) << "the live display did not open";
+    double match = 0;
+    EXPECT_TRUE(screen.WaitForReading(display, "21.5", 60000, nullptr, &match)) << "reading match " << match;
+  }
+
+  // The terminal keeps its settings as its normal end keeps them.
+  void ExpectSettingsKept() {
+    QFile store(m_work.filePath("config/kelvast/registry.ini"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("StartMessage"));
+  }
+
   QTemporaryDir m_work;
   QString m_bin;
   std::vector<std::unique_ptr<sim::SimPort>> m_devices;
@@ -100,32 +124,14 @@ class SessionEndTest : public ProgramOnScreen, public testing::WithParamInterfac
 
 TEST_P(SessionEndTest, ProgramEndsWithoutASignalWhenItsDisplayGoes) {
   const SessionCase& c = GetParam();
-  Run(c.program);
-  const bool terminal = QString(c.program).startsWith("Tarvion");
-  TerminalOnScreen screen(m_server);
-  const uint32_t window =
-      terminal ? screen.WaitForFrame(60000) : m_server.WaitForWindow(c.window, 60000);
-  ASSERT_NE(window, 0u) << c.window << " did not show";
-  if (c.liveDisplay) {
-    const QString caption = QString::fromStdString(
-        plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
-    const uint32_t display = screen.OpenLiveDisplay(window, caption, 60000);
-    ASSERT_NE(display, 0u) << "the live display did not open";
-    double match = 0;
-    EXPECT_TRUE(screen.WaitForReading(display, "21.5", 60000, nullptr, &match)) << "reading match " << match;
-  }
+  ASSERT_NO_FATAL_FAILURE(ShowProgram(c.program, c.window, c.liveDisplay));
 
   m_server.Kill();
   ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end with its display";
   EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of a signal";
   // The toolkit's status for a lost display.
   EXPECT_EQ(m_program.exitCode(), 1);
-  if (QString(c.program) == "Tarvion") {
-    // The settings are kept as the program's normal end keeps them.
-    QFile store(m_work.filePath("config/kelvast/registry.ini"));
-    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(store.readAll().contains("StartMessage"));
-  }
+  if (QString(c.program) == "Tarvion") ExpectSettingsKept();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,27 +161,13 @@ class SessionSignalTest : public ProgramOnScreen, public testing::WithParamInter
 
 TEST_P(SessionSignalTest, ProgramEndsInOrderOnTheSessionsSignal) {
   const SignalCase& c = GetParam();
-  Run(c.program);
-  const bool terminal = QString(c.program).startsWith("Tarvion");
-  TerminalOnScreen screen(m_server);
-  const uint32_t window =
-      terminal ? screen.WaitForFrame(60000) : m_server.WaitForWindow(c.window, 60000);
-  ASSERT_NE(window, 0u) << c.window << " did not show";
-  if (c.liveDisplay) {
-    const QString caption = QString::fromStdString(
-        plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
-    ASSERT_NE(screen.OpenLiveDisplay(window, caption, 60000), 0u) << "the live display did not open";
-  }
+  ASSERT_NO_FATAL_FAILURE(ShowProgram(c.program, c.window, c.liveDisplay));
 
   ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), c.signalNumber), 0);
   ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end on the signal";
   EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of the signal";
   EXPECT_EQ(m_program.exitCode(), 128 + c.signalNumber);
-  if (QString(c.program) == "Tarvion") {
-    QFile store(m_work.filePath("config/kelvast/registry.ini"));
-    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(store.readAll().contains("StartMessage"));
-  }
+  if (QString(c.program) == "Tarvion") ExpectSettingsKept();
 }
 
 INSTANTIATE_TEST_SUITE_P(
