@@ -21,9 +21,12 @@ struct Tables {
   std::map<int, DialogTemplate> dialogs;
 };
 
+// Never destroyed: a program ending at a lost display or a session's signal still reads its texts
+// (the caption of its settings) after exit() has begun, when the destructors of the statics made
+// after the session end was armed have already run.
 Tables& tables() {
-  static Tables t;
-  return t;
+  static Tables* const t = new Tables;
+  return *t;
 }
 
 // The framework's texts of the Italian system the programs were made for.
