@@ -86,8 +86,17 @@ void CProductionCycle::Run() {
   LotStateFile state(g_languageFile);
   LotStateFile::Serial serial;
   int counter = 0;
-  switch (state.TakeSerial(serial, counter)) {
+  // The board holds the presets of the lot it was accepted for; a lot another terminal started
+  // since numbers and records other boards.
+  const std::optional<uint16_t> boardLot = m_board.Value(EE_LOT);
+  const int boardSensorType = showSettings.BoardKind() == BOARD_KIND_RESISTIVE ? 0 : 1;
+  switch (state.TakeSerial(boardLot ? int(*boardLot) : -1, boardSensorType, serial, counter)) {
     case LotStateFile::Take::Taken: break;
+    case LotStateFile::Take::LotChanged:
+      production::ShowRefusal(nullptr, "s67", {QString::number(serial.lot),
+                                               QString::number(boardLot ? int(*boardLot) : serial.lot),
+                                               LotGoesOnAnswer()});
+      return;
     case LotStateFile::Take::CounterInvalid:
       production::ShowRefusal(nullptr, "s21", {QString::number(counter), QString::number(qint64(counter) + 1),
                                                LanguageText("SCELTA_LOTTO", "s3", "", 255)});

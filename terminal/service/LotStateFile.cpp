@@ -72,9 +72,20 @@ bool LotStateFile::StartLot(const char* outputKey, int outputType, int lot, int 
   }, &m_fault);
 }
 
-LotStateFile::Take LotStateFile::TakeSerial(Serial& taken, int& counter) {
+LotStateFile::Take LotStateFile::TakeSerial(Serial& taken, int& counter) { return TakeSerial(-1, -1, taken, counter); }
+
+LotStateFile::Take LotStateFile::TakeSerial(int lot, int sensorType, Serial& taken, int& counter) {
   bool valid = true;
+  bool sameLot = true;
   const bool saved = plat::UpdatePrivateProfile(m_file, [&](plat::IniDocument& doc) {
+    // Read under the same lock as the counter: a lot started after this holds no number of ours.
+    const int lotNow = IntOf(doc, "s300");
+    const int sensorTypeNow = IntOf(doc, "s302");
+    if ((lot >= 0 && lotNow != lot) || (sensorType >= 0 && sensorTypeNow != sensorType)) {
+      sameLot = false;
+      taken = {lotNow, sensorTypeNow, 0, std::string()};
+      return false;
+    }
     counter = IntOf(doc, kCounterKey);
     const long long next = static_cast<long long>(counter) + 1;
     valid = next >= 1 && next <= production::kMaxWordNumber;
@@ -86,6 +97,7 @@ LotStateFile::Take LotStateFile::TakeSerial(Serial& taken, int& counter) {
     SetAwaited(doc, awaited);
     return true;
   }, &m_fault);
+  if (!sameLot) return Take::LotChanged;
   if (!valid) return Take::CounterInvalid;
   return saved ? Take::Taken : Take::NotSaved;
 }

@@ -23,7 +23,7 @@ class LotStateFile {
     std::string owner;  // the process that took it (plat::ProcessTag)
     bool operator==(const Serial&) const = default;
   };
-  enum class Take { Taken, CounterInvalid, NotSaved };
+  enum class Take { Taken, CounterInvalid, NotSaved, LotChanged };
 
   explicit LotStateFile(std::string file) : m_file(std::move(file)) {}
 
@@ -38,6 +38,10 @@ class LotStateFile {
   // written) when the next number is none a board holds (1 to 13999); NotSaved when the file
   // could not be written (nothing changed; Fault says why).
   Take TakeSerial(Serial& taken, int& counter);
+  // The same for a board that holds the presets of `lot` and `sensorType`: LotChanged (nothing
+  // written; `taken` gets the lot and sensor type the file holds now) when another terminal has
+  // started another lot meanwhile, whose numbers and report are not this board's.
+  Take TakeSerial(int lot, int sensorType, Serial& taken, int& counter);
   // The board did not take the number: it no longer awaits a record, and the counter goes back
   // to the number before unless a later one has been taken meanwhile.
   bool GiveBack(const Serial& serial);

@@ -23,6 +23,7 @@
 #include "CShowSettingsDlg.h"
 #include "CutBoard.h"
 #include "LinkGlobals.h"
+#include "LotStateFile.h"
 #include "ProductionFixture.h"
 #include "TarvionGlobals.h"
 #include "fs/FileSystem.h"
@@ -421,6 +422,59 @@ TEST_F(ProductionCycleTest, BoardSwappedMidCycleGetsNothingOfTheCycle) {
     EXPECT_EQ(Lot("s303"), "<none>");
     EXPECT_FALSE(ReportExists(c.family == FAMILY_RESISTIVE ? "RT00900.TXT" : "RT00901.TXT"));
   }
+}
+
+// A board in the cycle of lot 77 while another terminal starts lot 78 (of its kind, or of the
+// other kind): the board holds lot 77's presets, so it gets no number of lot 78 and no record in
+// lot 78's report; the box says so and how to go on. Run again as it says, it joins lot 78.
+TEST_F(ProductionCycleTest, LotStartedElsewhereMidCycleNumbersNoBoardOfTheEarlierLot) {
+  struct Case {
+    const char* what;
+    int newSensorType;
+  };
+  const Case cases[] = {{"lot 78 of the same kind", 0}, {"lot 78 of thermocouple boards", 1}};
+  auto text = [](const char* section, const char* key) {
+    return QString::fromStdString(plat::GetPrivateProfileString(section, key, "", 1000, g_languageFile));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AttachBoard(FAMILY_RESISTIVE);
+    SetLotState("77", "5", "0");
+    m_boxes.clear();
+    const uint16_t serialBefore = Board().Word(EE_SERIAL);
+    {
+      ModalScript script;
+      GoOnWithTheLot(script);
+      TestCycle cycle(Board());
+      cycle.onView = [&] {
+        ASSERT_TRUE(LotStateFile(g_languageFile).StartLot(c.newSensorType == 0 ? "s103" : "s203", 1, 78,
+                                                          c.newSensorType));
+      };
+      cycle.Run();
+      EXPECT_EQ(script.Done(), script.Steps());
+    }
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{production::WithArgs(text("CONTROLLO_SCRITTURA", "s67"),
+                                                                     {"78", "77", text("SCELTA_LOTTO", "s2")})}));
+    EXPECT_EQ(Board().Word(EE_SERIAL), serialBefore);
+    EXPECT_EQ(Board().Word(EE_LOT), 77);
+    EXPECT_EQ(Lot("s300"), "78");
+    EXPECT_EQ(Lot("s301"), "0");
+    EXPECT_EQ(Lot("s303"), "<none>");
+    EXPECT_FALSE(ReportExists("RT07800.TXT"));
+    EXPECT_FALSE(ReportExists("RT07801.TXT"));
+    EXPECT_FALSE(ReportExists("RT07700.TXT"));
+  }
+  // Run again as the box says (the lot of its kind goes on): the board joins lot 78.
+  m_boxes.clear();
+  SetLotState("78", "0", "0");
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_LOT), 78);
+  EXPECT_EQ(Board().Word(EE_SERIAL), 1);
+  EXPECT_NE(Report("RT07800.TXT").find("Lotto: 078   Nr. serie: 001"), std::string::npos);
 }
 
 TEST_F(ProductionCycleTest, ReportThatCannotBeWrittenIsReportedAfterTheCounterAdvanced) {
