@@ -265,6 +265,8 @@ class CTempViewDlg : public CLinkDialog {
   // Direct link: a write whose read-back is still to come, and what that read-back holds.
   bool m_directCheckPending = false;
   uint8_t m_directFlags = 0;
+  // The sensor and output flags of the status the device's values were read with.
+  uint8_t m_directKindFlags = 0;
   uint16_t m_directHeldMax = 0, m_directHeldMin = 0;
 
   // Made and deleted by the link half; none in a build without the direct link.

@@ -303,7 +303,18 @@ void CTempViewDlg::DecodeDirectStatus() {
   setLabel(IDC_TV_OUTPUT, PolledText(flags & SFLAG_OUTPUT ? "S9" : "S10"));
 
   m_directFlags = flags;
+  // A status of another sensor or output kind comes from another device: it is read whole, as
+  // after a Retry, so that the window never shows one device's values beside another's kind. A
+  // write still to go out keeps its own device check instead.
+  constexpr uint8_t kKindFlags = SFLAG_RESISTIVE | SFLAG_OUTPUT;
+  if (m_firstStatusShown && (flags & kKindFlags) != (m_directKindFlags & kKindFlags) && !m_directWriteFailed &&
+      !m_directWriteUnsent) {
+    m_firstStatusShown = 0;
+    m_parametersPending = 1;
+    m_directCheckPending = false;
+  }
   if (m_firstStatusShown) return;
+  m_directKindFlags = flags;
   m_directCheck->RecordFlags(flags);
   // The entries by their place in the lists (action: S20 then S19; emergency: s29 then s30), so
   // that the device's own settings are shown whatever texts the language file holds.

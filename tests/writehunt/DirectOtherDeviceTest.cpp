@@ -171,6 +171,25 @@ TEST_P(DirectOtherDevice, NothingReadFromOneDeviceReachesAnother) {
   }
 }
 
+// A device of the other sensor kind in A's place between two polls: the polls show its kind, so the
+// window reads it whole at once, before any write, and shows its own values, without a word.
+class DirectOtherKind : public DirectOtherDevice {};
+
+TEST_F(DirectOtherKind, PollsOfAnotherKindOfDeviceReadItWhole) {
+  sim::SimKelvastT& device = Plug(DeviceA());
+  ByteMap other = sim::SimKelvastT::DefaultMap(false);
+  other[SADDR_SERIAL + 1] = 99;
+  CTempViewDlg dlg;
+  RunDialog(dlg, [&] {
+    ASSERT_TRUE(WaitFor([&] { return ShowsDevice(dlg, DeviceA()); }, 20000));
+    device.SetMap(other);
+    EXPECT_TRUE(WaitFor([&] { return ShowsDevice(dlg, other); }, 20000));
+  });
+  EXPECT_EQ(Requests().Find({0x53, SCMD_WRITE}), -1);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(device.Map(), other);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, DirectOtherDevice,
     testing::Values(OtherDeviceCase{"SilentChange", Change::Silent, true},
