@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <unistd.h>
 
 #include "CMainFrame.h"
@@ -101,13 +100,7 @@ TEST_F(MissingControlModule, BoxScreenshotsInEveryLanguage) {
   for (const LanguageEntry& language : kLanguages) {
     SCOPED_TRACE(language.code);
     UseLanguage(language.code, language.index);
-    bool shown = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      answer.stop();
-      shown = true;
+    WhenModal<QMessageBox> answer([&](QMessageBox* box) {
       const QImage shot = box->grab().toImage();
       EXPECT_TRUE(shot.save(ScreenshotPath(QString("missing-module-%1.png").arg(language.code))));
       EXPECT_TRUE(box->text().contains("Calorix.ocx"));
@@ -119,9 +112,8 @@ TEST_F(MissingControlModule, BoxScreenshotsInEveryLanguage) {
       EXPECT_TRUE(blank.isEmpty()) << blank.join(" | ").toStdString();
       box->accept();
     });
-    answer.start(10);
     m_app->GetMainWnd()->OnTempDisplay();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(answer.Done());
   }
 }
 
