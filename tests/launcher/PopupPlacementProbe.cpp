@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
 #include <cstdio>
@@ -59,7 +60,12 @@ bool ManagerRunning() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return 2;
-  if (qEnvironmentVariableIsSet("KELVAST_EXPECT_WM") && !QTest::qWaitFor(ManagerRunning, 30000)) return 3;
+  // KELVAST_EXPECT_WM names the file the window manager's start-up command makes once it handles
+  // map requests.
+  const QString managerUp = qEnvironmentVariable("KELVAST_EXPECT_WM");
+  if (!managerUp.isEmpty() &&
+      !QTest::qWaitFor([&] { return QFileInfo::exists(managerUp) && ManagerRunning(); }, 30000))
+    return 3;
   RegisterLauncherResources();
   CKelvastDlg dialog;
   if (!dialog.Create()) return 4;

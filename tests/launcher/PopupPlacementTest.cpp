@@ -20,17 +20,23 @@ struct Placement {
 
 Placement RunProbe(bool withManager) {
   Placement result;
-  QTemporaryDir ports;
+  QTemporaryDir ports, wm;
   QProcess run;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("KELVAST_PORTS", ports.path());
-  if (withManager) env.insert("KELVAST_EXPECT_WM", "1");
+  // openbox takes the screen (and names itself on the root window) before it listens for map
+  // requests: a window shown in between is never mapped. It runs its start-up command once it
+  // listens and has taken the windows already there; the probe waits for the file that command
+  // makes.
+  if (withManager) env.insert("KELVAST_EXPECT_WM", wm.filePath("running"));
   else env.remove("KELVAST_EXPECT_WM");
   run.setProcessEnvironment(env);
   const QString probe = QStringLiteral(KELVAST_POPUP_PROBE);
-  const QString script = withManager ? "openbox >/dev/null 2>&1 & wm=$!; \"$0\"; rc=$?; kill $wm; exit $rc"
-                                     : "exec \"$0\"";
+  const QString script =
+      withManager ? "openbox --sm-disable --startup \"touch '$KELVAST_EXPECT_WM'\" >/dev/null 2>&1 & wm=$!; "
+                    "\"$0\"; rc=$?; kill $wm; exit $rc"
+                  : "exec \"$0\"";
   // xvfb-run -a takes the first display number without a lock file from where it starts; two
   // runs that start from the same number at once (other test runs on the machine) can both take
   // it, and the probe then talks to the other run's server. Each run starts from its own number
