@@ -188,11 +188,15 @@ void SimPort::Schedule(const std::vector<SimAnswer>& answers, size_t received) {
     f = m_faults;
   }
   auto ms = [](int v) { return std::chrono::milliseconds(std::max(v, 0)); };
-  // The time of one byte on the line (start bit, 8 data bits, stop bit), when the line is modelled.
-  const auto byteTime = f.lineTime ? std::chrono::nanoseconds(10'000'000'000LL / std::max<uint32_t>(m_device->Baud(), 1))
+  // The time of one byte on the line (start bit, 8 data bits, stop bit), when the line is modelled;
+  // rounded up, so a run of bytes never takes less than its time on the line.
+  const long long baud = std::max<uint32_t>(m_device->Baud(), 1);
+  const auto byteTime = f.lineTime ? std::chrono::nanoseconds((10'000'000'000LL + baud - 1) / baud)
                                    : std::chrono::nanoseconds(0);
-  // The request's bytes came in together: the last of them took its line time to arrive.
-  auto now = Clock::now() + byteTime * static_cast<long>(received);
+  // The bytes just read follow those read before on the line: the last of them has arrived once
+  // the line time of every byte before it has passed.
+  m_inputDone = std::max(Clock::now(), m_inputDone) + byteTime * static_cast<long>(received);
+  const auto now = m_inputDone;
   for (const SimAnswer& a : answers) {
     int number;
     {
@@ -256,6 +260,11 @@ void SimPort::Run() {
         m_changed.notify_all();
         break;
       }
+      // Taken before the bytes go out: the program may read them, and ask, before this thread runs on.
+      {
+        std::lock_guard lock(m_mutex);
+        m_lastSent = Clock::now();
+      }
       ssize_t n = write(m_master, o.bytes.data(), o.bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -267,11 +276,7 @@ void SimPort::Run() {
         n = 0;
       }
       o.bytes.erase(o.bytes.begin(), o.bytes.begin() + n);
-      if (o.bytes.empty()) {
-        m_out.pop_front();
-        std::lock_guard lock(m_mutex);
-        m_lastSent = Clock::now();
-      }
+      if (o.bytes.empty()) m_out.pop_front();
     }
     int timeout = -1;
     if (!m_out.empty() && !blocked) {

@@ -50,7 +50,8 @@ class SimPort {
   bool WaitForRequests(int n, std::chrono::milliseconds timeout) const;
   // The line speed the program's side is set to now, 0 when unknown.
   uint32_t ProgramBaud() const;
-  // When the last answer byte was handed to the program's side (the epoch when none was yet).
+  // When the last answer bytes were handed to the program's side, taken just before they were
+  // (the epoch when none were yet).
   std::chrono::steady_clock::time_point LastSent() const;
 
  private:
@@ -88,6 +89,9 @@ class SimPort {
   Clock::time_point m_lastSent{};
   std::deque<Output> m_out;  // thread only
   Clock::time_point m_lastDue{};
+  // When the last byte read from the program has finished arriving, with the line modelled: a
+  // request read in pieces is timed from its first piece.
+  Clock::time_point m_inputDone{};  // thread only
 };
 
 }  // namespace sim
