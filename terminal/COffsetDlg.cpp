@@ -144,6 +144,8 @@ void COffsetDlg::ReadSensorType() {
   m_notKept.clear();
   m_initialRead = true;
   m_readingBoard = true;
+  // The reading on show may be of another board: a SET waits for one of the board read now.
+  m_readingShown = false;
   m_sensorType = -1;
   m_wordsRead = 0;
   m_ready = false;
@@ -189,7 +191,7 @@ void COffsetDlg::OnTimer(int id) {
 void COffsetDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
   switch (command) {
     case CMD_READ_CH1:
-      if (m_writeRequested && !m_readingBoard) {
+      if (m_writeRequested && !m_readingBoard && m_readingShown) {
         m_writeRequested = false;
         m_reset = false;
         // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
@@ -227,6 +229,8 @@ void COffsetDlg::OnChannelReply(int channel, uint16_t count) {
     if (!m_writeInProgress && !m_readingBoard) SetTimer(TIMER_POLL, kPollPauseMs);
     return;
   }
+  // A reply that comes while the board is read again was asked of the board read before.
+  if (!m_readingBoard) m_readingShown = true;
   // The display offset is added before the range check.
   const BoardCalibration::Range range = m_board.MainRange();
   const std::optional<double> plain = m_board.MainCelsius(count);

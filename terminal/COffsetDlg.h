@@ -138,6 +138,9 @@ class COffsetDlg : public CLinkDialog {
   bool m_writeInProgress = false;
   bool m_reset = false;
   bool m_writeRequested = false;
+  // The main channel has shown a reading since the board was last read: a SET asked for is worked
+  // out from it, never from a reading of the board that was on the port before.
+  bool m_readingShown = false;
   int m_result = -1;
   bool m_ending = false;
 };

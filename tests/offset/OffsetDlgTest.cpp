@@ -568,3 +568,48 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetChangeCase{"TypeKRetryAfterCut", FAMILY_TC_K, OffsetChange::WhileRetryAfterCut},
                     OffsetChangeCase{"TypeKRetryAfterHangUp", FAMILY_TC_K, OffsetChange::WhileRetryAfterHangUp}),
     [](const testing::TestParamInfo<OffsetChangeCase>& info) { return std::string(info.param.name); });
+
+// SET clicked while the line has already gone quiet: the write waits for the next reading, the
+// exchange fails, and board B is on the port when Retry is chosen. B is read whole, and the
+// offset is worked out from a reading of B: B then shows the temperature asked, not one shifted
+// by the difference between the two boards' readings.
+TEST_F(OffsetDlgTest, ASetAskedAsTheLineFailsGoesByAReadingOfTheBoardReadAfterRetry) {
+  const MemoryImage a = other_boards::BoardA(FAMILY_RESISTIVE), b = other_boards::BoardB(FAMILY_RESISTIVE);
+  sim::SimKelvastD& board = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+  board.SetMemory(a);
+  OpenLinkAsAtStartUp();
+  m_answer = [&](const plat::MessageBoxCall& call) {
+    if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
+    board.SetMemory(b);
+    board.SetTemperature(40.0);
+    Port().SetFaults({});
+    return plat::IDRETRY;
+  };
+  COffsetDlg dlg;
+  RunDialog(dlg, [&] {
+    WaitForReading(dlg);
+    ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
+    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, "30.0");
+    // The line goes quiet: once a request has gone out unanswered, every reply that came before
+    // it has been handled, and no reading can start the write before the failure.
+    const int asked = Port().Requests();
+    Port().SetFaults([] {
+      sim::SimFaults faults;
+      faults.silent = true;
+      return faults;
+    }());
+    ASSERT_TRUE(WaitFor([&] { return Port().Requests() > asked; }));
+    QCoreApplication::processEvents();
+    const size_t from = Requests().Count();
+    Press(dlg, COffsetDlg::IDC_SET);
+    ASSERT_TRUE(WaitFor([&] {
+      return WrittenWords(Requests(), from).size() >= 3 && Enabled(dlg, COffsetDlg::IDC_SET) &&
+             Enabled(dlg, COffsetDlg::IDC_RESET);
+    }));
+    EXPECT_TRUE(WaitFor([&] { return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == "30.0"; }))
+        << "shown " << Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toStdString();
+  });
+  ASSERT_FALSE(m_boxes.empty());
+  EXPECT_EQ(m_boxes.front().text, "NO ANSWER");
+  for (const uint8_t w : {EE_LOT, EE_SERIAL, EE_CAL_12, EE_ACTION, EE_FLAGS}) EXPECT_EQ(board.Word(w), b[w / 2]) << int(w);
+}

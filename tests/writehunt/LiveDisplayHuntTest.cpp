@@ -93,7 +93,10 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
     m_answer = [&](const plat::MessageBoxCall& call) {
       if (call.text.startsWith(QStringLiteral("NO ANSWER"))) {
         Requests().Speak();
-        if (swap.when == hunt::Swap::WhileRetryIsAsked && !swapped) putOtherBoard();
+        // Only the box of a write under way: a reading that failed before the write began is
+        // followed by a read of the board at hand, which the write then goes by.
+        if (swap.when == hunt::Swap::WhileRetryIsAsked && !swapped && call.text.contains(QStringLiteral("NOT ALL WRITTEN")))
+          putOtherBoard();
       }
       return retry ? plat::IDRETRY : plat::IDCANCEL;
     };
