@@ -175,7 +175,8 @@ TEST_F(EepromDisplayTest, MemoChecksumBeforeTheFirstDumpDoesNothing) {
   });
   Dlg dialog;
   EXPECT_EQ(dialog.DoModal(), -1);
-  EXPECT_LE(Port().Requests(), 1);
+  // However far the dump got before the click (a busy machine lets it run on), nothing was written.
+  EXPECT_EQ(Cuttable().Writes(), 0);
   EXPECT_TRUE(m_boxes.empty());
 }
 
