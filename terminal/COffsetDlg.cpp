@@ -292,6 +292,8 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
 
 void COffsetDlg::SendNextWrite() {
   const PendingWrite& w = m_writes[m_nextWrite];
+  m_writeWordsSent = true;
+  m_writeCut = false;
   SendCommand(CMD_EE_WRITE, g_valueCodec.Encode16(w.value), w.word);
 }
 
@@ -315,6 +317,7 @@ void COffsetDlg::OnWriteAcknowledged() {
   m_writes.clear();
   m_nextWrite = 0;
   m_writeInProgress = false;
+  m_writeWordsSent = false;
   m_initialRead = false;
   SendRequests(reads);
   SetTimer(TIMER_POLL, kPollPauseMs);
@@ -343,6 +346,8 @@ void COffsetDlg::CheckReadBack(int word, uint16_t raw) {
 void COffsetDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
+  // A write whose words had begun to go out is cut: nothing more of it goes until Retry.
+  if (m_writeInProgress && m_writeWordsSent) m_writeCut = true;
   MessageBeep(0);
   QString text = ErrorText("s13");
   // Part of a write may have reached the board: the user is told, and Retry sends it all again.
@@ -361,6 +366,8 @@ void COffsetDlg::OnLinkFailed() {
   } else {
     KillTimer(TIMER_POLL);
     m_writeInProgress = false;
+    m_writeWordsSent = false;
+    m_writeCut = false;
     m_writes.clear();
     m_readBack.clear();
     m_result = -1;
@@ -466,6 +473,8 @@ int COffsetDlg::WriteOffset() {
   m_writes = {{EE_DISPLAY_OFFSET, *offsetCount}, {EE_THRESHOLD_MAX, *maxCount}, {EE_THRESHOLD_MIN, *minCount}};
   m_nextWrite = 0;
   m_writeInProgress = true;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   EnableWindow(IDC_SET, false);
   EnableWindow(IDC_RESET, false);
   plat::ProgressCtrl progress = Progress(IDC_PROGRESS);
@@ -500,8 +509,33 @@ void COffsetDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   m_writes.clear();
   m_nextWrite = 0;
   m_writeInProgress = false;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   Progress(IDC_PROGRESS).SetPos(0);
   ReadNewBoard(true);
+}
+
+std::optional<UnfinishedWrite> COffsetDlg::WriteOnTheWire() const {
+  // Nothing of a write whose board is still being confirmed has gone out, unless an earlier go of
+  // it was cut.
+  if (!m_writeInProgress || !m_writeWordsSent || m_nextWrite >= m_writes.size()) return std::nullopt;
+  if (!m_writeCut && ConfirmingBoard()) return std::nullopt;
+  UnfinishedWrite write;
+  for (size_t i = m_nextWrite; i < m_writes.size(); ++i)
+    write.toGo.push_back({m_writes[i].word, g_valueCodec.Encode16(m_writes[i].value)});
+  // One word at a time: the one not yet acknowledged is on the wire.
+  write.queued = 1;
+  write.cut = m_writeCut;
+  write.describe = [](const std::vector<uint8_t>& words) {
+    QStringList names;
+    for (const uint8_t word : words)
+      names << (word == EE_DISPLAY_OFFSET  ? SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey)
+                : word == EE_THRESHOLD_MAX ? SettingName("VIS_TEMP", "S22")
+                                           : SettingName("VIS_TEMP", "S23"));
+    return names.join(QStringLiteral(", "));
+  };
+  write.tell = &TellUnfinishedWrite;
+  return write;
 }
 
 void COffsetDlg::ReadNewBoard(bool tellNotWritten) {
@@ -579,6 +613,8 @@ void COffsetDlg::OnCancel() {
 }
 
 void COffsetDlg::OnClose() {
+  // A write on its way ends first, as it would have gone.
+  FinishWriteOnTheWire(Closing::ByUser);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   End(m_result);

@@ -85,6 +85,8 @@ class COffsetDlg : public CLinkDialog {
   void OnClick(int id) override;
   void OnBoardConfirmed() override;
   void OnOtherBoard(const std::vector<uint8_t>& differing) override;
+  // The write whose words have begun to go out and are not all acknowledged.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void End(int code);
@@ -136,6 +138,10 @@ class COffsetDlg : public CLinkDialog {
   std::vector<PendingWrite> m_readBack;
   QStringList m_notKept;
   bool m_writeInProgress = false;
+  // A word of the write in progress has gone out; a link failure cut the write after that, and it
+  // has not gone out again since.
+  bool m_writeWordsSent = false;
+  bool m_writeCut = false;
   bool m_reset = false;
   bool m_writeRequested = false;
   // The main channel has shown a reading since the board was last read: a SET asked for is worked

@@ -155,6 +155,10 @@ void DialogBase::EndDialog(int code) {
 
 void DialogBase::PumpWaitingMessages() { QCoreApplication::sendPostedEvents(this, 0); }
 
+void DialogBase::PumpPostedMessages() {
+  QCoreApplication::sendPostedEvents(this, PostedMessageEvent::EventType());
+}
+
 void DialogBase::SetWindowText(const QString& text) { setWindowTitle(text); }
 QString DialogBase::GetWindowText() const { return windowTitle(); }
 

@@ -62,6 +62,9 @@ class DialogBase : public QDialog {
   WindowHandlePtr Handle() const { return m_handle; }
   // Dispatches now the messages already waiting for this window.
   void PumpWaitingMessages();
+  // Dispatches now the messages posted to this window (PostMessage) that are waiting, and no other
+  // event: nothing is drawn or laid out, so it also serves a program whose display is gone.
+  void PumpPostedMessages();
 
   void SetWindowText(const QString& text);
   QString GetWindowText() const;

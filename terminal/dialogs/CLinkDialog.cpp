@@ -10,9 +10,52 @@
 #include "components/ComResult.h"
 #include "protocol/CommandCodes.h"
 
-CLinkDialog::CLinkDialog(int templateId, QWidget* parent) : plat::DialogBase(templateId, parent) {}
+namespace {
+// A plain pointer, never destroyed: the program's closing may run inside exit(), after the
+// destructors of statics made late.
+CLinkDialog* g_firstDialog = nullptr;
+}  // namespace
 
-CLinkDialog::~CLinkDialog() = default;
+CLinkDialog::CLinkDialog(int templateId, QWidget* parent) : plat::DialogBase(templateId, parent) {
+  m_nextDialog = g_firstDialog;
+  if (m_nextDialog != nullptr) m_nextDialog->m_previousDialog = this;
+  g_firstDialog = this;
+}
+
+CLinkDialog::~CLinkDialog() {
+  if (m_previousDialog != nullptr)
+    m_previousDialog->m_nextDialog = m_nextDialog;
+  else
+    g_firstDialog = m_nextDialog;
+  if (m_nextDialog != nullptr) m_nextDialog->m_previousDialog = m_previousDialog;
+}
+
+void CLinkDialog::FinishWritesOnTheWire() {
+  for (CLinkDialog* d = g_firstDialog; d != nullptr; d = d->m_nextDialog)
+    if (d->IsRunning()) d->FinishWriteOnTheWire(Closing::ByProgram);
+}
+
+bool CLinkDialog::FinishWriteOnTheWire(Closing how) {
+  if (m_wireWriteClosed) return true;
+  m_wireWriteClosed = true;
+  const std::optional<UnfinishedWrite> write = WriteOnTheWire();
+  if (!write) return true;
+  // A window the user closes stays on the screen, busy, while its batch ends. Nothing else of the
+  // program runs meanwhile: no event is handled, so no reply reaches the dialog's own handlers.
+  const bool busy = how == Closing::ByUser && !write->cut;
+  if (busy) BeginWaitCursor();
+  const std::vector<uint8_t> left = write->Finish([this](plat::MessageTarget& queue) {
+    m_handOver = &queue;
+    PumpPostedMessages();
+    m_handOver = nullptr;
+  });
+  if (busy) EndWaitCursor();
+  if (left.empty()) return true;
+  if (write->tell != nullptr)
+    write->tell(*this, how == Closing::ByUser, write->describe ? write->describe(left) : write->Numbers(left),
+                write->Numbers(left));
+  return false;
+}
 
 unsigned char* CLinkDialog::TakeReplyBlock() { return m_block.release(); }
 
@@ -57,6 +100,8 @@ void CLinkDialog::ConfirmBoard(BoardCheck& check, const CWriteBatch* pending) {
 bool CLinkDialog::OnInitDialog() {
   m_check = nullptr;
   m_ended = false;
+  m_wireWriteClosed = false;
+  m_handOver = nullptr;
   m_waitCursorHeld = false;
   return plat::DialogBase::OnInitDialog();
 }
@@ -128,6 +173,11 @@ void CLinkDialog::OnControlEvent(int id, int32_t dispid) {
 
 void CLinkDialog::OnMessage(uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam) {
   if (message != WM_LINK_REPLY) return;
+  if (m_handOver != nullptr) {
+    // A write on the wire is being finished: its replies are the finish's.
+    m_handOver->Post(message, wParam, lParam, [](intptr_t block) { std::free(reinterpret_cast<void*>(block)); });
+    return;
+  }
   // Owned from here: freed on every way out, a handler that ends the dialog included.
   // A handler may run a nested message loop (a message box) in which the next reply arrives, so
   // each reply keeps its block in a local and only lends it to m_block while OnReply runs.

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "UnfinishedWrite.h"
 #include "protocol/ReadBatches.h"
 #include "protocol/ReplyFrame.h"
 #include "ui/DialogBase.h"
@@ -30,6 +31,14 @@ class CLinkDialog : public plat::DialogBase {
   explicit CLinkDialog(int templateId = 0, QWidget* parent = nullptr);
   ~CLinkDialog() override;
 
+  // Who closes a window under a write on its way: the user (its exit, Esc or close box: a box can
+  // tell what did not finish) or the program's closing (its main window, the session's end: no box,
+  // standard error names it).
+  enum class Closing { ByUser, ByProgram };
+  // The program's closing, before its link closes: every link dialog that runs lets its write on
+  // the wire finish (FinishWriteOnTheWire).
+  static void FinishWritesOnTheWire();
+
  protected:
   // The lamp every reply and every failure steps before the dialog sees it; none by default.
   void SetReplyLamp(CRedmark* lamp) { m_replyLamp = lamp; }
@@ -42,6 +51,16 @@ class CLinkDialog : public plat::DialogBase {
   // A click on a button of the dialog: a Forms button's click event or a Windows button's
   // BN_CLICKED (a radio button's included). Nothing by default.
   virtual void OnClick(int) {}
+
+  // The write batch of this dialog that is on its way to the board: what the board has not
+  // acknowledged yet, or nothing (none of it has gone out, or it is over). None by default.
+  virtual std::optional<UnfinishedWrite> WriteOnTheWire() const { return std::nullopt; }
+  // Before a window closes under a write on its way: the batch goes on to its end as it would have
+  // gone (UnfinishedWrite::Finish), its replies taken here and never handed to OnReply, and what
+  // the board did not acknowledge is told, by a box in the user's language when the user closes,
+  // on standard error when the program does. Once per run: a later call does nothing. True when
+  // nothing was left unwritten.
+  bool FinishWriteOnTheWire(Closing how);
 
   // Each run starts afresh (not ended, no write's wait cursor); a dialog's OnInitDialog calls it
   // first.
@@ -129,6 +148,12 @@ class CLinkDialog : public plat::DialogBase {
 
   void Clicked(int id);
 
+  // The running link dialogs, for the program's closing (user-interface thread only).
+  CLinkDialog* m_nextDialog = nullptr;
+  CLinkDialog* m_previousDialog = nullptr;
+  // Where the replies posted to this dialog go while its write on the wire is finished.
+  plat::MessageTarget* m_handOver = nullptr;
+  bool m_wireWriteClosed = false;  // FinishWriteOnTheWire ran in this run
   CRedmark* m_replyLamp = nullptr;
   BoardCheck* m_check = nullptr;  // the confirmation under way
   unsigned m_confirmations = 0;   // confirmations asked for in this dialog's life

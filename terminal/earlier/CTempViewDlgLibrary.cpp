@@ -46,6 +46,8 @@ void CTempViewDlg::OnTimer(int id) {
 void CTempViewDlg::OnLinkFailed() {
   m_lamp.SetValue(kLampRest);
   g_deviceLink.CancelPending();
+  // A write whose words had begun to go out is cut: nothing more of it goes until Retry.
+  if (m_writeInProgress && m_writeWordsSent) m_writeCut = true;
   MessageBeep(0);
   QString text = LanguageText("ERRORI", "s13", "", kErrorSize);
   if (m_writeInProgress) text += QLatin1Char('\n') + LanguageText("ERRORI", kWriteIncompleteKey, "", kErrorSize);
@@ -68,6 +70,8 @@ void CTempViewDlg::OnLinkFailed() {
 }
 
 void CTempViewDlg::OnClose() {
+  // A write on its way ends first, as it would have gone.
+  FinishWriteOnTheWire(Closing::ByUser);
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   End(m_result);

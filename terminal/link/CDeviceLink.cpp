@@ -121,7 +121,14 @@ bool CDeviceLink::CancelPending() {
   return true;
 }
 
+void CDeviceLink::SetReplyWindow(const plat::MessageTargetPtr& window) {
+  const std::lock_guard post(m_postLock);
+  const std::lock_guard lk(m_lock);
+  m_replyWindow = window;
+}
+
 void CDeviceLink::Post(uintptr_t wParam, unsigned char* block) {
+  const std::lock_guard post(m_postLock);
   std::shared_ptr<plat::MessageTarget> target;
   {
     std::lock_guard lk(m_lock);

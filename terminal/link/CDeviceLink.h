@@ -47,6 +47,10 @@ class CDeviceLink {
                    uint8_t offset);
   // Removes every queued command and forgets any reply collected for them. Always true.
   bool CancelPending();
+  // Every reply and failure of the commands still queued goes to `window` from now on. When this
+  // returns, no post to the window before is still under way: what was posted to it is in its
+  // queue, and nothing more will be.
+  void SetReplyWindow(const plat::MessageTargetPtr& window);
 
   // Sends per command and the reply time-out of each send.
   void SetSendsPerCommand(unsigned int sends);
@@ -60,6 +64,9 @@ class CDeviceLink {
  private:
   void Post(uintptr_t wParam, unsigned char* block);
 
+  // Held while a reply is posted, from the choice of its window to the post: SetReplyWindow waits
+  // for a post under way.
+  std::mutex m_postLock;
   mutable std::mutex m_lock;  // guards everything below
   uint8_t m_replyComplete = 0;
   CIntList m_expectedHeaders;

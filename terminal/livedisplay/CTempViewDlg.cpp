@@ -168,6 +168,8 @@ void CTempViewDlg::ReadSensorType() {
   m_initialRead = true;
   m_readingBoard = true;
   m_writeInProgress = 0;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   m_sensorType = -1;
   m_ackCount = 0;
   // Whatever was still to come of an opening or a read-back is asked again from here.
@@ -435,6 +437,8 @@ void CTempViewDlg::OnClick(int id) {
 
 
 void CTempViewDlg::OnExit() {
+  // A write on its way ends first, as it would have gone.
+  FinishWriteOnTheWire(Closing::ByUser);
   BeginWaitCursor();
   KillTimer(TIMER_POLL);
   KillTimer(TIMER_LINK);

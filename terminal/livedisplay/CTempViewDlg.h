@@ -123,6 +123,9 @@ class CTempViewDlg : public CLinkDialog {
   // the new board read.
   void OnBoardConfirmed() override;
   void OnOtherBoard(const std::vector<uint8_t>& differing) override;
+  // A library-link write whose words have begun to go out and are not all acknowledged, or a
+  // direct-link write that a failure cut.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
   // The end of every run: PostNcDestroy.
   void OnDestroy() override;
   void PostNcDestroy();
@@ -214,6 +217,10 @@ class CTempViewDlg : public CLinkDialog {
   bool m_readingBoard = false;
   BoardCheck m_check;
   int m_writeInProgress = 0;
+  // A word of the write in progress has gone out; a link failure cut the write after that, and it
+  // has not gone out again since.
+  bool m_writeWordsSent = false;
+  bool m_writeCut = false;
 
   // The board's words as read over the library link, and what they mean: the calibration lines,
   // the display offset, the thresholds in degrees and back. It starts with the resistance offset

@@ -177,6 +177,8 @@ void CTempViewDlg::OnLinkFailed() {
     SetTimer(TIMER_LINK, kLinkTickMs);
     return;
   }
+  // A write whose words had begun to go out is cut: nothing more of it goes until Retry.
+  if (m_writeInProgress && m_writeWordsSent) m_writeCut = true;
   MessageBeep(0);
   QString text = ErrorText("s13");
   if (m_writeInProgress) text += QLatin1Char('\n') + ErrorText(kWriteIncompleteKey);
@@ -202,6 +204,8 @@ void CTempViewDlg::OnLinkFailed() {
 }
 
 void CTempViewDlg::OnClose() {
+  // A write on its way ends first, as it would have gone.
+  FinishWriteOnTheWire(Closing::ByUser);
   g_deviceLink.CancelPending();
   SwitchLink(LinkTarget::Library, false);
   theApp.m_linkState = LINK_OPEN_LIBRARY;

@@ -12,6 +12,7 @@
 #include "CWriteBatch.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "WriteChecks.h"
@@ -20,6 +21,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "protocol/ReadBatches.h"
+#include "protocol/SCommands.h"
 #include "protocol/TemperatureConversions.h"
 #include "text/FormatChecked.h"
 
@@ -247,6 +249,8 @@ int CTempViewDlg::WriteParameters() {
   g_deviceLink.CancelPending();
   KillTimer(TIMER_POLL);
   m_writeInProgress = 1;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   m_ackCount = 0;
   m_nextWrite = 0;
   m_expectedAcks = static_cast<int>(m_writes.size());
@@ -307,6 +311,8 @@ void CTempViewDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   m_nextWrite = 0;
   m_ackCount = 0;
   m_writeInProgress = 0;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   m_endAfterWrite = 0;
   Progress(IDC_TV_PROGRESS).SetPos(0);
   m_writeButton.SetEnabled(true);
@@ -324,6 +330,8 @@ void CTempViewDlg::RestartWrite() {
 void CTempViewDlg::SendNextWrite() {
   if (m_nextWrite >= m_writes.size()) return;
   const PendingWrite& w = m_writes[m_nextWrite];
+  m_writeWordsSent = true;
+  m_writeCut = false;
   SendCommand(CMD_EE_WRITE, w.coded, w.word);
 }
 
@@ -343,6 +351,8 @@ void CTempViewDlg::FinishWrite() {
   m_ackCount = 0;
   m_initialRead = false;
   m_writeInProgress = 0;
+  m_writeWordsSent = false;
+  m_writeCut = false;
   m_shownMin = m_min;
   m_shownMax = m_max;
   // What the device now holds is read back; the reply to word 8 starts the polling again.
@@ -351,6 +361,35 @@ void CTempViewDlg::FinishWrite() {
   m_nextWrite = 0;
   Progress(IDC_TV_PROGRESS).SetPos(0);
   m_writeButton.SetEnabled(true);
+}
+
+std::optional<UnfinishedWrite> CTempViewDlg::WriteOnTheWire() const {
+  UnfinishedWrite write;
+  write.tell = &TellUnfinishedWrite;
+  if (m_directWriteFailed) {
+    // The direct link's bytes go out within one call: only a write the failure cut is left, and
+    // its Retry is what would send it again.
+    write.cut = true;
+    write.addresses = true;
+    for (const uint16_t address : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD, SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN})
+      write.toGo.push_back({static_cast<uint8_t>(address), 0});
+    write.describe = [](const std::vector<uint8_t>&) {
+      return QStringList{SettingName("VIS_TEMP", "S18"), SettingName("VIS_TEMP", "s28"), SettingName("VIS_TEMP", "S31"),
+                         SettingName("VIS_TEMP", "S22"), SettingName("VIS_TEMP", "S23")}
+          .join(QStringLiteral(", "));
+    };
+    return write;
+  }
+  // Nothing of a write whose board is still being confirmed has gone out, unless an earlier go of
+  // it was cut.
+  if (!m_writeInProgress || !m_writeWordsSent || m_nextWrite >= m_writes.size()) return std::nullopt;
+  if (!m_writeCut && ConfirmingBoard()) return std::nullopt;
+  for (size_t i = m_nextWrite; i < m_writes.size(); ++i) write.toGo.push_back({m_writes[i].word, m_writes[i].coded});
+  // One word at a time: the one not yet acknowledged is on the wire.
+  write.queued = 1;
+  write.cut = m_writeCut;
+  write.describe = [this](const std::vector<uint8_t>& words) { return NotWrittenText(words); };
+  return write;
 }
 
 // ---- the read-back --------------------------------------------------------------------------------

@@ -6,9 +6,12 @@
 void RecordingDevice::Feed(const uint8_t* data, size_t size, std::vector<sim::SimAnswer>& answers) {
   size_t heard = size;
   bool reset = false;
+  std::function<void()> hook;
   {
     std::lock_guard lock(m_mutex);
     reset = std::exchange(m_resetInner, false);
+    for (size_t i = 0; i < size && m_hookAt >= 0; ++i)
+      if (data[i] > 0xC0 && m_hookAt-- == 0) hook = std::move(m_hook);
     if (m_silent) heard = 0;
     // A memory write starts with its command byte (0xC1 + word); no other byte of a frame is
     // that high.
@@ -20,6 +23,7 @@ void RecordingDevice::Feed(const uint8_t* data, size_t size, std::vector<sim::Si
       }
     }
   }
+  if (hook) hook();
   if (reset) m_inner->ResetInput();
   const size_t before = answers.size();
   if (heard > 0) m_inner->Feed(data, heard, answers);
@@ -64,4 +68,10 @@ void RecordingDevice::Speak() {
   m_silenceAt = -1;
   m_silent = false;
   m_resetInner = true;
+}
+
+void RecordingDevice::AtWrite(int n, std::function<void()> hook) {
+  std::lock_guard lock(m_mutex);
+  m_hookAt = n;
+  m_hook = std::move(hook);
 }

@@ -2,6 +2,7 @@
 // A simulated device that keeps every request frame it is given, with its arrival time, so tests
 // can see what the program asked and when.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,12 +30,17 @@ class RecordingDevice : public sim::SimDevice {
   // nothing and answers nothing, until Speak().
   void SilenceFromWrite(int n);
   void Speak();
+  // Calls `hook` on the device's thread as the memory write numbered `n` (0 = the next one)
+  // arrives, heard or not, before it is answered: what a peer does as it takes that write.
+  void AtWrite(int n, std::function<void()> hook);
 
  private:
   std::shared_ptr<sim::SimDevice> m_inner;
   mutable std::mutex m_mutex;
   std::vector<Frame> m_frames;
   std::vector<Clock::time_point> m_times;
+  int m_hookAt = -1;  // writes still to pass before the hook; -1: none
+  std::function<void()> m_hook;
   int m_silenceAt = -1;  // writes still to pass before the line goes silent; -1: never
   bool m_silent = false;
   bool m_resetInner = false;

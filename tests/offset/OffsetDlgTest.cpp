@@ -2,12 +2,15 @@
 // thresholds keep their displayed values, the reading then shows the temperature asked, nothing is
 // written before the calibration is read or from a refused entry, a write cut in the middle is
 // sent again whole, another board on the port gets nothing of the first, a silent device gives
-// the Retry/Cancel box.
+// the Retry/Cancel box, a window or program closed under a write lets it end first.
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "CMainFrame.h"
 #include "COffsetDlg.h"
 #include "CTempViewDlg.h"
 #include "LinkGlobals.h"
@@ -612,4 +615,50 @@ TEST_F(OffsetDlgTest, ASetAskedAsTheLineFailsGoesByAReadingOfTheBoardReadAfterRe
   ASSERT_FALSE(m_boxes.empty());
   EXPECT_EQ(m_boxes.front().text, "NO ANSWER");
   for (const uint8_t w : {EE_LOT, EE_SERIAL, EE_CAL_12, EE_ACTION, EE_FLAGS}) EXPECT_EQ(board.Word(w), b[w / 2]) << int(w);
+}
+
+// The window or the program closed while the offset's words are on the wire: the write goes on to
+// its end first, word by word, and the board ends as a clean write of the same offset leaves it.
+TEST_F(OffsetDlgTest, ClosedAtAnyWordOfASetTheBoardEndsAsACleanSetLeavesIt) {
+  enum class Closer { ProgramEnd, Escape };
+  auto set = [&](std::optional<int> atWrite, Closer closer) {
+    sim::SimKelvastD& device = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+    OpenLinkAsAtStartUp();
+    COffsetDlg dlg;
+    CMainFrame frame;
+    bool closed = false;
+    RunDialog(dlg, [&] {
+      WaitForReading(dlg);
+      dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, "24.5");
+      if (atWrite) {
+        Requests().AtWrite(*atWrite, [&] {
+          QTimer::singleShot(0, &dlg, [&] {
+            if (closer == Closer::ProgramEnd)
+              frame.EndSession();
+            else
+              QTest::keyClick(&dlg, Qt::Key_Escape);
+            closed = true;
+          });
+        });
+      }
+      Press(dlg, COffsetDlg::IDC_SET);
+      if (atWrite)
+        ASSERT_TRUE(WaitFor([&] { return closed; }));
+      else
+        WaitForWrite(dlg, 3);
+    });
+    g_serialLink.DisattivaComunicazione();
+    return device.Memory();
+  };
+  const MemoryImage clean = set(std::nullopt, Closer::Escape);
+  ASSERT_NE(clean, sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+  for (const Closer closer : {Closer::ProgramEnd, Closer::Escape}) {
+    for (int n = 0; n < 3; ++n) {
+      SCOPED_TRACE(testing::Message() << "closer " << static_cast<int>(closer) << ", word " << n);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(set(n, closer), clean);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_TRUE(m_boxes.empty());
+    }
+  }
 }
