@@ -296,4 +296,9 @@ void Form1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void Form1::SessionClosing() {
+  MSComm1.SetPortOpen(false);
+  MSComm2.SetPortOpen(false);
+}
+
 frmAbout* Form1::AboutForm() const { return m_about; }

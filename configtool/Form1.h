@@ -55,6 +55,9 @@ class Form1 : public QWidget {
   void Comm_IM_Click();             // parameter write
   void Timer1_Timer();              // one temperature poll
   void Timer2_Timer();              // start-up lock-out of the read button
+  // The program's closing when its session ends (a signal, or the display goes away) while it
+  // runs: the ports close. No window is touched.
+  void SessionClosing();
 
   // --- Transfer and byte helpers (byte strings: one byte per char) ----------------------------
   // Sends a 7-byte frame on the device's port (MSComm1) through Transfer; anything else is not
