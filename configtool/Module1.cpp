@@ -58,9 +58,8 @@ const LanguageTexts kItalian = {
     "Il dispositivo non ha confermato: %1.",
     "%1 (scritto solo in parte)",
     "Riscrivere tutte le impostazioni?",
-    "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
-    "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
-    "valore e' stato scritto su di esso.",
+    "Il dispositivo collegato non e' quello letto o non ha piu' i valori letti (diversi: %1). "
+    "Leggere i parametri di questo dispositivo (LEGGI). Nessun valore e' stato scritto su di esso.",
     "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta.",
     "ZylS.ini non e' un file di testo semplice (e' danneggiato o salvato in un altro formato): non "
     "indica alcuna porta, quindi nessuna porta e' stata aperta. Scegliere la porta nell'elenco: il "
@@ -85,8 +84,8 @@ const LanguageTexts kEnglish = {
     "Not confirmed by the device: %1.",
     "%1 (only partly written)",
     "Write all settings again?",
-    "The connected device is not the one that was read: its sensor type, output type, batch or "
-    "serial number differ. Read this device's parameters (READ). Nothing was written to it.",
+    "The connected device is not the one that was read, or no longer holds the values read "
+    "(different: %1). Read this device's parameters (READ). Nothing was written to it.",
     "ZylS.ini names the port %1, which does not exist. No port was opened.",
     "ZylS.ini is not plain text (it is damaged or was saved in another format): it names no port, "
     "so no port was opened. Choose the port in the list: the file is then written anew.",
@@ -111,9 +110,9 @@ const LanguageTexts kGerman = {
     "Vom Gerät nicht bestätigt: %1.",
     "%1 (nur teilweise geschrieben)",
     "Alle Einstellungen erneut schreiben?",
-    "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, Produktionsnummer "
-    "oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts "
-    "in dieses Gerät geschrieben.",
+    "Das angeschlossene Gerät ist nicht das gelesene oder hat die gelesenen Werte nicht mehr "
+    "(abweichend: %1). Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts in dieses "
+    "Gerät geschrieben.",
     "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet.",
     "ZylS.ini ist keine einfache Textdatei (sie ist beschädigt oder in einem anderen Format "
     "gespeichert): Sie nennt keinen Anschluss, daher wurde kein Anschluss geöffnet. Wählen Sie den "
