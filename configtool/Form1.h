@@ -57,7 +57,8 @@ class Form1 : public QWidget {
   void Timer1_Timer();              // one temperature poll
   void Timer2_Timer();              // start-up lock-out of the read button
   // The program's closing when its session ends (a signal, or the display goes away) while it
-  // runs: the ports close. No window is touched.
+  // runs: the ports close. No window is touched. A write cut short whose write-again question is
+  // open goes no further: what the device did not confirm is named on standard error.
   void SessionClosing();
 
   // --- Transfer and byte helpers (byte strings: one byte per char) ----------------------------
@@ -255,6 +256,8 @@ class Form1 : public QWidget {
   bool m_parametersRead = false;
   bool m_portLost = false;  // the port hung up and has not been opened again since
   ReadRecord m_read;  // of the device the last complete read came from
+  // While the write-again question is open: the line that names what the device did not confirm.
+  QString m_unfinishedWrite;
   bool m_lastTimedOut = false;
   size_t m_lastReceived = 0;
   QTimer* m_clock = nullptr;

@@ -72,19 +72,32 @@ QString Form1::SettingName(int address) const {
 bool Form1::AskWriteAgain(int failedAddress) {
   ShowLamp(2);
   QStringList missing;
+  QStringList withAddresses;  // for the end of a session while the question is open
+  auto add = [&](const QString& name, int first, int last) {
+    missing << name;
+    withAddresses << (first == last ? QStringLiteral("%1 [%2]").arg(name).arg(first)
+                                    : QStringLiteral("%1 [%2-%3]").arg(name).arg(first).arg(last));
+  };
   for (int address : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD})
-    if (failedAddress <= address) missing << SettingName(address);
+    if (failedAddress <= address) add(SettingName(address), address, address);
   // A failure at a low byte leaves that set point with its new high byte and its old low byte.
   for (int high : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN}) {
     if (failedAddress > high + 1) continue;
-    missing << (failedAddress == high + 1 ? Module1::MSG_SCRITTO_IN_PARTE.arg(SettingName(high))
-                                          : SettingName(high));
+    add(failedAddress == high + 1 ? Module1::MSG_SCRITTO_IN_PARTE.arg(SettingName(high))
+                                  : SettingName(high),
+        high, high + 1);
   }
   const QString text = Module1::MSG_ERR_COMM + QChar(10) + QChar(13) +
                        Module1::MSG_NON_CONFERMATI.arg(missing.join(QStringLiteral(", "))) +
                        QChar(10) + QChar(13) + Module1::MSG_RISCRIVI;
-  return plat::MessageBox(this, text, QStringLiteral("Kelvast"),
-                          plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  // A session that ends while the question is open answers it as closed and ends the program
+  // there: nothing more is written, and its closing names what stays unconfirmed.
+  m_unfinishedWrite = Module1::MSG_FINE_SESSIONE.arg(QStringLiteral("KelvastT"),
+                                                     withAddresses.join(QStringLiteral(", ")));
+  const bool yes = plat::MessageBox(this, text, QStringLiteral("Kelvast"),
+                                    plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  m_unfinishedWrite.clear();
+  return yes;
 }
 
 Form1::DeviceCheck Form1::CheckDevice(const ReadRecord& read, const std::array<int, 10>& batch,

@@ -40,6 +40,7 @@ struct LanguageTexts {
   const char* iniPort;
   const char* iniNotText;
   const char* changedInWrite;
+  const char* sessionEnded;
 };
 
 const LanguageTexts kItalian = {
@@ -67,7 +68,10 @@ const LanguageTexts kItalian = {
     "Durante la scrittura e' stato collegato un altro dispositivo: tipo di sensore, tipo di "
     "uscita, lotto o numero di serie sono cambiati. La scrittura non e' completa: una parte delle "
     "impostazioni puo' essere andata al dispositivo letto prima. I valori mostrati sono quelli del "
-    "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo."};
+    "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo.",
+    "%1: la sessione e' terminata durante una scrittura incompleta. Il dispositivo non ha "
+    "confermato (tra parentesi quadre gli indirizzi): %2. Nient'altro e' stato scritto. Leggere il "
+    "dispositivo (LEGGI) e scrivere di nuovo."};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -92,7 +96,9 @@ const LanguageTexts kEnglish = {
     "Another device was connected during the write: the sensor type, output type, batch or "
     "serial number changed. The write is not complete: part of the settings may have gone to "
     "the device read before. The values shown are those of the device connected now: check "
-    "them, read the device (READ) and write again."};
+    "them, read the device (READ) and write again.",
+    "%1: the session ended during an incomplete write. Not confirmed by the device (addresses in "
+    "brackets): %2. Nothing more was written. Read the device (READ) and write again."};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -121,7 +127,10 @@ const LanguageTexts kGerman = {
     "Produktionsnummer oder Seriennummer haben sich geändert. Das Schreiben ist nicht "
     "vollständig: ein Teil der Einstellungen kann an das zuvor gelesene Gerät gegangen sein. Die "
     "angezeigten Werte sind die des jetzt angeschlossenen Geräts: prüfen Sie sie, lesen Sie das "
-    "Gerät (Lesen) und schreiben Sie erneut."};
+    "Gerät (Lesen) und schreiben Sie erneut.",
+    "%1: Die Sitzung endete während eines unvollständigen Schreibens. Vom Gerät nicht bestätigt "
+    "(Adressen in eckigen Klammern): %2. Es wurde nichts weiter geschrieben. Lesen Sie das Gerät "
+    "(Lesen) und schreiben Sie erneut."};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -157,6 +166,7 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_PORTA_INI = QString::fromUtf8(t.iniPort);
   Module1::MSG_INI_NON_TESTO = QString::fromUtf8(t.iniNotText);
   Module1::MSG_CAMBIATO_IN_SCRITTURA = QString::fromUtf8(t.changedInWrite);
+  Module1::MSG_FINE_SESSIONE = QString::fromUtf8(t.sessionEnded);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -178,7 +188,7 @@ void Module1::Reset() {
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
                      &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
                      &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_INI_NON_TESTO,
-                     &MSG_CAMBIATO_IN_SCRITTURA})
+                     &MSG_CAMBIATO_IN_SCRITTURA, &MSG_FINE_SESSIONE})
     t->clear();
 }
 

@@ -674,6 +674,39 @@ TEST_F(ReadWriteTest, UnnumberedDeviceSwappedInWithOtherSettingsGetsNothing) {
   EXPECT_TRUE(f.ParametersRead());
 }
 
+// The session ends while the write-again question is open: nothing more is written, and the
+// closing names on standard error what the device did not confirm, with its addresses. With no
+// question open there is nothing to name.
+TEST_F(ReadWriteTest, SessionEndDuringTheWriteAgainQuestionNamesWhatWasNotWritten) {
+  Form1& f = Connect();
+  Device().SetMap(DeviceA());
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  f.TextI[0]->setText(QStringLiteral("123.4"));
+  f.TextI[1]->setText(QStringLiteral("-2"));
+  AnswerOnly(2 + 4);  // the check's two reads, then addresses 3 to 6
+  std::string printed;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    testing::internal::CaptureStderr();
+    f.SessionClosing();
+    printed = testing::internal::GetCapturedStderr();
+    return plat::IDNO;  // the answer of a box closed without a choice
+  });
+  f.Comm_IM_Click();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(printed,
+            "KelvastT: la sessione e' terminata durante una scrittura incompleta. Il dispositivo non "
+            "ha confermato (tra parentesi quadre gli indirizzi): set point MAX (scritto solo in "
+            "parte) [6-7], set point min [8-9]. Nient'altro e' stato scritto. Leggere il "
+            "dispositivo (LEGGI) e scrivere di nuovo.\n");
+  EXPECT_FALSE(f.MSComm1.PortOpen());
+  EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 0xFE0C);
+  testing::internal::CaptureStderr();
+  f.SessionClosing();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // Restoring the defaults changes what the device holds: the values read before may not go back.
 TEST_F(ReadWriteTest, RestoredDefaultsAreNotUndoneByTheValuesReadBefore) {
   Form1& f = Connect();
