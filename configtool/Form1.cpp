@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "LedPictures.h"
 #include "Module1.h"
@@ -294,6 +295,15 @@ void Form1::closeEvent(QCloseEvent* event) {
   MSComm2.SetPortOpen(false);
   Timer1->SetEnabled(false);
   event->accept();
+}
+
+void Form1::SessionClosing() {
+  if (!m_unfinishedWrite.isEmpty()) {
+    std::fprintf(stderr, "%s\n", m_unfinishedWrite.toLocal8Bit().constData());
+    std::fflush(stderr);
+  }
+  MSComm1.SetPortOpen(false);
+  MSComm2.SetPortOpen(false);
 }
 
 frmAbout* Form1::AboutForm() const { return m_about; }

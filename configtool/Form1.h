@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -55,6 +56,10 @@ class Form1 : public QWidget {
   void Comm_IM_Click();             // parameter write
   void Timer1_Timer();              // one temperature poll
   void Timer2_Timer();              // start-up lock-out of the read button
+  // The program's closing when its session ends (a signal, or the display goes away) while it
+  // runs: the ports close. No window is touched. A write cut short whose write-again question is
+  // open goes no further: what the device did not confirm is named on standard error.
+  void SessionClosing();
 
   // --- Transfer and byte helpers (byte strings: one byte per char) ----------------------------
   // Sends a 7-byte frame on the device's port (MSComm1) through Transfer; anything else is not
@@ -220,10 +225,24 @@ class Form1 : public QWidget {
     int32_t lot = -1;
     bool operator==(const Identity&) const = default;
   };
-  enum class IdentityCheck { Same, Other, NoAnswer };
-  // Reads the identity of the connected device from the addresses the read shows it from and
-  // compares it with `read`. Another device clears the read state.
-  IdentityCheck CheckIdentity(const Identity& read);
+  // What a complete read gave: the identity, and the bytes of addresses 3 to 9 (the lists, the
+  // set points high byte first) as the device held them.
+  struct ReadRecord {
+    Identity identity;
+    std::array<int, 10> bytes{};  // by address
+  };
+  enum class DeviceCheck { Same, Other, NoAnswer };
+  // Reads again, with the read's own frames, the identity and every value that `batch` (the
+  // bytes about to be written, by address) carries over from `read` unchanged, and compares them
+  // with `read`. A value the batch changes is not compared: after a cut batch the device may hold
+  // either value, and a set point cut between its bytes neither. Devices without a serial number
+  // of one lot and type differ only there. Another device (or one no longer holding what was
+  // read) clears the read state; `differing` then names what differs.
+  DeviceCheck CheckDevice(const ReadRecord& read, const std::array<int, 10>& batch,
+                          QStringList& differing);
+  // The name of the setting at an address of the write (3, 4, 5; 6 or 8 for a set point) as the
+  // form labels it.
+  QString SettingName(int address) const;
   // The port list's text after an edit: the entry of the port that is open (empty when none).
   void ShowOpenPort();
   // The port an entry of the port list stands for.
@@ -236,7 +255,9 @@ class Form1 : public QWidget {
   bool m_busy = false;
   bool m_parametersRead = false;
   bool m_portLost = false;  // the port hung up and has not been opened again since
-  Identity m_identity;  // of the device the last complete read came from
+  ReadRecord m_read;  // of the device the last complete read came from
+  // While the write-again question is open: the line that names what the device did not confirm.
+  QString m_unfinishedWrite;
   bool m_lastTimedOut = false;
   size_t m_lastReceived = 0;
   QTimer* m_clock = nullptr;

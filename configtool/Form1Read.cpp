@@ -80,6 +80,7 @@ void Form1::Com_LETT_Click() {
   for (QLineEdit* t : TextI) SetBackground(t, Qt::white);
 
   std::string d;
+  ReadRecord record;
   bool ok = ReadBlock(SADDR_SENSOR_TYPE, 5, d);
   if (ok) {
     auto byte = [&](int i) { return static_cast<int16_t>(static_cast<uint8_t>(d[i])); };
@@ -96,6 +97,7 @@ void Form1::Com_LETT_Click() {
     SelectEntry(Combo3, Start_c);
     Ritenzione_s = byte(4);
     SelectEntry(Combo1, Ritenzione_s);
+    for (int a = SADDR_ACTION; a <= SADDR_HOLD; ++a) record.bytes[a] = byte(a - SADDR_SENSOR_TYPE);
     ok = ReadBlock(SADDR_THRESHOLD_MAX, 4, d);
   }
   if (ok) {
@@ -105,6 +107,7 @@ void Form1::Com_LETT_Click() {
     };
     Set_point_max = word(0);
     Set_point_min = word(2);
+    for (int i = 0; i < 4; ++i) record.bytes[SADDR_THRESHOLD_MAX + i] = static_cast<uint8_t>(d[i]);
     if (Tipo_sensore == 1) {
       TextI[0]->setText(plat::FormatPattern::Format(Set_point_max / 10.0, "###0.0", m_locale));
       TextI[1]->setText(plat::FormatPattern::Format(Set_point_min / 10.0, "###0.0", m_locale));
@@ -119,7 +122,8 @@ void Form1::Com_LETT_Click() {
     Label_NS->setText(QString::number(Serial_number));
     Lotto_produzione = 256 * static_cast<uint8_t>(d[2]) + static_cast<uint8_t>(d[3]);
     Label_LL->setText(plat::FormatPattern::Format(Lotto_produzione, "0000", m_locale));
-    m_identity = {Tipo_sensore, Tipo_uscita, Serial_number, Lotto_produzione};
+    record.identity = {Tipo_sensore, Tipo_uscita, Serial_number, Lotto_produzione};
+    m_read = record;
     m_parametersRead = MSComm1.PortOpen();
   }
   if (!ok && !AskRetry()) {

@@ -59,38 +59,80 @@ void Form1::RefuseUnread(const QString& text) {
   RefuseWrite(text);
 }
 
+QString Form1::SettingName(int address) const {
+  switch (address) {
+    case SADDR_ACTION: return Label1[9]->text();
+    case SADDR_EMERGENCY: return Label1[10]->text();
+    case SADDR_HOLD: return Label1[8]->text();
+    case SADDR_THRESHOLD_MAX: return Module1::MSG_SET_POINT.arg(Label1[6]->text());
+    default: return Module1::MSG_SET_POINT.arg(Label1[7]->text());
+  }
+}
+
 bool Form1::AskWriteAgain(int failedAddress) {
   ShowLamp(2);
-  auto setPoint = [&](int element, bool partly) {
-    const QString name = Module1::MSG_SET_POINT.arg(Label1[6 + element]->text());
-    return partly ? Module1::MSG_SCRITTO_IN_PARTE.arg(name) : name;
-  };
   QStringList missing;
-  if (failedAddress <= SADDR_ACTION) missing << Label1[9]->text();
-  if (failedAddress <= SADDR_EMERGENCY) missing << Label1[10]->text();
-  if (failedAddress <= SADDR_HOLD) missing << Label1[8]->text();
+  QStringList withAddresses;  // for the end of a session while the question is open
+  auto add = [&](const QString& name, int first, int last) {
+    missing << name;
+    withAddresses << (first == last ? QStringLiteral("%1 [%2]").arg(name).arg(first)
+                                    : QStringLiteral("%1 [%2-%3]").arg(name).arg(first).arg(last));
+  };
+  for (int address : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD})
+    if (failedAddress <= address) add(SettingName(address), address, address);
   // A failure at a low byte leaves that set point with its new high byte and its old low byte.
-  if (failedAddress <= SADDR_THRESHOLD_MAX + 1)
-    missing << setPoint(0, failedAddress == SADDR_THRESHOLD_MAX + 1);
-  missing << setPoint(1, failedAddress == SADDR_THRESHOLD_MIN + 1);
+  for (int high : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN}) {
+    if (failedAddress > high + 1) continue;
+    add(failedAddress == high + 1 ? Module1::MSG_SCRITTO_IN_PARTE.arg(SettingName(high))
+                                  : SettingName(high),
+        high, high + 1);
+  }
   const QString text = Module1::MSG_ERR_COMM + QChar(10) + QChar(13) +
                        Module1::MSG_NON_CONFERMATI.arg(missing.join(QStringLiteral(", "))) +
                        QChar(10) + QChar(13) + Module1::MSG_RISCRIVI;
-  return plat::MessageBox(this, text, QStringLiteral("Kelvast"),
-                          plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  // A session that ends while the question is open answers it as closed and ends the program
+  // there: nothing more is written, and its closing names what stays unconfirmed.
+  m_unfinishedWrite = Module1::MSG_FINE_SESSIONE.arg(QStringLiteral("KelvastT"),
+                                                     withAddresses.join(QStringLiteral(", ")));
+  const bool yes = plat::MessageBox(this, text, QStringLiteral("Kelvast"),
+                                    plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
+  m_unfinishedWrite.clear();
+  return yes;
 }
 
-Form1::IdentityCheck Form1::CheckIdentity(const Identity& read) {
-  // The same frames as the read's first and third, so any device that can be read answers them.
-  std::string first, third;
-  if (!ReadBlock(SADDR_SENSOR_TYPE, 5, first) || !ReadBlock(SADDR_SERIAL, 4, third))
-    return IdentityCheck::NoAnswer;
-  auto byte = [](const std::string& d, int i) { return static_cast<uint8_t>(d[i]); };
+Form1::DeviceCheck Form1::CheckDevice(const ReadRecord& read, const std::array<int, 10>& batch,
+                                      QStringList& differing) {
+  differing.clear();
+  auto carried = [&](int address) { return batch[address] == read.bytes[address]; };
+  auto setPointCarried = [&](int high) { return carried(high) && carried(high + 1); };
+  const bool setPoints =
+      setPointCarried(SADDR_THRESHOLD_MAX) || setPointCarried(SADDR_THRESHOLD_MIN);
+  // The read's own frames, in its order, so any device that can be read answers them.
+  std::string first, second, third;
+  if (!ReadBlock(SADDR_SENSOR_TYPE, 5, first) ||
+      (setPoints && !ReadBlock(SADDR_THRESHOLD_MAX, 4, second)) ||
+      !ReadBlock(SADDR_SERIAL, 4, third))
+    return DeviceCheck::NoAnswer;
+  auto byte = [](const std::string& d, int i) { return static_cast<int>(static_cast<uint8_t>(d[i])); };
   const Identity now{byte(first, 0), byte(first, 1), 256 * byte(third, 0) + byte(third, 1),
                      256 * byte(third, 2) + byte(third, 3)};
-  if (now == read) return IdentityCheck::Same;
+  if (now.sensor != read.identity.sensor) differing << Label1[2]->text();
+  if (now.output != read.identity.output) differing << Label1[3]->text();
+  if (now.serial != read.identity.serial) differing << Label1[5]->text();
+  if (now.lot != read.identity.lot) differing << Label1[4]->text();
+  for (int address : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD}) {
+    if (carried(address) && byte(first, address - SADDR_SENSOR_TYPE) != read.bytes[address])
+      differing << SettingName(address);
+  }
+  for (int high : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN}) {
+    const int i = high - SADDR_THRESHOLD_MAX;
+    if (setPointCarried(high) &&
+        (byte(second, i) != read.bytes[high] || byte(second, i + 1) != read.bytes[high + 1]))
+      differing << SettingName(high);
+  }
+  if (differing.isEmpty()) return DeviceCheck::Same;
   m_parametersRead = false;
-  return IdentityCheck::Other;
+  return DeviceCheck::Other;
 }
 
 void Form1::Comm_IM_Click() {
@@ -176,17 +218,19 @@ void Form1::Comm_IM_Click() {
   }
 
   setCursor(Qt::WaitCursor);
-  // The values go only to the device they were read from: its identity is read again before the
-  // batch and before every repetition (a failed exchange may mean another device was connected).
-  const Identity read = m_identity;
+  // The values go only to the device they were read from: before the batch and before every
+  // repetition (a failed exchange may mean another device was connected) its identity and what
+  // the batch carries over as read are read again.
+  const ReadRecord read = m_read;
   int failedAt = kFirstAddress;  // where the device's confirmations end; nothing sent yet
   for (;;) {
-    const IdentityCheck identity = CheckIdentity(read);
-    if (identity == IdentityCheck::Other) {
-      RefuseUnread(Module1::MSG_ALTRO_DISPOSITIVO);
+    QStringList differing;
+    const DeviceCheck check = CheckDevice(read, value, differing);
+    if (check == DeviceCheck::Other) {
+      RefuseUnread(Module1::MSG_ALTRO_DISPOSITIVO.arg(differing.join(QStringLiteral(", "))));
       break;
     }
-    if (identity == IdentityCheck::Same) {
+    if (check == DeviceCheck::Same) {
       m_lastWrittenAddress = 0;
       failedAt = 0;
       for (int address = kFirstAddress; address <= kLastAddress; ++address) {
@@ -203,7 +247,7 @@ void Form1::Comm_IM_Click() {
         // checked before the batch, another one came in during it: the batch went in part to
         // each, and nothing says which values either holds. Not done: a new read comes first.
         Com_LETT_Click();
-        if (m_parametersRead && !(m_identity == read)) {
+        if (m_parametersRead && !(m_read.identity == read.identity)) {
           m_parametersRead = false;
           RefuseWrite(Module1::MSG_CAMBIATO_IN_SCRITTURA);
         }

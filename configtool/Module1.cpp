@@ -40,6 +40,7 @@ struct LanguageTexts {
   const char* iniPort;
   const char* iniNotText;
   const char* changedInWrite;
+  const char* sessionEnded;
 };
 
 const LanguageTexts kItalian = {
@@ -58,9 +59,8 @@ const LanguageTexts kItalian = {
     "Il dispositivo non ha confermato: %1.",
     "%1 (scritto solo in parte)",
     "Riscrivere tutte le impostazioni?",
-    "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
-    "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
-    "valore e' stato scritto su di esso.",
+    "Il dispositivo collegato non e' quello letto o non ha piu' i valori letti (diversi: %1). "
+    "Leggere i parametri di questo dispositivo (LEGGI). Nessun valore e' stato scritto su di esso.",
     "ZylS.ini indica la porta %1, che non esiste. Nessuna porta e' stata aperta.",
     "ZylS.ini non e' un file di testo semplice (e' danneggiato o salvato in un altro formato): non "
     "indica alcuna porta, quindi nessuna porta e' stata aperta. Scegliere la porta nell'elenco: il "
@@ -68,7 +68,10 @@ const LanguageTexts kItalian = {
     "Durante la scrittura e' stato collegato un altro dispositivo: tipo di sensore, tipo di "
     "uscita, lotto o numero di serie sono cambiati. La scrittura non e' completa: una parte delle "
     "impostazioni puo' essere andata al dispositivo letto prima. I valori mostrati sono quelli del "
-    "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo."};
+    "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo.",
+    "%1: la sessione e' terminata durante una scrittura incompleta. Il dispositivo non ha "
+    "confermato (tra parentesi quadre gli indirizzi): %2. Nient'altro e' stato scritto. Leggere il "
+    "dispositivo (LEGGI) e scrivere di nuovo."};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -85,15 +88,17 @@ const LanguageTexts kEnglish = {
     "Not confirmed by the device: %1.",
     "%1 (only partly written)",
     "Write all settings again?",
-    "The connected device is not the one that was read: its sensor type, output type, batch or "
-    "serial number differ. Read this device's parameters (READ). Nothing was written to it.",
+    "The connected device is not the one that was read, or no longer holds the values read "
+    "(different: %1). Read this device's parameters (READ). Nothing was written to it.",
     "ZylS.ini names the port %1, which does not exist. No port was opened.",
     "ZylS.ini is not plain text (it is damaged or was saved in another format): it names no port, "
     "so no port was opened. Choose the port in the list: the file is then written anew.",
     "Another device was connected during the write: the sensor type, output type, batch or "
     "serial number changed. The write is not complete: part of the settings may have gone to "
     "the device read before. The values shown are those of the device connected now: check "
-    "them, read the device (READ) and write again."};
+    "them, read the device (READ) and write again.",
+    "%1: the session ended during an incomplete write. Not confirmed by the device (addresses in "
+    "brackets): %2. Nothing more was written. Read the device (READ) and write again."};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -111,9 +116,9 @@ const LanguageTexts kGerman = {
     "Vom Gerät nicht bestätigt: %1.",
     "%1 (nur teilweise geschrieben)",
     "Alle Einstellungen erneut schreiben?",
-    "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, Produktionsnummer "
-    "oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts "
-    "in dieses Gerät geschrieben.",
+    "Das angeschlossene Gerät ist nicht das gelesene oder hat die gelesenen Werte nicht mehr "
+    "(abweichend: %1). Lesen Sie die Parameter dieses Geräts (Lesen). Es wurde nichts in dieses "
+    "Gerät geschrieben.",
     "ZylS.ini nennt den Anschluss %1, den es nicht gibt. Es wurde kein Anschluss geöffnet.",
     "ZylS.ini ist keine einfache Textdatei (sie ist beschädigt oder in einem anderen Format "
     "gespeichert): Sie nennt keinen Anschluss, daher wurde kein Anschluss geöffnet. Wählen Sie den "
@@ -122,7 +127,10 @@ const LanguageTexts kGerman = {
     "Produktionsnummer oder Seriennummer haben sich geändert. Das Schreiben ist nicht "
     "vollständig: ein Teil der Einstellungen kann an das zuvor gelesene Gerät gegangen sein. Die "
     "angezeigten Werte sind die des jetzt angeschlossenen Geräts: prüfen Sie sie, lesen Sie das "
-    "Gerät (Lesen) und schreiben Sie erneut."};
+    "Gerät (Lesen) und schreiben Sie erneut.",
+    "%1: Die Sitzung endete während eines unvollständigen Schreibens. Vom Gerät nicht bestätigt "
+    "(Adressen in eckigen Klammern): %2. Es wurde nichts weiter geschrieben. Lesen Sie das Gerät "
+    "(Lesen) und schreiben Sie erneut."};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -158,6 +166,7 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_PORTA_INI = QString::fromUtf8(t.iniPort);
   Module1::MSG_INI_NON_TESTO = QString::fromUtf8(t.iniNotText);
   Module1::MSG_CAMBIATO_IN_SCRITTURA = QString::fromUtf8(t.changedInWrite);
+  Module1::MSG_FINE_SESSIONE = QString::fromUtf8(t.sessionEnded);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -179,7 +188,7 @@ void Module1::Reset() {
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
                      &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
                      &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_INI_NON_TESTO,
-                     &MSG_CAMBIATO_IN_SCRITTURA})
+                     &MSG_CAMBIATO_IN_SCRITTURA, &MSG_FINE_SESSIONE})
     t->clear();
 }
 

@@ -28,8 +28,11 @@ class Module1 {
   static inline QString MSG_NON_CONFERMATI;    // %1: the settings the device did not confirm
   static inline QString MSG_SCRITTO_IN_PARTE;  // %1: a set point with only its high byte written
   static inline QString MSG_RISCRIVI;          // asks whether to write everything again
-  static inline QString MSG_ALTRO_DISPOSITIVO; // the connected device is not the one read
+  static inline QString MSG_ALTRO_DISPOSITIVO; // %1: what differs from the read on the device
   static inline QString MSG_CAMBIATO_IN_SCRITTURA;  // another device came in during a write
+  // The session ended while the write-again question was open (standard error); %1: the program,
+  // %2: the settings the device did not confirm, each with its addresses in brackets.
+  static inline QString MSG_FINE_SESSIONE;
   static inline QString MSG_PORTA_INI;         // %1: a port ZylS.ini names that cannot exist
   static inline QString MSG_INI_NON_TESTO;     // ZylS.ini is no plain text: no port, what to do
   // Set by the confirmation form.

@@ -14,11 +14,9 @@ int main(int argc, char** argv) {
   // language is read); the language routines change it.
   plat::QtTranslations::Use(QStringLiteral("it"));
   Form1 form;
-  // A display that goes away ends the program as closing its window does: the ports close.
-  plat::SessionEnd::Arm([&form] {
-    form.MSComm1.SetPortOpen(false);
-    form.MSComm2.SetPortOpen(false);
-  });
+  // The end of the session (a display that goes away, a signal) ends the program as closing its
+  // window does: the ports close.
+  plat::SessionEnd::Arm([&form] { form.SessionClosing(); });
   int result = 0;
   if (form.Form_Load()) {
     form.show();

@@ -65,8 +65,9 @@ TEST_F(ParameterWriteHunt, EntriesAndCutLines) {
     if (soundMax && soundMin && rng() % 4 != 0 && std::stod(minText) > std::stod(maxText)) std::swap(maxText, minText);
     const int lists[3] = {static_cast<int>(rng() % 2), static_cast<int>(rng() % 2),
                           rng() % 12 == 0 ? -1 : static_cast<int>(rng() % 2)};
-    // Answers before the line dies: the identity read takes the first two, so 0 cuts it there,
-    // 2 cuts at address 3 and most cuts fall inside the set points' bytes (addresses 6 to 9).
+    // Answers before the line dies: the check before the batch takes the first two (three when a
+    // set point is left as read, which random entries seldom do), so 0 cuts it there, 2 mostly
+    // cuts at address 3 and most cuts fall inside the set points' bytes (addresses 6 to 9).
     static const int cuts[] = {0, 2, 4, 5, 6, 7, 8};
     const int cut = rng() % 3 != 0 ? cuts[rng() % 7] : -1;
     const bool yes = rng() % 2;

@@ -341,9 +341,9 @@ TEST_F(ReadWriteTest, WriteStopsWhereTheEchoFails) {
   f.Combo3->setCurrentIndex(1);
   f.Combo1->setCurrentIndex(1);
   f.TextI[0]->setText(QStringLiteral("600"));
-  // The identity is read (two answers), addresses 3 and 4 are written, then the device falls
-  // silent.
-  AnswerOnly(4);
+  // The check reads the identity and the minimum left as read (three answers), addresses 3 and
+  // 4 are written, then the device falls silent.
+  AnswerOnly(5);
   int progressAtQuestion = 0;
   plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
     m_boxes.push_back(call);
@@ -396,7 +396,7 @@ TEST_F(ReadWriteTest, IncompleteWriteSaysWhatIsMissingAndYesWritesTheWholeBatchA
       AnswerOnly(-1);  // the line is back
       return plat::IDYES;
     });
-    AnswerOnly(2 + c.answered);  // after the two answers of the identity read
+    AnswerOnly(2 + c.answered);  // after the check's two reads (both set points change)
     f.Comm_IM_Click();
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text,
@@ -452,21 +452,23 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
     const char* refusal;
   } cases[] = {
       {"swap, no failure", NoFailure, true, 1,
-       "Il dispositivo collegato non e' quello letto: tipo di sensore, tipo di uscita, lotto o "
-       "numero di serie sono diversi. Leggere i parametri di questo dispositivo (LEGGI). Nessun "
-       "valore e' stato scritto su di esso."},
+       "Il dispositivo collegato non e' quello letto o non ha piu' i valori letti (diversi: Tipo "
+       "di sensore, Tipo di uscita, N.Serie, Lotto, Azione, Ritenzione stato, set point MAX, set "
+       "point min). Leggere i parametri di questo dispositivo (LEGGI). Nessun valore e' stato "
+       "scritto su di esso."},
       {"swap after a failed poll", AfterFailedPoll, true, 2,
        "Read the device parameters first (READ). Nothing was written."},
       {"same device after a failed poll", AfterFailedPoll, false, 3,
        "Lesen Sie zuerst die Parameter des Geräts (Lesen). Es wurde nichts geschrieben."},
       {"swap during the write-again question", DuringWriteAgain, true, 3,
-       "Das angeschlossene Gerät ist nicht das gelesene: Sensortyp, Ausgangsart, "
-       "Produktionsnummer oder Seriennummer weichen ab. Lesen Sie die Parameter dieses Geräts "
-       "(Lesen). Es wurde nichts in dieses Gerät geschrieben."},
+       "Das angeschlossene Gerät ist nicht das gelesene oder hat die gelesenen Werte nicht mehr "
+       "(abweichend: Sensorssorte, Ausgangsart, Serienummer, Produktionsnum., Aktion, Status "
+       "Erhaltung, Sollwert MAX, Sollwert min). Lesen Sie die Parameter dieses Geräts (Lesen). Es "
+       "wurde nichts in dieses Gerät geschrieben."},
       {"swap during the write-again question", DuringWriteAgain, true, 2,
-       "The connected device is not the one that was read: its sensor type, output type, batch "
-       "or serial number differ. Read this device's parameters (READ). Nothing was written to "
-       "it."},
+       "The connected device is not the one that was read, or no longer holds the values read "
+       "(different: Sensor type, Output type, Serial Nr., Batch, Action, Hold Status, MAX set "
+       "point, min set point). Read this device's parameters (READ). Nothing was written to it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,7 +503,7 @@ TEST_F(ReadWriteTest, WriteGoesOnlyToTheDeviceItWasReadFrom) {
       return plat::IDYES;
     });
     if (c.when == DuringWriteAgain) {
-      AnswerOnly(4);  // the identity and addresses 3 and 4 of device A, then the line breaks
+      AnswerOnly(5);  // the check's three reads and addresses 3 and 4 of A, then the line breaks
     } else {
       Device().SetMap(connected);
       AnswerOnly(-1);
@@ -576,8 +578,8 @@ TEST_F(ReadWriteTest, DeviceChangedDuringTheWriteIsToldAndNotTakenAsDone) {
     ASSERT_TRUE(f.ParametersRead());
     f.TextI[1]->setText(QStringLiteral("12"));
     m_boxes.clear();
-    // The identity read and the first three writes reach A; B takes the set points.
-    AfterAnswers(2 + 3, [this] { Device().SetMap(DeviceB()); });
+    // The check's three reads and the first three writes reach A; B takes the set points.
+    AfterAnswers(3 + 3, [this] { Device().SetMap(DeviceB()); });
     Answer(plat::IDOK);
     f.Comm_IM_Click();
     f.Timer1->SetEnabled(false);
@@ -588,6 +590,121 @@ TEST_F(ReadWriteTest, DeviceChangedDuringTheWriteIsToldAndNotTakenAsDone) {
     EXPECT_EQ(f.Label_NS->text(), QStringLiteral("1002"));
     EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 120);  // the set point A's read encoded for it
   }
+}
+
+// Two devices without a serial number, of one lot and sensor and output type, are told apart by
+// what the write carries over as read: the lists and a set point the user left alone. One put on
+// the port in place of the device read, with other values there, gets nothing. A value the user
+// changed tells nothing (the device read may hold either value after a cut write), so a device
+// that differs only there takes the write. The device read itself takes it, also again after a
+// batch cut between a set point's bytes, which then holds neither its old nor its new value.
+TEST_F(ReadWriteTest, UnnumberedDeviceSwappedInWithOtherSettingsGetsNothing) {
+  Form1& f = Connect();
+  sim::SimKelvastT::ByteMap read = DeviceA();
+  read[SADDR_SERIAL] = read[SADDR_SERIAL + 1] = 0;
+  struct Case {
+    const char* name;
+    int edited;  // the set point the user changes: 0 MAX, 1 min
+    int address;
+    uint8_t value;          // where the device put in its place differs, and how
+    const char* differing;  // what the refusal names; nullptr: the write goes out
+  } cases[] = {
+      {"action", 1, SADDR_ACTION, 0, "Azione"},
+      {"start check", 1, SADDR_EMERGENCY, 1, "Start Check"},
+      {"hold status", 1, SADDR_HOLD, 0, "Ritenzione stato"},
+      {"untouched maximum", 1, SADDR_THRESHOLD_MAX + 1, 0xC5, "set point MAX"},
+      {"untouched minimum", 0, SADDR_THRESHOLD_MIN, 0xFF, "set point min"},
+      {"edited minimum only", 1, SADDR_THRESHOLD_MIN, 0xFF, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device().SetMap(read);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    ASSERT_TRUE(f.ParametersRead());
+    f.TextI[c.edited]->setText(QStringLiteral("120"));
+    sim::SimKelvastT::ByteMap other = read;
+    other[c.address] = c.value;
+    Device().SetMap(other);
+    m_boxes.clear();
+    if (c.differing) Answer(plat::IDOK);
+    f.Comm_IM_Click();
+    f.Timer1->SetEnabled(false);
+    if (c.differing) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text,
+                QStringLiteral("Il dispositivo collegato non e' quello letto o non ha piu' i valori "
+                               "letti (diversi: %1). Leggere i parametri di questo dispositivo "
+                               "(LEGGI). Nessun valore e' stato scritto su di esso.")
+                    .arg(QLatin1String(c.differing)));
+      EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      EXPECT_EQ(Device().Map(), other);
+      EXPECT_FALSE(f.ParametersRead());
+      EXPECT_FALSE(f.Comm_IM->isEnabled());  // the form as STOP leaves it
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+      EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 1200);
+      EXPECT_TRUE(f.ParametersRead());
+    }
+  }
+
+  SCOPED_TRACE("the device read, again after a cut");
+  Device().SetMap(read);
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  f.Combo2->setCurrentIndex(0);
+  f.TextI[1]->setText(QStringLiteral("-12.5"));  // 0xFF83 against the -50.0 read, 0xFE0C
+  m_boxes.clear();
+  uint16_t minAtQuestion = 0;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    minAtQuestion = Device().Word(SADDR_THRESHOLD_MIN);
+    AnswerOnly(-1);  // the line is back
+    return plat::IDYES;
+  });
+  // The check's three reads (identity, set points, numbers), then addresses 3 to 8.
+  AnswerOnly(3 + 6);
+  f.Comm_IM_Click();
+  ASSERT_EQ(m_boxes.size(), 1u);  // the write-again question, no refusal
+  EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("set point min (scritto solo in parte)")));
+  EXPECT_EQ(minAtQuestion, 0xFF0C);
+  EXPECT_EQ(Device().Byte(SADDR_ACTION), 0);
+  EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 0xFF83);
+  EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MAX), 2500);
+  EXPECT_TRUE(f.ParametersRead());
+}
+
+// The session ends while the write-again question is open: nothing more is written, and the
+// closing names on standard error what the device did not confirm, with its addresses. With no
+// question open there is nothing to name.
+TEST_F(ReadWriteTest, SessionEndDuringTheWriteAgainQuestionNamesWhatWasNotWritten) {
+  Form1& f = Connect();
+  Device().SetMap(DeviceA());
+  f.Com_LETT_Click();
+  f.Timer1->SetEnabled(false);
+  f.TextI[0]->setText(QStringLiteral("123.4"));
+  f.TextI[1]->setText(QStringLiteral("-2"));
+  AnswerOnly(2 + 4);  // the check's two reads, then addresses 3 to 6
+  std::string printed;
+  plat::SetMessageBoxHook([&](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    testing::internal::CaptureStderr();
+    f.SessionClosing();
+    printed = testing::internal::GetCapturedStderr();
+    return plat::IDNO;  // the answer of a box closed without a choice
+  });
+  f.Comm_IM_Click();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(printed,
+            "KelvastT: la sessione e' terminata durante una scrittura incompleta. Il dispositivo non "
+            "ha confermato (tra parentesi quadre gli indirizzi): set point MAX (scritto solo in "
+            "parte) [6-7], set point min [8-9]. Nient'altro e' stato scritto. Leggere il "
+            "dispositivo (LEGGI) e scrivere di nuovo.\n");
+  EXPECT_FALSE(f.MSComm1.PortOpen());
+  EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 0xFE0C);
+  testing::internal::CaptureStderr();
+  f.SessionClosing();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Restoring the defaults changes what the device holds: the values read before may not go back.
