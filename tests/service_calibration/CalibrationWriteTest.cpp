@@ -417,7 +417,7 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     // The production and calibration refusals that say what to do, with arguments as long as they
     // come: every placeholder filled, the whole text on screen.
     for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
-                            "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66", "s67"})
+                            "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66", "s67", "s68"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -467,6 +467,8 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
         {"presets_cut", [&] { production::ShowRefusal(nullptr, "s66", {"13999", Lang("SCELTA_LOTTO", "s2")}); }},
         {"lot_started_elsewhere",
          [&] { production::ShowRefusal(nullptr, "s67", {"13999", "13998", Lang("SCELTA_LOTTO", "s2")}); }},
+        {"serial_read_back_elsewhere",
+         [&] { production::ShowRefusal(nullptr, "s68", {"13999", "13998", Lang("SCELTA_LOTTO", "s2")}); }},
     };
     for (const auto& [name, show] : refusals) {
       const QString shown = check(name, show);

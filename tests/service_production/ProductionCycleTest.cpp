@@ -34,6 +34,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
+#include "SwapOnWriteBoard.h"
 
 namespace {
 
@@ -378,6 +379,57 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
   const std::string report = Report("RT00900.TXT");
   EXPECT_EQ(Records(report), 1u);
   EXPECT_NE(report.find("Nr. serie: 004"), std::string::npos);
+}
+
+// Board A of lot 71 takes serial number 1, but its answer is lost, and board B (lot 33, serial
+// number 5) answers the read-back of word 62: B says nothing of A, which may hold the number. The
+// number stays taken, the box names it, its lot and what to do, and B gets nothing; the next
+// board of the lot gets number 2, never a second 1.
+TEST_F(ProductionCycleTest, ReadBackAnsweredByAnotherBoardLeavesTheSerialNumberTaken) {
+  MemoryImage boardB = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
+  boardB[EE_LOT / 2] = 33;
+  boardB[EE_SERIAL / 2] = 5;
+  auto boardA = std::make_shared<SwapOnWriteBoard>(FAMILY_RESISTIVE, EE_SERIAL, boardB);
+  AttachBoard(boardA);
+  ShortenLinkTimeouts();
+  g_deviceLink.SetSendsPerCommand(1);  // the write goes out once: its one answer is lost
+  SetLotState("71", "0", "0");
+  {
+    ModalScript script;
+    GoOnWithTheLot(script);
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_EQ(script.Done(), script.Steps());
+  }
+  ASSERT_TRUE(boardA->BoardA().has_value());
+  EXPECT_EQ((*boardA->BoardA())[EE_LOT / 2], 71);
+  EXPECT_EQ((*boardA->BoardA())[EE_SERIAL / 2], 1);
+  EXPECT_EQ(Board().Memory(), boardB);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<QString>{
+                "Dopo l'invio del numero di serie 1 del lotto 71 ha risposto un'altra scheda: non è quella con cui è "
+                "iniziato questo ciclo di taratura, e la scheda a cui è stato inviato il numero potrebbe averlo "
+                "memorizzato. Il numero 1 resta preso e non sarà dato a nessun'altra scheda; nella scheda ora "
+                "collegata non è stato scritto niente. Ritrovare la scheda del lotto 71 che era collegata all'invio "
+                "del numero, tenerla da parte, ricollegarla e ripetere il ciclo con essa (il lotto continua: "
+                "rispondere «No» alla domanda sul lotto): riceverà un nuovo numero di serie e la sua registrazione."});
+  EXPECT_EQ(Lot("s301"), "1");
+  EXPECT_EQ(Lot("s303"), "<none>");
+  EXPECT_FALSE(ReportExists("RT07100.TXT"));
+
+  // Board C of the lot gets the next number and its record.
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 2);
+  EXPECT_EQ(Lot("s301"), "2");
+  const std::string report = Report("RT07100.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Lotto: 071   Nr. serie: 002"), std::string::npos) << report;
 }
 
 // A board put on the port in place of the cycle's board gets nothing more of the cycle: the next
