@@ -15,7 +15,9 @@
 #include <regex>
 #include <thread>
 
+#include "CCalibrationDlg.h"
 #include "CCycleInitDlg.h"
+#include "CLabelControl.h"
 #include "CLotStateDlg.h"
 #include "CProductionCycle.h"
 #include "CSerialNumberDlg.h"
@@ -46,6 +48,7 @@ class TestCycle : public CProductionCycle {
   int calibrationResult = 0;
   int tcResult = 0;
   int viewResult = 0;
+  bool realCalibration = false;  // the calibration dialog itself runs
   std::function<void()> onView;
   std::function<void()> onTc;
   std::vector<std::string> calls;
@@ -55,7 +58,7 @@ class TestCycle : public CProductionCycle {
   int RunCalibration(int step) override {
     calls.push_back("calibration " + std::to_string(step));
     flagsSeen.push_back(m_board.Word(EE_FLAGS));
-    return calibrationResult;
+    return realCalibration ? CProductionCycle::RunCalibration(step) : calibrationResult;
   }
   int RunTcCalibration() override {
     calls.push_back("tc");
@@ -430,6 +433,91 @@ TEST_F(ProductionCycleTest, ReadBackAnsweredByAnotherBoardLeavesTheSerialNumberT
   const std::string report = Report("RT07100.TXT");
   EXPECT_EQ(Records(report), 1u);
   EXPECT_NE(report.find("Lotto: 071   Nr. serie: 002"), std::string::npos) << report;
+}
+
+// The line hangs up after both points of the calibration step were captured, and the same board
+// is plugged back: Retry reads the board again, which drops the points (the technician is told),
+// and the step starts its captures again. Captured anew, the points are written, and the cycle
+// ends with the board numbered and recorded.
+TEST_F(ProductionCycleTest, CalibrationStepCapturedAgainAfterAHangUpAndRetryEndsTheCycle) {
+  using D = CCalibrationDlg;
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  SetLotState("9", "2", "0");
+  plat::SetMessageBoxHook([this](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    if (call.style != (plat::MB_RETRYCANCEL | plat::MB_ICONHAND)) return plat::IDOK;
+    PutBack();
+    return plat::IDRETRY;
+  });
+  auto caption = [](D* d, int id) {
+    CLabelControl c;
+    c.Attach(d->GetControl(id));
+    return c.GetCaption();
+  };
+  auto enabled = [](D* d, int id) {
+    CLabelControl c;
+    c.Attach(d->GetControl(id));
+    return c.GetEnabled();
+  };
+  auto click = [](D* d, int id) { qobject_cast<QPushButton*>(d->GetControl(id)->Widget())->click(); };
+  // Takes the count of the temperature set, once the dialog reads it and offers the capture.
+  auto take = [&](D* d, int memo, double degrees) {
+    const QString earlier = caption(d, D::IDC_CURRENT);
+    Board().SetTemperature(degrees);
+    if (!WaitFor([&] { return enabled(d, memo) && !caption(d, D::IDC_CURRENT).isEmpty() &&
+                              caption(d, D::IDC_CURRENT) != earlier; })) {
+      return false;
+    }
+    click(d, memo);
+    return true;
+  };
+  int low = 0, high = 0;
+  ModalScript script;
+  GoOnWithTheLot(script);
+  script.On<D>([&](D* d) {
+    // The step is given up where it cannot go on, so that the cycle ends all the same.
+    auto fail = [d](const char* why) {
+      ADD_FAILURE() << why;
+      d->close();
+    };
+    if (!take(d, D::IDC_MEMO_LOW, 20.0) || !take(d, D::IDC_MEMO_HIGH, 150.0)) return fail("first captures");
+    PullOut();
+    if (!WaitFor([&] { return m_boxes.size() == 2; }, 20000)) return fail("no word after the Retry");
+    // Back at the start of the sequence, at the presets: the low point first.
+    if (!WaitFor([&] { return enabled(d, D::IDC_MEMO_LOW); })) return fail("MEMO LOW stays disabled");
+    EXPECT_FALSE(enabled(d, D::IDC_MEMO_HIGH));
+    EXPECT_FALSE(enabled(d, D::IDC_CALIBRATE));
+    EXPECT_EQ(d->GetDlgItemText(D::IDC_DEGREES_HIGH), "212");
+    if (!take(d, D::IDC_MEMO_LOW, 30.0) || !take(d, D::IDC_MEMO_HIGH, 120.0)) return fail("captures again");
+    low = caption(d, D::IDC_LOW_COUNT).toInt();
+    high = caption(d, D::IDC_HIGH_COUNT).toInt();
+    click(d, D::IDC_CALIBRATE);
+    if (!WaitFor([&] { return enabled(d, D::IDC_CORRECT) && !caption(d, D::IDC_INTERNAL).isEmpty(); }))
+      return fail("points not written");
+    d->SetDlgItemText(D::IDC_REFERENCE, caption(d, D::IDC_INTERNAL));
+    click(d, D::IDC_CORRECT);
+  });
+  TestCycle cycle(Board());
+  cycle.realCalibration = true;
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_EQ(cycle.calls, (std::vector<std::string>{"calibration 1", "view 1"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<QString>{"Il dispositivo non risponde. Controllare il collegamento.",
+                                  "Dopo l'interruzione del collegamento la scheda è stata letta di nuovo: i punti "
+                                  "acquisiti prima sono stati scartati, e i conteggi mostrati sono quelli memorizzati "
+                                  "nella scheda. Acquisire di nuovo i punti con MEMO LOW e MEMO HIGH, poi premere "
+                                  "CALIBRA."}));
+  // The points captured after the Retry are the board's.
+  EXPECT_EQ(Board().Word(EE_CAL_10), low);
+  EXPECT_EQ(Board().Word(EE_CAL_12), high);
+  EXPECT_LT(low, high);
+  EXPECT_EQ(Board().Word(EE_SERIAL), 3);
+  EXPECT_EQ(Lot("s301"), "3");
+  const std::string report = Report("RT00900.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Lotto: 009   Nr. serie: 003"), std::string::npos) << report;
 }
 
 // A board put on the port in place of the cycle's board gets nothing more of the cycle: the next
