@@ -101,8 +101,9 @@ bool CCalibrationDlg::OnInitDialog() {
   m_internalValid = false;
   m_read.Clear();
   m_check.Clear();
-  m_pointCaptured = false;
+  m_lowCaptured = m_highCaptured = false;
   m_confirming = false;
+  m_tellPointsDropped = false;
   m_lamp.Attach(GetControl(IDC_LAMP));
   m_lamp.SetValue(kLampRest);
 
@@ -258,7 +259,7 @@ void CCalibrationDlg::OnSensorTypeReply(int family) {
   // belong to the board read before.
   m_read.Clear();
   m_read.Record(EE_SENSOR_TYPE, m_board.Raw(EE_SENSOR_TYPE));
-  m_pointCaptured = false;
+  m_lowCaptured = m_highCaptured = false;
   SendCalibrationBatch();
   m_exchanging = true;
   UpdateData(false);
@@ -335,6 +336,12 @@ void CCalibrationDlg::OnPointCountsRead() {
     }
   }
   SetTimer(TIMER_POLL, kPollMs);
+  if (m_tellPointsDropped) {
+    m_tellPointsDropped = false;
+    const QString text = production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s69", "", 1000),
+                                              {Text("S4"), Text("S5"), Text("S2")});
+    MessageBox(text, QString(), plat::MB_OK | plat::MB_ICONINFORMATION);
+  }
 }
 
 void CCalibrationDlg::ShowInternal(bool valid) {
@@ -402,7 +409,7 @@ void CCalibrationDlg::OnLinkFailed() {
   // Captured points are the board's they were captured on; when no read can tell that board from
   // another, the question says what Retry writes.
   const bool unnumberedPoints =
-      m_writeKind == WriteKind::Points && m_pointCaptured && calib::Unnumbered(m_read);
+      m_writeKind == WriteKind::Points && PointCaptured() && calib::Unnumbered(m_read);
   const AfterFailure answer = AskRetryAfterCut(
       m_batch, unnumberedPoints ? calib::AskRetryAfterFailureUnnumbered : calib::AskRetryAfterFailure);
   if (answer == AfterFailure::Ended) return;
@@ -413,7 +420,15 @@ void CCalibrationDlg::OnLinkFailed() {
       m_confirming = true;
       ConfirmBoard(m_check, &m_batch);
     } else {
+      // The board is read again as when the dialog opened. The points captured before are
+      // dropped (the user is told once the reading is in), the count shown before the failure
+      // is no count to take, and a production step whose points are not written yet starts its
+      // captures again, at the presets.
       m_writeKind = WriteKind::None;
+      m_tellPointsDropped = m_tellPointsDropped || PointCaptured();
+      m_currentRead = false;
+      calib::SetFormsCaption(*this, IDC_CURRENT, QString(), false);
+      if (m_mode == 1 && !m_pointsWritten) m_presetsPending = 1;
       ReadSensorType();
     }
     return;
@@ -491,7 +506,7 @@ void CCalibrationDlg::OnMemoLow() {
     GotoDlgCtrl(IDC_MEMO_HIGH);
   }
   m_capturedLow = m_currentCount;
-  m_pointCaptured = true;
+  m_lowCaptured = true;
   SetCountLabel(IDC_LOW_COUNT, m_capturedLow);
 }
 
@@ -506,7 +521,7 @@ void CCalibrationDlg::OnMemoHigh() {
     GotoDlgCtrl(IDC_CALIBRATE);
   }
   m_capturedHigh = m_currentCount;
-  m_pointCaptured = true;
+  m_highCaptured = true;
   SetCountLabel(IDC_HIGH_COUNT, m_capturedHigh);
 }
 
@@ -531,6 +546,7 @@ bool CCalibrationDlg::LoadPresets() {
   m_exchanging = true;
   UpdateData(false);
   m_exchanging = false;
+  calib::SetFormsEnabled(*this, IDC_MEMO_LOW, true);
   GotoDlgCtrl(IDC_MEMO_LOW);
   for (int id : {IDC_CANCEL, IDC_CALIBRATE, IDC_MEMO_HIGH, IDC_CORRECT}) calib::SetFormsEnabled(*this, id, false);
   return true;
@@ -575,8 +591,11 @@ void CCalibrationDlg::RefusePoints(BoardCalibration::Refusal why, long lowCount,
   if (why == BoardCalibration::Refusal::Count) {
     // The count as the dialog shows it, the range a word holds, and the button that takes it.
     const bool low = m_board.PointRefusal(lowCount, m_quantityLow) == BoardCalibration::Refusal::Count;
-    RefuseWrite(low ? "s37" : "s38", {QString::number(low ? lowCount : highCount), QStringLiteral("0"),
-                                      QString::number(CValueCodec::kMax16), Text(low ? "S4" : "S5"), calibrate});
+    // A count captured since the board was read was off scale when taken; any other is the one
+    // the board holds.
+    const char* key = low ? (m_lowCaptured ? "s37" : "s70") : (m_highCaptured ? "s38" : "s71");
+    RefuseWrite(key, {QString::number(low ? lowCount : highCount), QStringLiteral("0"),
+                      QString::number(CValueCodec::kMax16), Text(low ? "S4" : "S5"), calibrate});
     RetakePoints(low ? IDC_MEMO_LOW : IDC_MEMO_HIGH);
     return;
   }

@@ -5,7 +5,9 @@
 // corrects the internal temperature channel against a reference the user enters. Writes run at the
 // next channel-1 reply, then the sensor type is read again, which reloads the dialog. Before a
 // write, and before its resend after Retry, the words the write carries over or works with are
-// read again: another board on the port gets nothing, and the dialog reads it.
+// read again: another board on the port gets nothing, and the dialog reads it. Retry after a
+// failure with no write under way reads the board again: points captured before are dropped (the
+// user is told), and a production step starts its captures again.
 // Results: 0 production step done, -1 link failure given up or invalid production step, -2
 // cancelled, -1000 unrecognised sensor type.
 #include <QStringList>
@@ -118,6 +120,8 @@ class CCalibrationDlg : public CLinkDialog {
   // In production, where the points are taken in turn, a refused count opens both captures again
   // and leads to the one to take (IDC_MEMO_LOW or IDC_MEMO_HIGH).
   void RetakePoints(int memo);
+  // A point was captured since the last reading of the board.
+  bool PointCaptured() const { return m_lowCaptured || m_highCaptured; }
   // A quantity (ohms or microvolts) with its unit and its degrees, as a refusal shows it; a
   // quantity off the sensor's curve as the degrees it came from.
   QString DescribeQuantity(double quantity, double degrees) const;
@@ -150,9 +154,13 @@ class CCalibrationDlg : public CLinkDialog {
   bool m_pointsWritten = false;
   bool m_exchanging = false;
   // What the last reading of the board gave (identity and calibration words), the confirmation of
-  // the write on its way, and whether a point was captured since that reading.
+  // the write on its way, and which point was captured since that reading (a count shown
+  // otherwise is the one the board holds).
   BoardCheck m_read;
   BoardCheck m_check;
-  bool m_pointCaptured = false;
+  bool m_lowCaptured = false, m_highCaptured = false;
   bool m_confirming = false;
+  // A Retry's reading of the board drops the points captured before it: the user is told once
+  // that reading is in.
+  bool m_tellPointsDropped = false;
 };

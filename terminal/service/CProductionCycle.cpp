@@ -150,21 +150,26 @@ bool CProductionCycle::PutSerial(LotStateFile& state, const LotStateFile::Serial
     return false;
   }
   // A write whose answer did not come may have reached the board all the same: the board is
-  // asked. A board that holds the number keeps it.
-  const int held = ReadWord(EE_SERIAL);
+  // asked. Only the cycle's board answers for itself; a board that holds the number keeps it.
+  const int held = ReadBack(EE_SERIAL, serial.number);
   if (held == serial.number) {
     m_board.Record(EE_SERIAL, static_cast<uint16_t>(held));  // the board's record goes under it
     return true;
   }
-  if (held < 0) {
-    // No answer: the board may hold the number. It stays taken, so that no other board gets it
+  if (held == kNoAnswer || held == kOtherBoard) {
+    // The board the number went to may hold it. It stays taken, so that no other board gets it
     // as well (a gap in the numbering is harmless, one number on two boards is not). Once the
     // technician has been told, it awaits no record.
-    production::ShowRefusal(nullptr, "s36", {QString::number(serial.number), LotGoesOnAnswer()});
+    if (held == kNoAnswer) {
+      production::ShowRefusal(nullptr, "s36", {QString::number(serial.number), LotGoesOnAnswer()});
+    } else {
+      production::ShowRefusal(nullptr, "s68",
+                              {QString::number(serial.number), QString::number(serial.lot), LotGoesOnAnswer()});
+    }
     state.Settle({serial});
     return false;
   }
-  // The board answers and holds another number: this one goes back.
+  // The cycle's board answers and holds another number: this one goes back.
   state.GiveBack(serial);
   ShowStepStopped("s39");
   return false;
@@ -183,14 +188,17 @@ int CProductionCycle::WriteWord(int word, int value, bool& sent) {
   return result;
 }
 
-int CProductionCycle::ReadWord(int word) {
+int CProductionCycle::ReadBack(int word, int written) {
   CSendCommandDlg read;
   read.m_keepReply = 1;
   read.m_command = CMD_EE_READ;
   read.m_value = static_cast<int16_t>(word);
   read.m_wordNumber = 0;
   read.m_showLinkFailure = false;
-  if (read.DoModal() != production::kDone || read.m_keptReply == nullptr) return -1;
+  read.m_cycleBoard = &m_board;
+  read.m_mayHold = static_cast<int16_t>(written);
+  if (read.DoModal() != production::kDone || read.m_keptReply == nullptr)
+    return read.OtherBoard() ? kOtherBoard : kNoAnswer;
   const int value = ReplyFrame::FromBytes(read.m_keptReply).Raw() & EE_WORD_MASK;
   std::free(read.m_keptReply);
   return value;

@@ -41,15 +41,20 @@ class CProductionCycle {
  private:
   // Names the serial numbers that ended cycles left without their record, with what to do.
   void NameMissingRecords();
-  // Writes the number taken into word 62. False when the board is not known to hold it: a board
-  // that answers with another number gives the number back to the lot state; a silent one, which
-  // may hold it, leaves it taken. The technician is told which.
+  // Writes the number taken into word 62. False when the board is not known to hold it: the
+  // cycle's board answering with another number gives the number back to the lot state; a silent
+  // board, or another board answering in its place, leaves it taken (the board it went to may hold
+  // it). The technician is told which.
   bool PutSerial(LotStateFile& state, const LotStateFile::Serial& serial);
-  // The word written, and the word read (its 14-bit value, -1 when the board does not answer),
-  // each without a box of its own when the link fails. `sent` tells whether the write went out
-  // (not when the board on the port is not the cycle's, or the link failed before).
+  // The word written, without a box of its own when the link fails. `sent` tells whether the
+  // write went out (not when the board on the port is not the cycle's, or the link failed before).
   int WriteWord(int word, int value, bool& sent);
-  int ReadWord(int word);
+  // What the cycle's board holds in a word after a write of `written` into it went unanswered:
+  // its 14-bit value, or kNoAnswer / kOtherBoard when the board does not answer, or when the board
+  // that answers is not the cycle's (its answer says nothing of the cycle's board).
+  static constexpr int kNoAnswer = -1;
+  static constexpr int kOtherBoard = -2;
+  int ReadBack(int word, int written);
   // Notes the step of the sequence that did not end with 0 (its name's key) and passes its result.
   int StepFailed(const char* step, int result);
   // The live display's words (thresholds, action, option word, gain, sensor type) are its own to

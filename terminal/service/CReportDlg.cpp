@@ -206,8 +206,26 @@ void CReportDlg::OnLinkFailed() {
 }
 
 void CReportDlg::CheckChecksumWord() {
+  // The board that answers must be the one whose words are in the record: another board's word 36
+  // says nothing of it. Every word but 36 as the dump read it, 36 as before or as the checksum.
   m_checking = true;
-  SendCommand(CMD_EE_READ, EE_CHECKSUM_CAL);
+  m_checksumWrite.Clear();
+  m_checksumWrite.AddCoded(EE_CHECKSUM_CAL, *CWriteBatch::RawCoded(m_checksumValue));
+  ConfirmBoard(m_dumped, &m_checksumWrite);
+}
+
+void CReportDlg::OnBoardConfirmed() {
+  if (!m_checking || Ended()) return;
+  if (m_dumped.Answer(EE_CHECKSUM_CAL) == m_checksumValue) {
+    Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
+    End(production::kDone);
+    return;
+  }
+  EndUnconfirmed();
+}
+
+void CReportDlg::OnOtherBoard(const std::vector<uint8_t>&) {
+  if (m_checking) EndUnconfirmed();
 }
 
 // The record stands; what is not known is whether the board holds its checksum.
@@ -220,16 +238,8 @@ void CReportDlg::EndUnconfirmed() {
 }
 
 void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
-  if (m_checking) {
-    if (wParam != CMD_EE_READ || WordOfReply(frame) != EE_CHECKSUM_CAL) return;
-    if ((frame.Raw() & EE_WORD_MASK) == m_checksumValue) {
-      Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
-      End(production::kDone);
-    } else {
-      EndUnconfirmed();
-    }
-    return;
-  }
+  // While word 36 is read back, the confirmation takes the replies.
+  if (m_checking) return;
   if (m_command == CMD_EE_READ && wParam == CMD_EE_READ && m_word <= EE_LAST_WORD) {
     m_words[m_word / 2] = frame.Raw();  // the word's 14-bit value
     Progress(IDC_PROD_PROGRESS).SetPos(++m_progressPos);
@@ -249,6 +259,9 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
       }
     }
     m_checksumValue = ChecksumCal(m_words, m_sensorType) & EE_WORD_MASK;
+    m_dumped.Clear();
+    for (unsigned word = 0; word <= EE_LAST_WORD; word += 2)
+      m_dumped.Record(static_cast<uint8_t>(word), m_words[word / 2]);
     m_words[EE_CHECKSUM_CAL / 2] = m_checksumValue;
     WriteDump();
     // Every record is appended, whatever its serial number: other terminals may have put records

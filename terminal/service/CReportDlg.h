@@ -4,19 +4,22 @@
 // dump, checksum line) to DIR_REPORT_TARATURA/RTlllss.TXT under the current folder in one write,
 // then writes the checksum into word 36 of the board. The record always goes at the end of the
 // file: the lot's report was started anew when the lot was (CCycleInitDlg).
-// Ends with 0 when the record was appended and the board holds word 36 (acknowledged, or read
-// back when its answer was lost); -1 when the report could not be prepared or appended or the link
-// failed before; -2 after "Annulla", Esc or closing before the record was appended; kRecordOnly
-// when the record is in the file but the board did not confirm word 36 (the dialog has said so).
+// Ends with 0 when the record was appended and the board holds word 36 (acknowledged, or, when
+// its answer was lost, read back from the board the dump was read from); -1 when the report could
+// not be prepared or appended or the link failed before; -2 after "Annulla", Esc or closing before
+// the record was appended; kRecordOnly when the record is in the file but the board did not
+// confirm word 36 (the dialog has said so).
 #include <QFont>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "BoardCheck.h"
 #include "CLinkDialog.h"
 #include "CReportWriter.h"
+#include "CWriteBatch.h"
 
 class CReportDlg : public CLinkDialog {
   Q_OBJECT
@@ -64,6 +67,8 @@ class CReportDlg : public CLinkDialog {
   void WriteDump();
   void WriteDumpLine(int first);
   void CheckChecksumWord();
+  void OnBoardConfirmed() override;
+  void OnOtherBoard(const std::vector<uint8_t>& differing) override;
   void EndUnconfirmed();
 
   QFont m_font;
@@ -78,4 +83,8 @@ class CReportDlg : public CLinkDialog {
   std::string m_record;  // the record being prepared; appended whole once the dump is complete
   std::array<uint16_t, 32> m_words{};
   bool m_checking = false;  // reading word 36 back after its write went unanswered
+  // The board as the dump read it, and the write of word 36: after a write whose answer did not
+  // come, only that board's word 36 tells whether the checksum is in.
+  BoardCheck m_dumped;
+  CWriteBatch m_checksumWrite;
 };

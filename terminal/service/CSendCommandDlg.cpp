@@ -34,6 +34,7 @@ bool CSendCommandDlg::OnInitDialog() {
   Progress(IDC_PROD_PROGRESS).SetRange(m_progressLow, m_progressHigh);
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
   m_sent = false;
+  m_otherBoard = false;
 
   if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
     if (m_command == CMD_EE_WRITE && !CValueCodec::Fits16(m_value)) {
@@ -50,9 +51,11 @@ bool CSendCommandDlg::OnInitDialog() {
     }
     EnsureLibraryLink();
     m_write.Clear();
-    if (m_command == CMD_EE_WRITE && m_cycleBoard != nullptr) {
-      // The board on the port must be the one the cycle started on.
-      m_write.Add(m_wordNumber, m_value);
+    if (m_cycleBoard != nullptr) {
+      // The board on the port must be the one the cycle started on: a write goes to no other, and
+      // no other board's answer to a read is taken for the cycle's board's.
+      if (m_command == CMD_EE_WRITE) m_write.Add(m_wordNumber, m_value);
+      else if (m_mayHold) m_write.Add(static_cast<uint8_t>(m_value), *m_mayHold);
       ConfirmBoard(*m_cycleBoard, &m_write);
       return true;
     }
@@ -71,7 +74,10 @@ void CSendCommandDlg::Send() {
 void CSendCommandDlg::OnBoardConfirmed() { Send(); }
 
 void CSendCommandDlg::OnOtherBoard(const std::vector<uint8_t>&) {
-  production::TellOtherBoardInCycle(this, m_stepKey);
+  m_otherBoard = true;
+  // A write names the step that wrote nothing; what another board's read means is the caller's
+  // to say.
+  if (m_command == CMD_EE_WRITE) production::TellOtherBoardInCycle(this, m_stepKey);
   End(production::kFailed);
 }
 
@@ -87,7 +93,7 @@ void CSendCommandDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
   m_progressPos = m_progressHigh;
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
   if (m_keepReply == 1) m_keptReply = TakeReplyBlock();
-  if (m_cycleBoard != nullptr && !m_write.Empty()) m_cycleBoard->RecordWrites(m_write);
+  if (m_cycleBoard != nullptr && m_command == CMD_EE_WRITE) m_cycleBoard->RecordWrites(m_write);
   End(production::kDone);
 }
 

@@ -3,10 +3,13 @@
 // progress bar (dialog 165). Ends with 0 when the device answered, -1 when the link failed, -2
 // after "Annulla", Esc or closing. The same object may run again with new settings. In a
 // production cycle a write first confirms the board as the one the cycle started on: another
-// board gets nothing, and the dialog ends with -1 (Sent() then tells that nothing went out).
+// board gets nothing, and the dialog ends with -1 (Sent() then tells that nothing went out). A
+// read in a cycle counts only from the cycle's board too: the board is confirmed first, and
+// another board's answer ends the dialog with -1 without a box of its own (OtherBoard() tells).
 #include <QFont>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "BoardCheck.h"
 #include "CLinkDialog.h"
@@ -28,10 +31,15 @@ class CSendCommandDlg : public CLinkDialog {
   bool m_showLinkFailure = true;         // false: a link failure ends the dialog without a box
   BoardCheck* m_cycleBoard = nullptr;    // the production cycle's board, when a cycle runs
   const char* m_stepKey = "s39";         // the step a refusal names (a CONTROLLO_SCRITTURA key)
+  // A read in a cycle after a write to the same word whose answer did not come: the cycle's board
+  // may hold this value there as well as the one the cycle knows.
+  std::optional<int16_t> m_mayHold;
 
   // The command went out in the last run (a write refused for another board, or whose
   // confirmation the link gave up on, did not).
   bool Sent() const { return m_sent; }
+  // The last run found another board on the port than the cycle's (the command did not go out).
+  bool OtherBoard() const { return m_otherBoard; }
 
  protected:
   bool OnInitDialog() override;
@@ -50,5 +58,7 @@ class CSendCommandDlg : public CLinkDialog {
   int m_progressHigh = 2;
   int m_progressPos = 0;
   bool m_sent = false;
-  CWriteBatch m_write;  // a write as the cycle's record takes it
+  bool m_otherBoard = false;
+  // A write as the cycle's record takes it; for a read, the value the board may hold (m_mayHold).
+  CWriteBatch m_write;
 };

@@ -153,6 +153,44 @@ TEST_F(CalibrationWriteTest, ProductionStepRefusesACountNoWordHoldsNamingItsPoin
   });
 }
 
+// A board whose point count is erased shows it as the board holds it (-2383). CALIBRA without a
+// capture would write it back: the refusal says that the count is the board's own, not one
+// captured off scale, and which button takes the point.
+TEST_F(CalibrationWriteTest, StoredCountNoWordHoldsIsRefusedAsTheBoardsOwn) {
+  struct Case {
+    uint8_t word;
+    int label;
+    const char* text;
+  };
+  const Case cases[] = {
+      {EE_CAL_10, D::IDC_LOW_COUNT,
+       "The count of the low point, -2383, is the one the board holds and does not fit the board's memory (0 to "
+       "14000): the board has no usable low point. Take the point with STORE LOW and press CALIBRATE. Nothing was "
+       "written."},
+      {EE_CAL_12, D::IDC_HIGH_COUNT,
+       "The count of the high point, -2383, is the one the board holds and does not fit the board's memory (0 to "
+       "14000): the board has no usable high point. Take the point with STORE HIGH and press CALIBRATE. Nothing was "
+       "written."},
+  };
+  sim::SimKelvastD& board = StartBoard(FAMILY_RESISTIVE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    board.SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+    board.SetWord(c.word, 0x3FFF);
+    m_boxes.clear();
+    const MemoryImage before = board.Memory();
+    CCalibrationDlg dlg;
+    Run(dlg, [&] {
+      ASSERT_TRUE(WaitFor([&] { return !Caption(dlg, D::IDC_CURRENT).isEmpty(); }));
+      EXPECT_EQ(Caption(dlg, c.label), "-2383");
+      Click(dlg, D::IDC_CALIBRATE);
+      ASSERT_TRUE(WaitFor([&] { return !m_boxes.empty(); }));
+      EXPECT_EQ(m_boxes[0].text.toStdString(), c.text);
+    });
+    EXPECT_EQ(board.Memory(), before);
+  }
+}
+
 // A stuck input gives the same count at both points: the calibration dialog and the KTY dialog
 // refuse the line without span, say why and what to do, and write nothing.
 TEST_F(CalibrationWriteTest, EqualPointCountsAreRefusedWithNothingWritten) {
@@ -417,7 +455,8 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     // The production and calibration refusals that say what to do, with arguments as long as they
     // come: every placeholder filled, the whole text on screen.
     for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
-                            "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66", "s67"})
+                            "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66", "s67", "s68",
+                            "s69", "s70", "s71"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -467,6 +506,17 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
         {"presets_cut", [&] { production::ShowRefusal(nullptr, "s66", {"13999", Lang("SCELTA_LOTTO", "s2")}); }},
         {"lot_started_elsewhere",
          [&] { production::ShowRefusal(nullptr, "s67", {"13999", "13998", Lang("SCELTA_LOTTO", "s2")}); }},
+        {"serial_read_back_elsewhere",
+         [&] { production::ShowRefusal(nullptr, "s68", {"13999", "13998", Lang("SCELTA_LOTTO", "s2")}); }},
+        {"points_dropped",
+         [&] {
+           calib::ShowWriteRefusal(dlg, "s69", {Lang("CALIBRAZIONE", "S4"), Lang("CALIBRAZIONE", "S5"),
+                                               Lang("CALIBRAZIONE", "S2")});
+         }},
+        {"stored_count_refused",
+         [&] {
+           calib::ShowWriteRefusal(dlg, "s71", {"-2383", "0", "14000", Lang("CALIBRAZIONE", "S5"), Lang("CALIBRAZIONE", "S2")});
+         }},
     };
     for (const auto& [name, show] : refusals) {
       const QString shown = check(name, show);

@@ -15,7 +15,9 @@
 #include <regex>
 #include <thread>
 
+#include "CCalibrationDlg.h"
 #include "CCycleInitDlg.h"
+#include "CLabelControl.h"
 #include "CLotStateDlg.h"
 #include "CProductionCycle.h"
 #include "CSerialNumberDlg.h"
@@ -34,6 +36,7 @@
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
+#include "SwapOnWriteBoard.h"
 
 namespace {
 
@@ -45,6 +48,7 @@ class TestCycle : public CProductionCycle {
   int calibrationResult = 0;
   int tcResult = 0;
   int viewResult = 0;
+  bool realCalibration = false;  // the calibration dialog itself runs
   std::function<void()> onView;
   std::function<void()> onTc;
   std::vector<std::string> calls;
@@ -54,7 +58,7 @@ class TestCycle : public CProductionCycle {
   int RunCalibration(int step) override {
     calls.push_back("calibration " + std::to_string(step));
     flagsSeen.push_back(m_board.Word(EE_FLAGS));
-    return calibrationResult;
+    return realCalibration ? CProductionCycle::RunCalibration(step) : calibrationResult;
   }
   int RunTcCalibration() override {
     calls.push_back("tc");
@@ -378,6 +382,142 @@ TEST_F(ProductionCycleTest, UnansweredSerialNumberIsSettledByReadingItBack) {
   const std::string report = Report("RT00900.TXT");
   EXPECT_EQ(Records(report), 1u);
   EXPECT_NE(report.find("Nr. serie: 004"), std::string::npos);
+}
+
+// Board A of lot 71 takes serial number 1, but its answer is lost, and board B (lot 33, serial
+// number 5) answers the read-back of word 62: B says nothing of A, which may hold the number. The
+// number stays taken, the box names it, its lot and what to do, and B gets nothing; the next
+// board of the lot gets number 2, never a second 1.
+TEST_F(ProductionCycleTest, ReadBackAnsweredByAnotherBoardLeavesTheSerialNumberTaken) {
+  MemoryImage boardB = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
+  boardB[EE_LOT / 2] = 33;
+  boardB[EE_SERIAL / 2] = 5;
+  auto boardA = std::make_shared<SwapOnWriteBoard>(FAMILY_RESISTIVE, EE_SERIAL, boardB);
+  AttachBoard(boardA);
+  ShortenLinkTimeouts();
+  g_deviceLink.SetSendsPerCommand(1);  // the write goes out once: its one answer is lost
+  SetLotState("71", "0", "0");
+  {
+    ModalScript script;
+    GoOnWithTheLot(script);
+    TestCycle cycle(Board());
+    cycle.Run();
+    EXPECT_EQ(script.Done(), script.Steps());
+  }
+  ASSERT_TRUE(boardA->BoardA().has_value());
+  EXPECT_EQ((*boardA->BoardA())[EE_LOT / 2], 71);
+  EXPECT_EQ((*boardA->BoardA())[EE_SERIAL / 2], 1);
+  EXPECT_EQ(Board().Memory(), boardB);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<QString>{
+                "Dopo l'invio del numero di serie 1 del lotto 71 ha risposto un'altra scheda: non è quella con cui è "
+                "iniziato questo ciclo di taratura, e la scheda a cui è stato inviato il numero potrebbe averlo "
+                "memorizzato. Il numero 1 resta preso e non sarà dato a nessun'altra scheda; nella scheda ora "
+                "collegata non è stato scritto niente. Ritrovare la scheda del lotto 71 che era collegata all'invio "
+                "del numero, tenerla da parte, ricollegarla e ripetere il ciclo con essa (il lotto continua: "
+                "rispondere «No» alla domanda sul lotto): riceverà un nuovo numero di serie e la sua registrazione."});
+  EXPECT_EQ(Lot("s301"), "1");
+  EXPECT_EQ(Lot("s303"), "<none>");
+  EXPECT_FALSE(ReportExists("RT07100.TXT"));
+
+  // Board C of the lot gets the next number and its record.
+  AttachBoard(FAMILY_RESISTIVE);
+  m_boxes.clear();
+  ModalScript script;
+  GoOnWithTheLot(script);
+  TestCycle cycle(Board());
+  cycle.Run();
+  EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text.toStdString());
+  EXPECT_EQ(Board().Word(EE_SERIAL), 2);
+  EXPECT_EQ(Lot("s301"), "2");
+  const std::string report = Report("RT07100.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Lotto: 071   Nr. serie: 002"), std::string::npos) << report;
+}
+
+// The line hangs up after both points of the calibration step were captured, and the same board
+// is plugged back: Retry reads the board again, which drops the points (the technician is told),
+// and the step starts its captures again. Captured anew, the points are written, and the cycle
+// ends with the board numbered and recorded.
+TEST_F(ProductionCycleTest, CalibrationStepCapturedAgainAfterAHangUpAndRetryEndsTheCycle) {
+  using D = CCalibrationDlg;
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  SetLotState("9", "2", "0");
+  plat::SetMessageBoxHook([this](const plat::MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    if (call.style != (plat::MB_RETRYCANCEL | plat::MB_ICONHAND)) return plat::IDOK;
+    PutBack();
+    return plat::IDRETRY;
+  });
+  auto caption = [](D* d, int id) {
+    CLabelControl c;
+    c.Attach(d->GetControl(id));
+    return c.GetCaption();
+  };
+  auto enabled = [](D* d, int id) {
+    CLabelControl c;
+    c.Attach(d->GetControl(id));
+    return c.GetEnabled();
+  };
+  auto click = [](D* d, int id) { qobject_cast<QPushButton*>(d->GetControl(id)->Widget())->click(); };
+  // Takes the count of the temperature set, once the dialog reads it and offers the capture.
+  auto take = [&](D* d, int memo, double degrees) {
+    const QString earlier = caption(d, D::IDC_CURRENT);
+    Board().SetTemperature(degrees);
+    if (!WaitFor([&] { return enabled(d, memo) && !caption(d, D::IDC_CURRENT).isEmpty() &&
+                              caption(d, D::IDC_CURRENT) != earlier; })) {
+      return false;
+    }
+    click(d, memo);
+    return true;
+  };
+  int low = 0, high = 0;
+  ModalScript script;
+  GoOnWithTheLot(script);
+  script.On<D>([&](D* d) {
+    // The step is given up where it cannot go on, so that the cycle ends all the same.
+    auto fail = [d](const char* why) {
+      ADD_FAILURE() << why;
+      d->close();
+    };
+    if (!take(d, D::IDC_MEMO_LOW, 20.0) || !take(d, D::IDC_MEMO_HIGH, 150.0)) return fail("first captures");
+    PullOut();
+    if (!WaitFor([&] { return m_boxes.size() == 2; }, 20000)) return fail("no word after the Retry");
+    // Back at the start of the sequence, at the presets: the low point first.
+    if (!WaitFor([&] { return enabled(d, D::IDC_MEMO_LOW); })) return fail("MEMO LOW stays disabled");
+    EXPECT_FALSE(enabled(d, D::IDC_MEMO_HIGH));
+    EXPECT_FALSE(enabled(d, D::IDC_CALIBRATE));
+    EXPECT_EQ(d->GetDlgItemText(D::IDC_DEGREES_HIGH), "212");
+    if (!take(d, D::IDC_MEMO_LOW, 30.0) || !take(d, D::IDC_MEMO_HIGH, 120.0)) return fail("captures again");
+    low = caption(d, D::IDC_LOW_COUNT).toInt();
+    high = caption(d, D::IDC_HIGH_COUNT).toInt();
+    click(d, D::IDC_CALIBRATE);
+    if (!WaitFor([&] { return enabled(d, D::IDC_CORRECT) && !caption(d, D::IDC_INTERNAL).isEmpty(); }))
+      return fail("points not written");
+    d->SetDlgItemText(D::IDC_REFERENCE, caption(d, D::IDC_INTERNAL));
+    click(d, D::IDC_CORRECT);
+  });
+  TestCycle cycle(Board());
+  cycle.realCalibration = true;
+  cycle.Run();
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_EQ(cycle.calls, (std::vector<std::string>{"calibration 1", "view 1"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<QString>{"Il dispositivo non risponde. Controllare il collegamento.",
+                                  "Dopo l'interruzione del collegamento la scheda è stata letta di nuovo: i punti "
+                                  "acquisiti prima sono stati scartati, e i conteggi mostrati sono quelli memorizzati "
+                                  "nella scheda. Acquisire di nuovo i punti con MEMO LOW e MEMO HIGH, poi premere "
+                                  "CALIBRA."}));
+  // The points captured after the Retry are the board's.
+  EXPECT_EQ(Board().Word(EE_CAL_10), low);
+  EXPECT_EQ(Board().Word(EE_CAL_12), high);
+  EXPECT_LT(low, high);
+  EXPECT_EQ(Board().Word(EE_SERIAL), 3);
+  EXPECT_EQ(Lot("s301"), "3");
+  const std::string report = Report("RT00900.TXT");
+  EXPECT_EQ(Records(report), 1u);
+  EXPECT_NE(report.find("Lotto: 009   Nr. serie: 003"), std::string::npos) << report;
 }
 
 // A board put on the port in place of the cycle's board gets nothing more of the cycle: the next

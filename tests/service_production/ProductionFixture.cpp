@@ -63,6 +63,12 @@ void ProductionFixture::AttachBoard(std::shared_ptr<sim::SimKelvastD> board) {
   g_comPort = 1;
 }
 
+void ProductionFixture::PutBack() {
+  m_port = std::make_unique<sim::SimPort>(m_board);
+  ASSERT_TRUE(m_port->Start());
+  ASSERT_TRUE(m_port->LinkAt(PathOf("ports") + "/COM1"));
+}
+
 void ProductionFixture::ShortenLinkTimeouts() {
   g_deviceLink.SetSendTimeout(600);  // short, yet long enough for a loaded machine
   g_deviceLink.SetSendsPerCommand(2);

@@ -55,6 +55,10 @@ class ProductionFixture : public TerminalFixture {
   // The board given, in place of a fresh one.
   void AttachBoard(std::shared_ptr<sim::SimKelvastD> board);
   sim::SimKelvastD& Board() { return *m_board; }
+  // The USB adapter pulled out (the program's port hangs up), and the same board put back under
+  // the same port name through a new pseudo-terminal; the link is left as the program has it.
+  void PullOut() { m_port->Stop(); }
+  void PutBack();
   sim::SimPort& Port() { return *m_port; }
   // Short link time-outs for the tests that make the device fall silent.
   static void ShortenLinkTimeouts();

@@ -20,6 +20,7 @@
 #include "protocol/MemoryChecksums.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
+#include "SwapOnWriteBoard.h"
 
 namespace {
 
@@ -288,6 +289,34 @@ TEST_F(ReportTest, LostAnswerToTheChecksumIsSettledByReadingWord36Back) {
             "checksum nella word 36 (" + sum + " esadecimale). Ricollegare la scheda e scriverlo con «Display EEPROM»: "
             "indirizzo 24, nuovo valore " + sum + ". Non ripetere il ciclo con questa scheda: riceverebbe un secondo "
             "numero di serie e una seconda registrazione.");
+}
+
+// The board takes the checksum, but its answer is lost, and another board answers the read-back
+// of word 36 with the very same value (a twin of the first, numbered otherwise): that tells
+// nothing of the board whose record was written. The record stands, and the box says how to put
+// the checksum into that board.
+TEST_F(ReportTest, ReadBackOfWord36AnsweredByAnotherBoardConfirmsNothing) {
+  const MemoryImage a = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
+  const uint16_t checksum = ChecksumCal(a, 0) & EE_WORD_MASK;
+  MemoryImage b = a;
+  b[EE_SERIAL / 2] = static_cast<uint16_t>(a[EE_SERIAL / 2] + 1);
+  b[EE_CHECKSUM_CAL / 2] = checksum;
+  auto board = std::make_shared<SwapOnWriteBoard>(FAMILY_RESISTIVE, EE_CHECKSUM_CAL, b);
+  AttachBoard(board);
+  ShortenLinkTimeouts();
+  g_deviceLink.SetSendsPerCommand(1);  // the write goes out once: its one answer is lost
+  EXPECT_EQ(RunReport(5, 2, 0), CReportDlg::kRecordOnly);
+  ASSERT_TRUE(board->BoardA().has_value());
+  EXPECT_EQ((*board->BoardA())[EE_CHECKSUM_CAL / 2], checksum);
+  EXPECT_EQ(Board().Memory(), b);
+  EXPECT_NE(Report("RT00500.TXT").find("Nr. serie: 002"), std::string::npos);
+  const QString sum = QString::asprintf("%04X", checksum);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<QString>{
+                "La registrazione del numero di serie 2 è nel report di taratura, ma la scheda non ha confermato il "
+                "suo checksum nella word 36 (" + sum + " esadecimale). Ricollegare la scheda e scriverlo con «Display "
+                "EEPROM»: indirizzo 24, nuovo valore " + sum + ". Non ripetere il ciclo con questa scheda: "
+                "riceverebbe un secondo numero di serie e una seconda registrazione."});
 }
 
 }  // namespace
