@@ -15,6 +15,7 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "OtherBoardNotice.h"
+#include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
 #include "TempViewResources.h"
@@ -292,8 +293,12 @@ void CTempViewDlg::OnWordReply(int word, const ReplyFrame& frame) {
         Combo(IDC_TV_TC_TYPE).SetCurSel(m_sensorType - 1);
       SetGaugeRange(ActionReplySetsGauge() && !readingBack);
       // The last word of the read: the polling begins.
-      m_readingBoard = false;
       SetTimer(TIMER_POLL, kPollPauseMs);
+      if (m_readingBoard) {
+        m_readingBoard = false;
+        OnBoardRead();
+        return;
+      }
       break;
     case EE_OUTPUT_TYPE: {
       // The read of the board takes it; the polls show it.
@@ -371,15 +376,77 @@ bool CTempViewDlg::PollShowsAnotherBoard(int word, uint16_t raw) const {
 void CTempViewDlg::OnAnotherBoardPolled() {
   // A write on its way reads the board itself before its first word, and tells.
   if (m_writeInProgress) return;
+  if (m_productionMode == 1 && m_cycleBoard != nullptr) {
+    EndAsAnotherBoardInCycle();
+    return;
+  }
   // A write asked for and not begun goes nowhere: the user is told what was not written.
   std::vector<uint8_t> notWritten;
-  if (m_writeRequested == 1) {
-    const bool thermocouple = m_sensorType != FAMILY_RESISTIVE;
-    for (const uint8_t w : {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_TC_GAIN, EE_FLAGS, EE_SENSOR_TYPE})
-      if (thermocouple || (w != EE_TC_GAIN && w != EE_SENSOR_TYPE)) notWritten.push_back(w);
-  }
+  if (m_writeRequested == 1) notWritten = WordsOfAWrite();
   m_writeRequested = 0;
+  m_asked.reset();
   ReadNewBoard(notWritten);
+}
+
+std::vector<uint8_t> CTempViewDlg::WordsOfAWrite() const {
+  std::vector<uint8_t> words;
+  const bool thermocouple = m_sensorType != FAMILY_RESISTIVE;
+  for (const uint8_t w : {EE_THRESHOLD_MAX, EE_THRESHOLD_MIN, EE_ACTION, EE_TC_GAIN, EE_FLAGS, EE_SENSOR_TYPE})
+    if (thermocouple || (w != EE_TC_GAIN && w != EE_SENSOR_TYPE)) words.push_back(w);
+  return words;
+}
+
+void CTempViewDlg::OnBoardRead() {
+  if (m_productionMode == 1 && m_cycleBoard != nullptr && !IsCycleBoard()) {
+    EndAsAnotherBoardInCycle();
+    return;
+  }
+  if (m_writeRequested != 1 || !m_asked) return;
+  // The board read now against the one the write was asked for: every word both reads gave.
+  bool same = true;
+  for (unsigned word = 0; word <= EE_LAST_WORD && same; word += 2) {
+    const auto w = static_cast<uint8_t>(word);
+    if (m_asked->board.HasRead(w) && m_board.HasRead(w)) same = m_asked->board.Raw(w) == m_board.Raw(w);
+  }
+  if (!same) {
+    // Nothing asked for the first board goes to this one; the window shows this board's values.
+    const std::vector<uint8_t> notWritten = WordsOfAWrite();
+    m_writeRequested = 0;
+    m_asked.reset();
+    TellOtherBoard(*this, NotWrittenText(notWritten));
+    return;
+  }
+  // The same board: the entries and lists show again what the user asked for, and that is what
+  // the write sends at the next reading.
+  SetDlgItemText(IDC_TV_MAX, m_asked->max);
+  SetDlgItemText(IDC_TV_MIN, m_asked->min);
+  Combo(IDC_TV_ACTION).SetCurSel(m_asked->action);
+  Combo(IDC_TV_EMERGENCY).SetCurSel(m_asked->emergency);
+  Combo(IDC_TV_HOLD).SetCurSel(m_asked->hold);
+  Combo(IDC_TV_TC_TYPE).SetCurSel(m_asked->tcType);
+}
+
+bool CTempViewDlg::IsCycleBoard() const {
+  for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
+    const auto w = static_cast<uint8_t>(word);
+    // The words this window writes itself hold what it last wrote, which the cycle does not keep.
+    if (w == EE_THRESHOLD_MIN || w == EE_THRESHOLD_MAX || w == EE_TC_GAIN || w == EE_ACTION || w == EE_FLAGS) continue;
+    const std::optional<uint16_t> recorded = m_cycleBoard->Value(w);
+    if (recorded && m_board.HasRead(w) && m_board.Raw(w) != *recorded) return false;
+  }
+  return true;
+}
+
+void CTempViewDlg::EndAsAnotherBoardInCycle() {
+  KillTimer(TIMER_POLL);
+  g_deviceLink.CancelPending();
+  m_writeRequested = 0;
+  m_asked.reset();
+  m_endAfterWrite = 0;
+  m_readingBoard = true;
+  production::TellOtherBoardInCycle(this, "s35");
+  m_result = -1;
+  if (!m_ending) OnClose();
 }
 
 void CTempViewDlg::ReadNewBoard(const std::vector<uint8_t>& notWritten) {

@@ -71,6 +71,10 @@ class CTempViewDlg : public CLinkDialog {
   // Production mode, set by the caller before the dialog is shown.
   int m_productionMode = 0;  // 1 = production mode
   int m_boardKind = -1;      // 1 or 2 selects the preset set
+  // The production cycle's record of the board it runs on (with production mode): every read of
+  // the board must agree with it, and another board on the port ends the step with -1, told, with
+  // nothing written into it.
+  BoardCheck* m_cycleBoard = nullptr;
 
   // The sensor type as last read: 0, 1, 2, or -1 (none read yet, or unrecognised).
   int SensorType() const { return m_sensorType; }
@@ -182,6 +186,18 @@ class CTempViewDlg : public CLinkDialog {
   // board on the port as at the opening.
   void ReadNewBoard(const std::vector<uint8_t>& notWritten);
   QString NotWrittenText(const std::vector<uint8_t>& words) const;
+  // The words a write of the board read would send (thresholds, action, word 52, and on a
+  // thermocouple board the gain and the sensor type), for telling what was not written.
+  std::vector<uint8_t> WordsOfAWrite() const;
+  // A read of the board is over: a production step goes on only on the cycle's board, and a write
+  // asked for before the read goes out with what the user asked, into the board it was asked for.
+  void OnBoardRead();
+  // The board read agrees with the production cycle's record of its board (identity and every word
+  // a step wrote that this window does not write itself).
+  bool IsCycleBoard() const;
+  // Another board in a production step: the user is told as every step of the cycle tells, and the
+  // step ends with -1.
+  void EndAsAnotherBoardInCycle();
 
   // The link half (see above). StartLink ends the opening; OnReplyArrived comes with every reply
   // but a failure; ActionReplySetsGauge tells whether the reply to word 8 also puts the gauge at the
@@ -217,6 +233,16 @@ class CTempViewDlg : public CLinkDialog {
   bool m_readingBoard = false;
   BoardCheck m_check;
   int m_writeInProgress = 0;
+  // A write asked for on the library link before its channel-1 reply: the entries and lists as the
+  // user left them, and the board they were read from. A read of the board before the write begins
+  // (Retry after a link failure) puts them back when the board is the same, and drops them, told,
+  // when it is another.
+  struct AskedWrite {
+    QString max, min;
+    int action, emergency, hold, tcType;
+    BoardCalibration board;
+  };
+  std::optional<AskedWrite> m_asked;
   // A word of the write in progress has gone out; a link failure cut the write after that, and it
   // has not gone out again since.
   bool m_writeWordsSent = false;

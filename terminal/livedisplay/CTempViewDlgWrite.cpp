@@ -42,6 +42,17 @@ bool Within(double value, BoardCalibration::Range range) { return value >= range
 
 void CTempViewDlg::OnWrite() {
   m_writeRequested = 1;
+  // What the user asked for, on the board read whole: a read before the write begins (Retry after
+  // a link failure) must not put the board's stored values in its place.
+  m_asked.reset();
+  if (!m_readingBoard && m_board.HasRead(EE_ACTION))
+    m_asked = AskedWrite{GetDlgItemText(IDC_TV_MAX),
+                         GetDlgItemText(IDC_TV_MIN),
+                         Combo(IDC_TV_ACTION).GetCurSel(),
+                         Combo(IDC_TV_EMERGENCY).GetCurSel(),
+                         Combo(IDC_TV_HOLD).GetCurSel(),
+                         Combo(IDC_TV_TC_TYPE).GetCurSel(),
+                         m_board};
   BeginWaitCursor();
   // On the library link the write runs at the next channel-1 reply.
   if (theApp.m_linkState == LINK_DIRECT_ACTIVE) WriteDirectParameters();
@@ -93,6 +104,7 @@ bool CTempViewDlg::OnChannel1BeforeDecoding() {
   }
   if (m_writeRequested == 1) {
     m_writeRequested = 0;
+    m_asked.reset();
     // On a thermocouple board channel 1 closes the batch; a refused write must not stop the polling.
     if (WriteParameters() != 0 && m_sensorType != FAMILY_RESISTIVE) SetTimer(TIMER_POLL, kPollPauseMs);
     return true;
@@ -243,7 +255,8 @@ int CTempViewDlg::WriteParameters() {
   }
   m_check.Clear();
   for (const uint8_t w : checked) m_check.Record(w, m_board.Raw(w));
-  if (m_productionMode == 1) m_endAfterWrite = 1;
+  // A production step ends only once the whole write has been acknowledged (FinishWrite).
+  m_endAfterWrite = 0;
 
   m_writeButton.SetEnabled(false);
   g_deviceLink.CancelPending();
@@ -303,6 +316,14 @@ void CTempViewDlg::OnBoardConfirmed() {
 
 void CTempViewDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   if (!m_writeInProgress) return;
+  if (m_productionMode == 1 && m_cycleBoard != nullptr) {
+    m_writes.clear();
+    m_writeInProgress = 0;
+    m_writeWordsSent = false;
+    m_writeCut = false;
+    EndAsAnotherBoardInCycle();
+    return;
+  }
   // Nothing of the write goes to this board: what the user asked for is dropped with it, and the
   // board on the port is read and shown.
   std::vector<uint8_t> notWritten;
@@ -355,6 +376,9 @@ void CTempViewDlg::FinishWrite() {
   m_writeCut = false;
   m_shownMin = m_min;
   m_shownMax = m_max;
+  // The board acknowledged the whole write: a production step ends at the next reading, unless
+  // the read-back shows a value the board did not keep.
+  if (m_productionMode == 1) m_endAfterWrite = 1;
   // What the device now holds is read back; the reply to word 8 starts the polling again.
   ReadBackWrite();
   m_writes.clear();

@@ -279,5 +279,6 @@ int CProductionCycle::RunLiveDisplay(int boardKind) {
   CTempViewDlg view;
   view.m_productionMode = 1;
   view.m_boardKind = boardKind;
+  view.m_cycleBoard = &m_board;
   return view.DoModal();
 }

@@ -1,9 +1,12 @@
 // A board changed on the port under the live display, in both programs. Nothing read from the
 // first board reaches the second: the user is told what was not written and the window then
 // shows the second board's own values. A poll that shows another board has it read before its
-// serial number is shown. The same board after a cut and Retry ends as a clean write does. Built
+// serial number is shown. The same board after a cut and Retry ends as a clean write does, and so
+// does a write asked for as the line fails, before it began. In a production step of the cycle
+// another board ends the step. Built
 // into the live display's tests of both programs; the earlier build's run names its suite apart.
 #include <QString>
+#include <QTimer>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "OtherBoards.h"
 #include "TarvionGlobals.h"
 #include "TempViewIds.h"
+#include "BoardCheck.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/BoardCalibration.h"
 #include "protocol/CommandCodes.h"
@@ -45,6 +49,11 @@ class OTHER_BOARD(OtherBoardTest) : public LiveDisplayTest {
       ASSERT_TRUE(plat::WritePrivateProfileString("ERRORI", key, text, g_languageFile));
     ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s41", "GAIN", g_languageFile));
     ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s57", "NOT THE CYCLE'S BOARD: %1", g_languageFile));
+    ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s35", "LIVE STEP", g_languageFile));
+    for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"s100", "30"}, {"s101", "140"}, {"s102", "0"}, {"s200", "100"}, {"s201", "450"}, {"s202", "0"}})
+      ASSERT_TRUE(plat::WritePrivateProfileString("TARATURA_VIS_TEMP", key, value, g_languageFile));
   }
 
   // The window shows the board of `memory`: its serial number, thresholds, action and lists.
@@ -258,5 +267,132 @@ OTHER_BOARD_INSTANTIATE(Cuts, OTHER_BOARD(SameBoard),
                                          SameCase{"TypeKLineCut", FAMILY_TC_K, false, 2},
                                          SameCase{"TypeKHangUp", FAMILY_TC_K, true, 2}),
                          [](const testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
+
+// ---- a write asked for as the line fails ---------------------------------------------------------
+
+enum class Asking {
+  Typed,             // the user typed the thresholds and the other action
+  Production,        // a production step: the lot's presets, as loaded
+  ProductionInCycle,  // the same in the cycle, whose record of its board is the first board's
+};
+
+struct AskedCase {
+  const char* name;
+  int family;
+  Asking asking;
+  bool otherBoard;  // another board is on the port when Retry reads it
+};
+
+void PrintTo(const AskedCase& c, std::ostream* os) { *os << c.name; }
+
+class OTHER_BOARD(AskedAsTheLineFails) : public OTHER_BOARD(OtherBoardTest),
+                                         public testing::WithParamInterface<AskedCase> {
+ protected:
+  // The write asked for on board A: with `failing`, the line is cut as the button is pressed,
+  // before the write begins, and the Retry box finds board `b` on the port. Returns the dialog's
+  // result; `board` is the board on the port at the end.
+  int Write(sim::SimKelvastD*& board, bool failing, const MemoryImage& b) {
+    m_shownMax.clear();
+    const AskedCase& c = GetParam();
+    const MemoryImage a = BoardA(c.family);
+    board = &StartKelvastD(c.family, Degrees(c.family));
+    board->SetMemory(a);
+    OpenLinkAsAtStartUp();
+    m_answer = [&](const plat::MessageBoxCall& call) {
+      if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
+      Requests().Speak();
+      board->SetMemory(b);
+      return plat::IDRETRY;
+    };
+    // The cycle's record of its board: the first board's identity.
+    BoardCheck cycleBoard;
+    for (const uint8_t w : BoardCheck::kIdentityWords) cycleBoard.Record(w, a[w / 2]);
+    CTempViewDlg dlg;
+    if (c.asking != Asking::Typed) {
+      dlg.m_productionMode = 1;
+      dlg.m_boardKind = c.family == FAMILY_RESISTIVE ? 1 : 2;
+      if (c.asking == Asking::ProductionInCycle) dlg.m_cycleBoard = &cycleBoard;
+    }
+    return RunDialog(dlg, [&] {
+      const QString asked = c.family == FAMILY_RESISTIVE ? (c.asking == Asking::Typed ? "90.0" : "140") : (c.asking == Asking::Typed ? "400" : "450");
+      if (c.asking == Asking::Typed) {
+        ASSERT_TRUE(WaitFor([&] { return Shows(dlg, a); }));
+        dlg.SetDlgItemText(IDC_TV_MAX, asked);
+        dlg.Combo(IDC_TV_ACTION).SetCurSel(0);
+      } else {
+        ASSERT_TRUE(WaitFor([&] { return dlg.GetDlgItemText(IDC_TV_MAX) == asked && WriteButtonOn(dlg); }));
+      }
+      auto press = [&] { Click(dlg, IDC_TV_WRITE); };
+      if (failing)
+        Requests().SilenceAtNextRequest([&] { QTimer::singleShot(0, &dlg, press); });
+      else
+        press();
+      if (c.asking != Asking::Typed) {
+        ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }, 30000));
+        return;
+      }
+      if (failing && c.otherBoard) {
+        ASSERT_TRUE(WaitFor([&] { return !OtherBoardBoxes().empty() && Shows(dlg, b) && WriteButtonOn(dlg); }, 30000));
+        return;
+      }
+      // Over when the write's read-back is in and the polling has asked again; the entries show
+      // what was asked.
+      ASSERT_TRUE(WaitFor([&] {
+        const long flags = Requests().Find({static_cast<uint8_t>(CMD_EE_WRITE + EE_FLAGS)});
+        return WriteButtonOn(dlg) && flags >= 0 && Requests().Find({CMD_READ_STATUS}, size_t(flags)) >= 0;
+      }, 30000));
+      // What the board holds after the write, as the window shows it.
+      m_shownMax = dlg.GetDlgItemText(IDC_TV_MAX);
+      EXPECT_EQ(dlg.Combo(IDC_TV_ACTION).GetCurSel(), 0);
+    });
+  }
+  QString m_shownMax;
+};
+
+TEST_P(OTHER_BOARD(AskedAsTheLineFails), RetryWritesWhatWasAskedIntoTheSameBoardAndNothingIntoAnother) {
+  const AskedCase& c = GetParam();
+  const MemoryImage a = BoardA(c.family);
+  sim::SimKelvastD* board = nullptr;
+  const int cleanResult = Write(board, false, a);
+  const MemoryImage clean = board->Memory();
+  const QString cleanShown = m_shownMax;
+  ASSERT_NE(clean, a);
+  ASSERT_TRUE(m_boxes.empty());
+  g_serialLink.DisattivaComunicazione();
+
+  const MemoryImage b = c.otherBoard ? BoardB(c.family) : a;
+  const int result = Write(board, true, b);
+  std::vector<QString> texts;
+  for (const plat::MessageBoxCall& box : m_boxes) texts.push_back(box.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "NO ANSWER");
+  if (!c.otherBoard) {
+    // The board holds what a clean write of the same input leaves; a production step ends as it does.
+    EXPECT_EQ(board->Memory(), clean);
+    EXPECT_EQ(m_shownMax, cleanShown);
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(result, cleanResult);
+    return;
+  }
+  EXPECT_EQ(board->Memory(), b);
+  ASSERT_EQ(texts.size(), 2u);
+  if (c.asking == Asking::ProductionInCycle) {
+    EXPECT_EQ(texts[1], "NOT THE CYCLE'S BOARD: LIVE STEP");
+    EXPECT_EQ(result, -1);
+  } else {
+    EXPECT_TRUE(texts[1].startsWith("OTHER BOARD: MAX, MIN, ACTION")) << texts[1].toStdString();
+  }
+}
+
+OTHER_BOARD_INSTANTIATE(
+    Asked, OTHER_BOARD(AskedAsTheLineFails),
+    testing::Values(AskedCase{"ResistiveSameBoard", FAMILY_RESISTIVE, Asking::Typed, false},
+                    AskedCase{"ResistiveOtherBoard", FAMILY_RESISTIVE, Asking::Typed, true},
+                    AskedCase{"TypeKSameBoard", FAMILY_TC_K, Asking::Typed, false},
+                    AskedCase{"TypeKOtherBoard", FAMILY_TC_K, Asking::Typed, true},
+                    AskedCase{"ProductionSameBoard", FAMILY_RESISTIVE, Asking::Production, false},
+                    AskedCase{"ProductionTypeKSameBoard", FAMILY_TC_K, Asking::Production, false},
+                    AskedCase{"ProductionInCycleOtherBoard", FAMILY_RESISTIVE, Asking::ProductionInCycle, true}),
+    [](const testing::TestParamInfo<AskedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,6 +12,11 @@ void RecordingDevice::Feed(const uint8_t* data, size_t size, std::vector<sim::Si
     reset = std::exchange(m_resetInner, false);
     for (size_t i = 0; i < size && m_hookAt >= 0; ++i)
       if (data[i] > 0xC0 && m_hookAt-- == 0) hook = std::move(m_hook);
+    if (m_silenceAtNext && size > 0) {
+      m_silenceAtNext = false;
+      m_silent = true;
+      hook = std::move(m_atSilence);
+    }
     if (m_silent) heard = 0;
     // A memory write starts with its command byte (0xC1 + word); no other byte of a frame is
     // that high.
@@ -61,6 +66,12 @@ long RecordingDevice::Find(const Frame& prefix, size_t from) const {
 void RecordingDevice::SilenceFromWrite(int n) {
   std::lock_guard lock(m_mutex);
   m_silenceAt = n;
+}
+
+void RecordingDevice::SilenceAtNextRequest(std::function<void()> then) {
+  std::lock_guard lock(m_mutex);
+  m_silenceAtNext = true;
+  m_atSilence = std::move(then);
 }
 
 void RecordingDevice::Speak() {

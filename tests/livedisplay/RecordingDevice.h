@@ -29,6 +29,9 @@ class RecordingDevice : public sim::SimDevice {
   // A cut line: from the memory write numbered `n` (0 = the next one) on, the device hears
   // nothing and answers nothing, until Speak().
   void SilenceFromWrite(int n);
+  // A cut line from the next request on, until Speak(); `then` is called on the device's thread as
+  // that request arrives (unheard).
+  void SilenceAtNextRequest(std::function<void()> then);
   void Speak();
   // Calls `hook` on the device's thread as the memory write numbered `n` (0 = the next one)
   // arrives, heard or not, before it is answered: what a peer does as it takes that write.
@@ -41,6 +44,8 @@ class RecordingDevice : public sim::SimDevice {
   std::vector<Clock::time_point> m_times;
   int m_hookAt = -1;  // writes still to pass before the hook; -1: none
   std::function<void()> m_hook;
+  std::function<void()> m_atSilence;
+  bool m_silenceAtNext = false;
   int m_silenceAt = -1;  // writes still to pass before the line goes silent; -1: never
   bool m_silent = false;
   bool m_resetInner = false;

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -23,6 +25,9 @@
 #include "CSerialNumberDlg.h"
 #include "CReportDlg.h"
 #include "CShowSettingsDlg.h"
+#include "CTarvionApp.h"
+#include "CTempViewDlg.h"
+#include "TempViewIds.h"
 #include "CutBoard.h"
 #include "LinkGlobals.h"
 #include "LotStateFile.h"
@@ -49,6 +54,7 @@ class TestCycle : public CProductionCycle {
   int tcResult = 0;
   int viewResult = 0;
   bool realCalibration = false;  // the calibration dialog itself runs
+  bool realView = false;         // the live display itself runs
   std::function<void()> onView;
   std::function<void()> onTc;
   std::vector<std::string> calls;
@@ -69,7 +75,7 @@ class TestCycle : public CProductionCycle {
   int RunLiveDisplay(int kind) override {
     calls.push_back("view " + std::to_string(kind));
     if (onView) onView();
-    return viewResult;
+    return realView ? CProductionCycle::RunLiveDisplay(kind) : viewResult;
   }
 
  private:
@@ -562,6 +568,53 @@ TEST_F(ProductionCycleTest, BoardSwappedMidCycleGetsNothingOfTheCycle) {
     EXPECT_EQ(Lot("s303"), "<none>");
     EXPECT_FALSE(ReportExists(c.family == FAMILY_RESISTIVE ? "RT00900.TXT" : "RT00901.TXT"));
   }
+}
+
+// The cycle's live display on its board: board B of another lot, calibrated, is put on the port
+// in place of the cycle's board while the display shows the lot's presets. The step ends with the
+// cycle's other-board box, B gets nothing of the lot's presets (not even when the technician presses
+// the write button at once), and the cycle stops there without a serial number.
+TEST_F(ProductionCycleTest, AnotherBoardInTheCyclesLiveDisplayGetsNothingAndTheCycleStops) {
+  AttachBoard(FAMILY_RESISTIVE);
+  ShortenLinkTimeouts();
+  SetLotState("71", "0", "0");
+  MemoryImage other = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
+  other[EE_LOT / 2] = 33;
+  other[EE_SERIAL / 2] = 5;
+  other[EE_CAL_12 / 2] = static_cast<uint16_t>(other[EE_CAL_12 / 2] + 50);
+  ModalScript script;
+  GoOnWithTheLot(script);
+  script.On<CTempViewDlg>([&](CTempViewDlg* d) {
+    // The presets are shown and the write button waits for the technician.
+    if (!WaitFor([&] { return d->GetControl(IDC_TV_WRITE)->Widget()->isEnabled() && !d->GetDlgItemText(IDC_TV_MAX).isEmpty() &&
+                              !d->GetControl(IDC_TV_EXIT)->Widget()->isEnabled(); }))
+      return ADD_FAILURE() << "the presets were not shown";
+    const QPointer<CTempViewDlg> view(d);
+    Board().SetMemory(other);
+    // The technician writes again as soon as the window lets him.
+    WaitFor([&] { return view.isNull() || !view->isVisible() || !m_boxes.empty(); });
+    if (!view.isNull() && view->isVisible() && view->GetControl(IDC_TV_WRITE)->Widget()->isEnabled())
+      qobject_cast<QPushButton*>(view->GetControl(IDC_TV_WRITE)->Widget())->click();
+    WaitFor([&] { return view.isNull() || !view->isVisible(); }, 20000);
+  });
+  // The connection-time question was answered for good on this machine.
+  const int startMessage = theApp.m_startMessage;
+  theApp.m_startMessage = 1;
+  TestCycle cycle(Board());
+  cycle.realView = true;
+  cycle.Run();
+  theApp.m_startMessage = startMessage;
+  EXPECT_EQ(script.Done(), script.Steps());
+  EXPECT_EQ(Board().Memory(), other);
+  auto text = [](const char* section, const char* key) {
+    return QString::fromStdString(plat::GetPrivateProfileString(section, key, "", 1000, g_languageFile));
+  };
+  const QString step = text("CONTROLLO_SCRITTURA", "s35");
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{
+                            production::WithArgs(text("CONTROLLO_SCRITTURA", "s57"), {step}),
+                            production::WithArgs(text("ERRORI", "s24"), {step, text("SCELTA_LOTTO", "s2")})}));
+  EXPECT_EQ(Lot("s301"), "0");
+  EXPECT_FALSE(ReportExists("RT07100.TXT"));
 }
 
 // A board in the cycle of lot 77 while another terminal starts lot 78 (of its kind, or of the

@@ -25,7 +25,7 @@ class ModalScript {
   template <class T>
   ModalScript& On(std::function<void(T*)> action) {
     m_steps.push_back([action](QWidget* w) {
-      auto* dialog = qobject_cast<T*>(w);
+      auto* dialog = dynamic_cast<T*>(w);
       if (dialog == nullptr) return false;
       QPointer<T> guard(dialog);
       QTimer::singleShot(0, [guard, action] {
