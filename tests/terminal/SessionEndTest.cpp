@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include "RecordingDevice.h"
 #include "TerminalOnScreen.h"
 #include "XvfbServer.h"
 #include "fs/FileSystem.h"
@@ -56,9 +57,10 @@ class ProgramOnScreen : public testing::Test {
     zyls.write("[CONFIGURAZIONE]\r\nlingua=2\r\nporta_com=COM2\r\n");
     zyls.close();
     ASSERT_TRUE(QDir().mkpath(m_work.filePath("ports")));
-    auto deviceD = std::make_shared<sim::SimKelvastD>();
-    deviceD->SetTemperature(21.5);
-    for (auto [com, device] : {std::pair<int, std::shared_ptr<sim::SimDevice>>{1, deviceD},
+    m_deviceD = std::make_shared<sim::SimKelvastD>();
+    m_deviceD->SetTemperature(21.5);
+    m_recorder = std::make_shared<RecordingDevice>(m_deviceD);
+    for (auto [com, device] : {std::pair<int, std::shared_ptr<sim::SimDevice>>{1, m_recorder},
                                {2, std::make_shared<sim::SimKelvastT>()}}) {
       m_devices.push_back(std::make_unique<sim::SimPort>(device));
       ASSERT_TRUE(m_devices.back()->Start());
@@ -115,6 +117,8 @@ class ProgramOnScreen : public testing::Test {
 
   QTemporaryDir m_work;
   QString m_bin;
+  std::shared_ptr<sim::SimKelvastD> m_deviceD;
+  std::shared_ptr<RecordingDevice> m_recorder;
   std::vector<std::unique_ptr<sim::SimPort>> m_devices;
   XvfbServer m_server;
   QProcess m_program;
@@ -177,5 +181,67 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"KelvastTTerm", "KelvastT", "KELVAST(T)", false, SIGTERM},
                     SignalCase{"KelvastInterrupt", "Kelvast", "Kelvast", false, SIGINT}),
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// The session ends while a write of the live display is on the wire, as the board takes one of its
+// words: the program lets the batch end first, then ends with the session's status, and the board
+// holds the whole write. The keys are a user's: MAX typed over, the write button reached by Tab.
+struct MidWriteCase {
+  const char* name;
+  const char* program;
+  int signalNumber;  // 0: the display goes away
+  int atWrite;       // the word of the write (0 = MAX) as whose arrival the session ends
+};
+
+void PrintTo(const MidWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionEndMidWriteTest : public ProgramOnScreen, public testing::WithParamInterface<MidWriteCase> {};
+
+TEST_P(SessionEndMidWriteTest, TheWriteOnTheWireEndsWholeBeforeTheProgram) {
+  const MidWriteCase& c = GetParam();
+  const MemoryImage before = m_deviceD->Memory();
+  ASSERT_NO_FATAL_FAILURE(ShowProgram(c.program, "Tarvion", true));
+  TerminalOnScreen screen(m_server);
+  const QString caption = QString::fromStdString(
+      plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
+  const uint32_t display = m_server.FindWindow(caption);
+  ASSERT_NE(display, 0u);
+  const pid_t pid = static_cast<pid_t>(m_program.processId());
+  m_recorder->AtWrite(c.atWrite, [this, &c, pid] {
+    if (c.signalNumber != 0)
+      ::kill(pid, c.signalNumber);
+    else
+      m_server.Kill();
+  });
+  // MAX: 150 typed over what the field shows; then five Tabs (MIN, the action, the emergency
+  // action, the hold status) to the write button, and Space.
+  ASSERT_TRUE(m_server.PressKey(display, 'a', 4));
+  for (const uint32_t key : {uint32_t('1'), uint32_t('5'), uint32_t('0')}) ASSERT_TRUE(m_server.PressKey(display, key));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_server.PressKey(display, 0xff09));
+  ASSERT_TRUE(m_server.PressKey(display, ' '));
+  ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end";
+  EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of a signal";
+  EXPECT_EQ(m_program.exitCode(), c.signalNumber != 0 ? 128 + c.signalNumber : 1);
+  // MAX, the action and word 52 all reached the board, each once: the write went out whole.
+  std::vector<int> written;
+  for (size_t i = 0; i < m_recorder->Count(); ++i) {
+    const RecordingDevice::Frame f = m_recorder->FrameAt(i);
+    if (!f.empty() && f[0] > 0xC0) written.push_back(f[0] - 0xC1);
+  }
+  EXPECT_EQ(written, (std::vector<int>{EE_THRESHOLD_MAX, EE_ACTION, EE_FLAGS}));
+  const MemoryImage after = m_deviceD->Memory();
+  EXPECT_NE(after[EE_THRESHOLD_MAX / 2], before[EE_THRESHOLD_MAX / 2]);
+  for (unsigned w = 0; w <= EE_LAST_WORD; w += 2) {
+    if (w != EE_THRESHOLD_MAX) {
+      EXPECT_EQ(after[w / 2], before[w / 2]) << "word " << w;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SessionEndMidWriteTest,
+    testing::Values(MidWriteCase{"TarvionTermAtTheFirstWord", "Tarvion", SIGTERM, 0},
+                    MidWriteCase{"TarvionDisplayGoneAtTheSecondWord", "Tarvion", 0, 1},
+                    MidWriteCase{"TarvionEarlierHangUpAtTheSecondWord", "TarvionEarlier", SIGHUP, 1}),
+    [](const testing::TestParamInfo<MidWriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
