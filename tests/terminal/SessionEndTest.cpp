@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ class ProgramOnScreen : public testing::Test {
     m_server.Kill();
   }
 
-  void Run(const QString& program) {
+  void Run(const QString& program, QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_server.Display());
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -86,15 +87,16 @@ class ProgramOnScreen : public testing::Test {
     env.insert("XDG_CONFIG_HOME", m_work.filePath("config"));
     m_program.setProcessEnvironment(env);
     m_program.setWorkingDirectory(m_bin);
-    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.setProcessChannelMode(channels);
     m_program.start(m_bin + "/" + program, {});
     ASSERT_TRUE(m_program.waitForStarted(10000));
   }
 
   // Runs `program` and waits for its main window (titled `window`); with liveDisplay, opens the
   // terminal's live display from the keyboard and waits for the simulator's reading.
-  void ShowProgram(const char* program, const char* window, bool liveDisplay) {
-    Run(program);
+  void ShowProgram(const char* program, const char* window, bool liveDisplay,
+                   QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
+    Run(program, channels);
     TerminalOnScreen screen(m_server);
     const uint32_t shown = QString(program).startsWith("Tarvion") ? screen.WaitForFrame(60000)
                                                                   : m_server.WaitForWindow(window, 60000);
@@ -190,6 +192,7 @@ struct MidWriteCase {
   const char* program;
   int signalNumber;  // 0: the display goes away
   int atWrite;       // the word of the write (0 = MAX) as whose arrival the session ends
+  bool deadLine;     // the line goes dead at that word
 };
 
 void PrintTo(const MidWriteCase& c, std::ostream* out) { *out << c.name; }
@@ -199,14 +202,17 @@ class SessionEndMidWriteTest : public ProgramOnScreen, public testing::WithParam
 TEST_P(SessionEndMidWriteTest, TheWriteOnTheWireEndsWholeBeforeTheProgram) {
   const MidWriteCase& c = GetParam();
   const MemoryImage before = m_deviceD->Memory();
-  ASSERT_NO_FATAL_FAILURE(ShowProgram(c.program, "Tarvion", true));
+  ASSERT_NO_FATAL_FAILURE(ShowProgram(c.program, "Tarvion", true, QProcess::SeparateChannels));
   TerminalOnScreen screen(m_server);
   const QString caption = QString::fromStdString(
       plat::GetPrivateProfileString("VIS_TEMP", "S1", "", 100, (m_bin + "/Tarvion.ITA").toStdString()));
   const uint32_t display = m_server.FindWindow(caption);
   ASSERT_NE(display, 0u);
   const pid_t pid = static_cast<pid_t>(m_program.processId());
-  m_recorder->AtWrite(c.atWrite, [this, &c, pid] {
+  if (c.deadLine) m_recorder->SilenceFromWrite(c.atWrite);
+  QElapsedTimer sinceTheSignal;
+  m_recorder->AtWrite(c.atWrite, [this, &c, pid, &sinceTheSignal] {
+    sinceTheSignal.start();
     if (c.signalNumber != 0)
       ::kill(pid, c.signalNumber);
     else
@@ -221,6 +227,18 @@ TEST_P(SessionEndMidWriteTest, TheWriteOnTheWireEndsWholeBeforeTheProgram) {
   ASSERT_TRUE(m_program.waitForFinished(30000)) << c.program << " did not end";
   EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << c.program << " died of a signal";
   EXPECT_EQ(m_program.exitCode(), c.signalNumber != 0 ? 128 + c.signalNumber : 1);
+  // What the program said of itself on standard error (the toolkit's own notes left out).
+  QString told;
+  for (const QString& line : QString::fromUtf8(m_program.readAllStandardError()).split('\n'))
+    if (line.startsWith("Tarvion: ")) told += line + '\n';
+  if (c.deadLine) {
+    // The wait ended at the first failed exchange (four sends of 3 s), and what the board did not
+    // take is named.
+    EXPECT_LT(sinceTheSignal.elapsed(), 12000 + 5000);
+    EXPECT_TRUE(told.endsWith("(words 8, 52)\n")) << told.toStdString();
+    return;
+  }
+  EXPECT_EQ(told, "");
   // MAX, the action and word 52 all reached the board, each once: the write went out whole.
   std::vector<int> written;
   for (size_t i = 0; i < m_recorder->Count(); ++i) {
@@ -239,9 +257,10 @@ TEST_P(SessionEndMidWriteTest, TheWriteOnTheWireEndsWholeBeforeTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SessionEndMidWriteTest,
-    testing::Values(MidWriteCase{"TarvionTermAtTheFirstWord", "Tarvion", SIGTERM, 0},
-                    MidWriteCase{"TarvionDisplayGoneAtTheSecondWord", "Tarvion", 0, 1},
-                    MidWriteCase{"TarvionEarlierHangUpAtTheSecondWord", "TarvionEarlier", SIGHUP, 1}),
+    testing::Values(MidWriteCase{"TarvionTermAtTheFirstWord", "Tarvion", SIGTERM, 0, false},
+                    MidWriteCase{"TarvionDisplayGoneAtTheSecondWord", "Tarvion", 0, 1, false},
+                    MidWriteCase{"TarvionEarlierHangUpAtTheSecondWord", "TarvionEarlier", SIGHUP, 1, false},
+                    MidWriteCase{"TarvionTermAsTheLineDies", "Tarvion", SIGTERM, 1, true}),
     [](const testing::TestParamInfo<MidWriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
