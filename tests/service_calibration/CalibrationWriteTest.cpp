@@ -456,7 +456,7 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
     // come: every placeholder filled, the whole text on screen.
     for (const char* key : {"s20", "s21", "s22", "s23", "s24", "s25", "s26", "s27", "s28", "s30", "s31", "s32", "s33",
                             "s34", "s35", "s36", "s37", "s38", "s39", "s63", "s64", "s65", "s66", "s67", "s68",
-                            "s69", "s70", "s71"})
+                            "s69", "s70", "s71", "s80", "s81"})
       EXPECT_FALSE(Lang("CONTROLLO_SCRITTURA", key).isEmpty()) << key;
     const QString report = "DIR_REPORT_TARATURA/RT1399901.TXT";
     const QString line = production::WithArgs(Lang("CONTROLLO_SCRITTURA", "s23"), {"13999", "13998", report});
@@ -512,6 +512,13 @@ TEST_F(CalibrationWriteTest, RefusalTextsFitTheirBoxesInEveryLanguage) {
          [&] {
            calib::ShowWriteRefusal(dlg, "s69", {Lang("CALIBRAZIONE", "S4"), Lang("CALIBRAZIONE", "S5"),
                                                Lang("CALIBRAZIONE", "S2")});
+         }},
+        {"write_not_finished",
+         [&] {
+           TellUnfinishedWrite(dlg, true,
+                               Lang("VIS_TEMP", "S23") + ", " + Lang("VIS_TEMP", "S18") + ", " + Lang("VIS_TEMP", "s28") +
+                                   ", " + Lang("VIS_TEMP", "S31"),
+                               "words 0, 8, 52");
          }},
         {"stored_count_refused",
          [&] {
