@@ -193,6 +193,7 @@ void COffsetDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
     case CMD_READ_CH1:
       if (m_writeRequested && !m_readingBoard && m_readingShown) {
         m_writeRequested = false;
+        m_askedOn.reset();
         m_reset = false;
         // When nothing went out, the polling goes on; on a thermocouple board (or one of unknown
         // type) this reply closed the batch, so the next one is started here.
@@ -253,6 +254,7 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
       m_board.HasRead(EE_SENSOR_TYPE) && raw != m_board.Raw(EE_SENSOR_TYPE) && raw <= FAMILY_TC_J) {
     const bool asked = m_writeRequested;
     m_writeRequested = false;
+    m_askedOn.reset();
     ReadNewBoard(asked);
     return;
   }
@@ -281,6 +283,13 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
         for (const LinkRequest& r : ReadBatches::BoardIdentity()) needed |= 1u << (r.word / 2);
       m_ready = needed != 0 && (m_wordsRead & needed) == needed;
       m_readingBoard = false;
+      if (m_writeRequested && m_askedOn && !SameBoard(*m_askedOn, m_board)) {
+        // SET was asked for the board read before; nothing of it goes to this one.
+        m_writeRequested = false;
+        m_askedOn.reset();
+        TellOtherBoard(*this, NotWrittenNames());
+        if (m_ending) return;
+      }
       if (m_ready && !m_writeInProgress) EnableButtons();
       SetGaugeRanges();
       SetTimer(TIMER_POLL, kPollPauseMs);
@@ -399,6 +408,7 @@ void COffsetDlg::OnClick(int id) {
 void COffsetDlg::OnSet() {
   if (!m_ready || m_writeInProgress) return;
   m_writeRequested = true;
+  m_askedOn = m_board;
   EnableWindow(IDC_SET, false);
 }
 
@@ -515,6 +525,20 @@ void COffsetDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   ReadNewBoard(true);
 }
 
+QString COffsetDlg::NotWrittenNames() {
+  const QStringList names{SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey), SettingName("VIS_TEMP", "S22"),
+                          SettingName("VIS_TEMP", "S23")};
+  return names.join(QStringLiteral(", "));
+}
+
+bool COffsetDlg::SameBoard(const BoardCalibration& before, const BoardCalibration& now) {
+  for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
+    const auto w = static_cast<uint8_t>(word);
+    if (before.HasRead(w) && now.HasRead(w) && before.Raw(w) != now.Raw(w)) return false;
+  }
+  return true;
+}
+
 std::optional<UnfinishedWrite> COffsetDlg::WriteOnTheWire() const {
   // Nothing of a write whose board is still being confirmed has gone out, unless an earlier go of
   // it was cut.
@@ -548,11 +572,7 @@ void COffsetDlg::ReadNewBoard(bool tellNotWritten) {
   EnableWindow(IDC_SET, false);
   EnableWindow(IDC_RESET, false);
   m_board.Clear();
-  if (tellNotWritten) {
-    const QStringList names{SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey), SettingName("VIS_TEMP", "S22"),
-                            SettingName("VIS_TEMP", "S23")};
-    TellOtherBoard(*this, names.join(QStringLiteral(", ")));
-  }
+  if (tellNotWritten) TellOtherBoard(*this, NotWrittenNames());
   if (m_ending) return;
   ReadSensorType();
 }

@@ -87,6 +87,10 @@ class COffsetDlg : public CLinkDialog {
   void OnOtherBoard(const std::vector<uint8_t>& differing) override;
   // The write whose words have begun to go out and are not all acknowledged.
   std::optional<UnfinishedWrite> WriteOnTheWire() const override;
+  // What a SET writes, for telling what was not written.
+  static QString NotWrittenNames();
+  // Every word both reads gave holds the same value.
+  static bool SameBoard(const BoardCalibration& before, const BoardCalibration& now);
 
  private:
   void End(int code);
@@ -144,6 +148,9 @@ class COffsetDlg : public CLinkDialog {
   bool m_writeCut = false;
   bool m_reset = false;
   bool m_writeRequested = false;
+  // The board read when SET was asked: a read before the write begins (Retry after a link
+  // failure) that finds another board drops the SET, told.
+  std::optional<BoardCalibration> m_askedOn;
   // The main channel has shown a reading since the board was last read: a SET asked for is worked
   // out from it, never from a reading of the board that was on the port before.
   bool m_readingShown = false;

@@ -573,48 +573,70 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OffsetChangeCase>& info) { return std::string(info.param.name); });
 
 // SET clicked while the line has already gone quiet: the write waits for the next reading, the
-// exchange fails, and board B is on the port when Retry is chosen. B is read whole, and the
-// offset is worked out from a reading of B: B then shows the temperature asked, not one shifted
-// by the difference between the two boards' readings.
-TEST_F(OffsetDlgTest, ASetAskedAsTheLineFailsGoesByAReadingOfTheBoardReadAfterRetry) {
-  const MemoryImage a = other_boards::BoardA(FAMILY_RESISTIVE), b = other_boards::BoardB(FAMILY_RESISTIVE);
-  sim::SimKelvastD& board = StartKelvastD(FAMILY_RESISTIVE, 21.5);
-  board.SetMemory(a);
-  OpenLinkAsAtStartUp();
-  m_answer = [&](const plat::MessageBoxCall& call) {
-    if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
-    board.SetMemory(b);
-    board.SetTemperature(40.0);
-    Port().SetFaults({});
-    return plat::IDRETRY;
-  };
-  COffsetDlg dlg;
-  RunDialog(dlg, [&] {
-    WaitForReading(dlg);
-    ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
-    dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, "30.0");
-    // The line goes quiet: once a request has gone out unanswered, every reply that came before
-    // it has been handled, and no reading can start the write before the failure.
-    const int asked = Port().Requests();
-    Port().SetFaults([] {
-      sim::SimFaults faults;
-      faults.silent = true;
-      return faults;
-    }());
-    ASSERT_TRUE(WaitFor([&] { return Port().Requests() > asked; }));
-    QCoreApplication::processEvents();
-    const size_t from = Requests().Count();
-    Press(dlg, COffsetDlg::IDC_SET);
-    ASSERT_TRUE(WaitFor([&] {
-      return WrittenWords(Requests(), from).size() >= 3 && Enabled(dlg, COffsetDlg::IDC_SET) &&
-             Enabled(dlg, COffsetDlg::IDC_RESET);
-    }));
-    EXPECT_TRUE(WaitFor([&] { return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == "30.0"; }))
-        << "shown " << Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toStdString();
-  });
-  ASSERT_FALSE(m_boxes.empty());
-  EXPECT_EQ(m_boxes.front().text, "NO ANSWER");
-  for (const uint8_t w : {EE_LOT, EE_SERIAL, EE_CAL_12, EE_ACTION, EE_FLAGS}) EXPECT_EQ(board.Word(w), b[w / 2]) << int(w);
+// exchange fails, and Retry reads the board on the port. The same board then gets the offset asked,
+// worked out from a reading of it; board B put on the port meanwhile gets nothing, and the user is
+// told what was not written.
+TEST_F(OffsetDlgTest, ASetAskedAsTheLineFailsGoesAfterRetryIntoTheSameBoardOnly) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s43", "OTHER BOARD: %1", g_languageFile));
+  for (const bool otherBoard : {false, true}) {
+    SCOPED_TRACE(otherBoard ? "board B on the port" : "the same board");
+    m_boxes.clear();
+    const MemoryImage a = other_boards::BoardA(FAMILY_RESISTIVE), b = other_boards::BoardB(FAMILY_RESISTIVE);
+    sim::SimKelvastD& board = StartKelvastD(FAMILY_RESISTIVE, 21.5);
+    board.SetMemory(a);
+    OpenLinkAsAtStartUp();
+    m_answer = [&](const plat::MessageBoxCall& call) {
+      if (!call.text.startsWith("NO ANSWER")) return plat::IDOK;
+      if (otherBoard) {
+        board.SetMemory(b);
+        board.SetTemperature(40.0);
+      }
+      Port().SetFaults({});
+      return plat::IDRETRY;
+    };
+    COffsetDlg dlg;
+    RunDialog(dlg, [&] {
+      WaitForReading(dlg);
+      ASSERT_TRUE(WaitFor([&] { return dlg.ReadyToWrite(); }));
+      dlg.SetDlgItemText(COffsetDlg::IDC_WANTED, "30.0");
+      // The line goes quiet: once a request has gone out unanswered, every reply that came before
+      // it has been handled, and no reading can start the write before the failure.
+      const int asked = Port().Requests();
+      Port().SetFaults([] {
+        sim::SimFaults faults;
+        faults.silent = true;
+        return faults;
+      }());
+      ASSERT_TRUE(WaitFor([&] { return Port().Requests() > asked; }));
+      QCoreApplication::processEvents();
+      const size_t from = Requests().Count();
+      Press(dlg, COffsetDlg::IDC_SET);
+      if (otherBoard) {
+        // B is read and shown, with the buttons back for a SET of its own.
+        ASSERT_TRUE(WaitFor([&] {
+          return m_boxes.size() == 2 && Enabled(dlg, COffsetDlg::IDC_SET) && Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == "40.0";
+        }));
+        EXPECT_TRUE(WrittenWords(Requests(), from).empty());
+        return;
+      }
+      ASSERT_TRUE(WaitFor([&] {
+        return WrittenWords(Requests(), from).size() >= 3 && Enabled(dlg, COffsetDlg::IDC_SET) &&
+               Enabled(dlg, COffsetDlg::IDC_RESET);
+      }));
+      EXPECT_TRUE(WaitFor([&] { return Caption(dlg, COffsetDlg::IDC_MAIN_VALUE) == "30.0"; }))
+          << "shown " << Caption(dlg, COffsetDlg::IDC_MAIN_VALUE).toStdString();
+    });
+    g_serialLink.DisattivaComunicazione();
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_EQ(m_boxes.front().text, "NO ANSWER");
+    if (otherBoard) {
+      EXPECT_EQ(board.Memory(), b);
+      ASSERT_EQ(m_boxes.size(), 2u);
+      EXPECT_EQ(m_boxes[1].text, "OTHER BOARD: " + Lang("CONTROLLO_SCRITTURA", "s42") + ", MAX, MIN");
+    } else {
+      EXPECT_EQ(m_boxes.size(), 1u);
+    }
+  }
 }
 
 // The window or the program closed while the offset's words are on the wire: the write goes on to
