@@ -10,8 +10,9 @@ void RecordingDevice::Feed(const uint8_t* data, size_t size, std::vector<sim::Si
   {
     std::lock_guard lock(m_mutex);
     reset = std::exchange(m_resetInner, false);
+    // A frame starts with its code byte, the only byte with bit 7; a memory write's is past 0xC0.
     for (size_t i = 0; i < size && m_hookAt >= 0; ++i)
-      if (data[i] > 0xC0 && m_hookAt-- == 0) hook = std::move(m_hook);
+      if (data[i] > (m_hookOnAnyRequest ? 0x7F : 0xC0) && m_hookAt-- == 0) hook = std::move(m_hook);
     if (m_silenceAtNext && size > 0) {
       m_silenceAtNext = false;
       m_silent = true;
@@ -83,6 +84,14 @@ void RecordingDevice::Speak() {
 
 void RecordingDevice::AtWrite(int n, std::function<void()> hook) {
   std::lock_guard lock(m_mutex);
+  m_hookOnAnyRequest = false;
+  m_hookAt = n;
+  m_hook = std::move(hook);
+}
+
+void RecordingDevice::AtRequest(int n, std::function<void()> hook) {
+  std::lock_guard lock(m_mutex);
+  m_hookOnAnyRequest = true;
   m_hookAt = n;
   m_hook = std::move(hook);
 }

@@ -36,13 +36,16 @@ class RecordingDevice : public sim::SimDevice {
   // Calls `hook` on the device's thread as the memory write numbered `n` (0 = the next one)
   // arrives, heard or not, before it is answered: what a peer does as it takes that write.
   void AtWrite(int n, std::function<void()> hook);
+  // The same as request numbered `n` arrives, whatever it asks.
+  void AtRequest(int n, std::function<void()> hook);
 
  private:
   std::shared_ptr<sim::SimDevice> m_inner;
   mutable std::mutex m_mutex;
   std::vector<Frame> m_frames;
   std::vector<Clock::time_point> m_times;
-  int m_hookAt = -1;  // writes still to pass before the hook; -1: none
+  int m_hookAt = -1;  // writes (or requests) still to pass before the hook; -1: none
+  bool m_hookOnAnyRequest = false;
   std::function<void()> m_hook;
   std::function<void()> m_atSilence;
   bool m_silenceAtNext = false;

@@ -7,6 +7,14 @@
 // alone, keeps what the board held; after Cancel a changed board was explained. Some rounds put
 // another board on the port (silently before the write, or while the Retry box is up): it gets
 // nothing. KELVAST_WRITEHUNT_ROUNDS / _SEED ask for more or other rounds.
+//
+// A second hunt ends the write otherwise: the session ends (the program's closing) as the board
+// takes some request after the button (a read of the check before the write, or a word of it),
+// the user closes the window then, or the line fails as the button is
+// pressed, before the write begins, and Retry finds the same board or another. Each round first
+// writes the same entries into the same board cleanly; the oracle: a write that ended by itself
+// without a box leaves exactly what the clean write left, a closing leaves the board whole (as the
+// clean write left it, or untouched), another board gets nothing.
 #include <QString>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "CMainFrame.h"
 #include "CTempViewDlg.h"
 #include "BoardSwap.h"
 #include "HuntSettings.h"
@@ -25,6 +38,7 @@
 #include "TempViewIds.h"
 #include "profile/PrivateProfile.h"
 #include "protocol/CValueCodec.h"
+#include "protocol/CommandCodes.h"
 
 namespace {
 
@@ -174,6 +188,123 @@ TEST_F(LiveDisplayHunt, EntriesBoardsAndCutLines) {
     }
   }
   EXPECT_GE(driven * 2, rounds);
+  std::ostringstream all;
+  for (const std::string& s : findings) all << "  " << s << "\n";
+  EXPECT_TRUE(findings.empty()) << "live display: " << findings.size() << " finding(s)\n" << all.str();
+}
+
+enum class Ending { Clean, SessionEnd, UserClose, FailsBeforeTheWrite };
+
+TEST_F(LiveDisplayHunt, ClosingsAndFailuresBeforeTheWrite) {
+  const int rounds = EnvInt("KELVAST_WRITEHUNT_ROUNDS", 8);
+  const auto base = static_cast<unsigned>(EnvInt("KELVAST_WRITEHUNT_SEED", 3001));
+  ASSERT_TRUE(plat::WritePrivateProfileString("CONTROLLO_SCRITTURA", "s80", "WINDOW CLOSED: %1", g_languageFile));
+  std::vector<std::string> findings;
+  for (int round = 0; round < rounds; ++round) {
+    const unsigned seed = base + 19000u + static_cast<unsigned>(round);
+    std::mt19937 rng(seed);
+    const int family = static_cast<int>(rng() % 3);
+    const bool resistive = family == FAMILY_RESISTIVE;
+    const double degrees = resistive ? 0.0 + rng() % 200 : 50.0 + rng() % 700;
+    // Entries a write takes, MIN below MAX.
+    const int low = resistive ? -20 + static_cast<int>(rng() % 150) : static_cast<int>(rng() % 400);
+    const int high = low + 1 + static_cast<int>(rng() % 150);
+    const std::string maxText = std::to_string(high), minText = std::to_string(low);
+    const int action = static_cast<int>(rng() % 2);
+    const int emergency = static_cast<int>(rng() % 3) - 1;  // -1: left as the board holds it
+    const auto ending = static_cast<Ending>(1 + rng() % 3);
+    // The exchange after the button at which it ends: a read of the board's check or a word.
+    const int atRequest = static_cast<int>(rng() % 26);
+    const bool otherAtRetry = ending == Ending::FailsBeforeTheWrite && rng() % 2;
+    std::mt19937 flagsRng(seed ^ 0x5252u);
+    static const uint16_t flags[] = {22, 1, 257, 278, 5 * 256 + 22};
+    const uint16_t flagsWord = flags[flagsRng() % 5];
+
+    auto write = [&](Ending how, MemoryImage& before, MemoryImage& other) {
+      g_serialLink.DisattivaComunicazione();
+      sim::SimKelvastD& device = StartKelvastD(family, degrees);
+      device.SetWord(EE_FLAGS, flagsWord);
+      before = device.Memory();
+      other = hunt::DrawBoardSwap(seed, before).board;
+      OpenLinkAsAtStartUp();
+      m_boxes.clear();
+      m_answer = [&](const plat::MessageBoxCall& call) {
+        if (!call.text.startsWith(QStringLiteral("NO ANSWER"))) return plat::IDOK;
+        Requests().Speak();
+        if (otherAtRetry) device.SetMemory(other);
+        return plat::IDRETRY;
+      };
+      CTempViewDlg dlg;
+      CMainFrame frame;
+      bool closed = false;
+      RunDialog(dlg, [&] {
+        auto buttonOn = [&] {
+          plat::Control* c = dlg.GetControl(IDC_TV_WRITE);
+          return c && c->Widget()->isEnabled();
+        };
+        if (!WaitFor([&] { return Caption(dlg, IDC_TV_SERIAL) == "165" && buttonOn(); }, 5000)) return;
+        dlg.SetDlgItemText(IDC_TV_MAX, QString::fromStdString(maxText));
+        dlg.SetDlgItemText(IDC_TV_MIN, QString::fromStdString(minText));
+        dlg.Combo(IDC_TV_ACTION).SetCurSel(action);
+        if (emergency >= 0) dlg.Combo(IDC_TV_EMERGENCY).SetCurSel(emergency);
+        auto close = [&] {
+          if (how == Ending::SessionEnd)
+            frame.EndSession();
+          else
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+          closed = true;
+        };
+        if (how == Ending::SessionEnd || how == Ending::UserClose)
+          Requests().AtRequest(atRequest, [&] { QTimer::singleShot(0, &dlg, close); });
+        const size_t from = Requests().Count();
+        auto press = [&] { Click(dlg, IDC_TV_WRITE); };
+        if (how == Ending::FailsBeforeTheWrite)
+          Requests().SilenceAtNextRequest([&] { QTimer::singleShot(0, &dlg, press); });
+        else
+          press();
+        // Over when the window was closed, or when the write's read-back is in and the polling
+        // asks again (or a box has said why not).
+        WaitFor([&] {
+          if (closed) return true;
+          if (!dlg.isVisible()) return true;
+          const long last = Requests().Find({static_cast<uint8_t>(CMD_EE_WRITE + EE_FLAGS)}, from);
+          const bool polled = last >= 0 && Requests().Find({CMD_READ_STATUS}, size_t(last)) >= 0;
+          return buttonOn() && (polled || (!m_boxes.empty() && m_boxes.back().text.startsWith("OTHER BOARD")));
+        }, 20000);
+      });
+      Requests().Speak();
+      return device.Memory();
+    };
+
+    MemoryImage before{}, other{};
+    const MemoryImage clean = write(Ending::Clean, before, other);
+    const bool cleanBoxes = !m_boxes.empty();
+    testing::internal::CaptureStderr();
+    const MemoryImage after = write(ending, before, other);
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    std::ostringstream label;
+    label << "live display closing round " << round << " seed " << seed << " [family " << family << " at " << degrees
+          << " max=" << maxText << " min=" << minText << " action=" << action << " emergency=" << emergency << " "
+          << (ending == Ending::SessionEnd  ? "session end"
+              : ending == Ending::UserClose ? "user close"
+                                            : (otherAtRetry ? "fails before the write, other board at Retry"
+                                                            : "fails before the write, same board at Retry"))
+          << " at request " << atRequest << "]: ";
+    auto find = [&](const std::string& what) { findings.push_back(label.str() + what); };
+    if (cleanBoxes) continue;  // a write the clean run refused: nothing to compare
+    if (otherAtRetry) {
+      if (after != other) find("the board put on the port at Retry got something of the write");
+      continue;
+    }
+    if (ending == Ending::FailsBeforeTheWrite) {
+      if (after != clean) find("after Retry the board holds other than the clean write left");
+      continue;
+    }
+    if (after != clean && after != before) find("the closing left the board mixed");
+    if (!told.empty()) find("a write on a line that answers was named unfinished: " + told);
+    for (const plat::MessageBoxCall& b : m_boxes) find("a box at the closing: " + b.text.toStdString());
+  }
   std::ostringstream all;
   for (const std::string& s : findings) all << "  " << s << "\n";
   EXPECT_TRUE(findings.empty()) << "live display: " << findings.size() << " finding(s)\n" << all.str();
