@@ -137,11 +137,18 @@ void CLinkDialog::End(int result) {
   EndDialog(result);
 }
 
+// Every way out the user takes lets a write on its way end first.
+
 void CLinkDialog::OnOK() {
-  if (!m_waysOut) plat::DialogBase::OnOK();
+  if (m_waysOut) return;
+  // The plain dialog's Enter: fields that do not pass keep it open, with its write going on.
+  if (!UpdateData(true)) return;
+  FinishWriteOnTheWire(Closing::ByUser);
+  EndDialog(plat::IDOK);
 }
 
 void CLinkDialog::OnCancel() {
+  FinishWriteOnTheWire(Closing::ByUser);
   if (m_waysOut)
     End(m_waysOut->cancelled);
   else
@@ -149,10 +156,12 @@ void CLinkDialog::OnCancel() {
 }
 
 void CLinkDialog::OnClose() {
-  if (m_waysOut && m_waysOut->closed)
+  if (m_waysOut && m_waysOut->closed) {
+    FinishWriteOnTheWire(Closing::ByUser);
     End(*m_waysOut->closed);
-  else
-    plat::DialogBase::OnClose();
+  } else {
+    plat::DialogBase::OnClose();  // acts as Esc, through the dialog's own OnCancel
+  }
 }
 
 void CLinkDialog::Clicked(int id) {

@@ -101,7 +101,8 @@ class CLinkDialog : public plat::DialogBase {
   // constructor: Enter does nothing (the dialog's own buttons act); Esc and a click on
   // `cancelButton` go to OnCancel, which ends the run (End) with `cancelled`; the title bar's close
   // box ends it with `closed`, or acts as Esc when there is none. A dialog that names none keeps the
-  // plain dialog's keys.
+  // plain dialog's keys. Either way the write on the wire ends first (FinishWriteOnTheWire, by the
+  // user); a dialog's own exit buttons and overrides of these call it themselves.
   struct WaysOut {
     int cancelButton;
     int cancelled;

@@ -73,3 +73,25 @@ void CWriteBatch::MarkCut() {
   m_running = false;
   m_cut = true;
 }
+
+std::optional<UnfinishedWrite> CWriteBatch::Unfinished() const {
+  if (!m_running && !m_cut) return std::nullopt;
+  UnfinishedWrite write;
+  for (size_t i = static_cast<size_t>(m_acknowledged); i < m_writes.size(); ++i)
+    write.toGo.push_back({m_writes[i].word, m_writes[i].coded});
+  if (write.toGo.empty()) return std::nullopt;
+  write.queued = m_running ? write.toGo.size() : 0;
+  write.cut = m_cut;
+  return write;
+}
+
+std::optional<UnfinishedWrite> CWriteBatch::UnfinishedFrom(uint8_t word, bool cut) const {
+  auto it = m_writes.begin();
+  while (it != m_writes.end() && it->word != word) ++it;
+  if (it == m_writes.end()) return std::nullopt;
+  UnfinishedWrite write;
+  for (; it != m_writes.end(); ++it) write.toGo.push_back({it->word, it->coded});
+  write.queued = cut ? 0 : 1;
+  write.cut = cut;
+  return write;
+}

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "UnfinishedWrite.h"
 #include "ui/WindowHandle.h"
 
 class CWriteBatch {
@@ -48,6 +49,15 @@ class CWriteBatch {
   // Adds a write whose value is coded already (a calibration's words, checked where they were
   // worked out). False, and the batch is refused, for a word that is no memory word.
   bool AddCoded(uint8_t word, uint16_t coded);
+
+  // For a window that closes under the batch (CLinkDialog::WriteOnTheWire): the writes the board
+  // has not acknowledged, every one of them queued while the batch is on its way, none to be sent
+  // while it is cut. Nothing before the batch is sent and once the board has acknowledged it whole.
+  std::optional<UnfinishedWrite> Unfinished() const;
+  // The same for a batch that a dialog sends a write at a time, in the batch's order: the write of
+  // `word` is on the wire (or was, when a link failure cut it) and the writes after it are to go.
+  // Nothing when `word` is none of the batch's.
+  std::optional<UnfinishedWrite> UnfinishedFrom(uint8_t word, bool cut) const;
 
  private:
   std::vector<Write> m_writes;

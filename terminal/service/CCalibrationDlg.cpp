@@ -751,15 +751,25 @@ void CCalibrationDlg::EndWith(int result) {
   EndDialog(result);
 }
 
+std::optional<UnfinishedWrite> CCalibrationDlg::WriteOnTheWire() const {
+  return calib::NamedWrite(m_batch.Unfinished(), LanguageText("CONTROLLO_SCRITTURA",
+                                                              m_writeKind == WriteKind::Points ? "s50" : "s51", "",
+                                                              kTextSize));
+}
+
 void CCalibrationDlg::OnOK() {}  // Enter does not end the dialog
 
 void CCalibrationDlg::OnCancel() {
+  FinishWriteOnTheWire(Closing::ByUser);
   BeginWaitCursor();
   EndWith(-2);
   EndWaitCursor();
 }
 
-void CCalibrationDlg::OnClose() { EndWith(m_result); }
+void CCalibrationDlg::OnClose() {
+  FinishWriteOnTheWire(Closing::ByUser);
+  EndWith(m_result);
+}
 
 bool CCalibrationDlg::OnCtlColor(int id, QColor& background, QColor& text) {
   if (id == IDC_DEGREES_LOW || id == IDC_DEGREES_HIGH || id == IDC_QUANTITY_LOW || id == IDC_QUANTITY_HIGH ||

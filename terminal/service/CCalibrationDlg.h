@@ -7,7 +7,8 @@
 // write, and before its resend after Retry, the words the write carries over or works with are
 // read again: another board on the port gets nothing, and the dialog reads it. Retry after a
 // failure with no write under way reads the board again: points captured before are dropped (the
-// user is told), and a production step starts its captures again.
+// user is told), and a production step starts its captures again. Closing the window under a
+// batch on its way lets the batch end first.
 // Results: 0 production step done, -1 link failure given up or invalid production step, -2
 // cancelled, -1000 unrecognised sensor type.
 #include <QStringList>
@@ -78,6 +79,8 @@ class CCalibrationDlg : public CLinkDialog {
   void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
+  // The points or correction batch the board has not acknowledged whole (CWriteBatch::Unfinished).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   enum class WriteKind { None, Points, Correction };

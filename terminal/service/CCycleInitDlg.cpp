@@ -32,7 +32,7 @@ CCycleInitDlg::~CCycleInitDlg() = default;
 
 bool CCycleInitDlg::OnInitDialog() {
   CLinkDialog::OnInitDialog();
-  m_boardKind = m_chainStep = -1;
+  m_boardKind = m_chainStep = m_cutStep = -1;
   m_lowerThreshold = m_upperThreshold = m_action = m_sensorType = m_outputType = m_lot = m_emergencyAction = -1;
 
   SetWindowText(LanguageText(kSection, "s0", "", 255));
@@ -72,6 +72,7 @@ void CCycleInitDlg::OnClick(int id) {
 void CCycleInitDlg::OnLinkFailed() {
   // Told once: a close while the box is up only ends the dialog.
   const bool cut = m_chainStep >= 0;
+  m_cutStep = m_chainStep;
   m_chainStep = -1;
   if (cut) {
     ShowPresetsCut(LanguageText(production::kErrorSection, "s13", "", 200) + QLatin1Char('\n'));
@@ -81,16 +82,29 @@ void CCycleInitDlg::OnLinkFailed() {
   End(production::kFailed);
 }
 
+// Leaving under the chain lets it end first: the lot's box follows only when the board did not
+// acknowledge it whole.
 void CCycleInitDlg::OnCancel() {
-  const bool cut = m_chainStep >= 0 && !Ended();
+  const bool cut = !FinishWriteOnTheWire(Closing::ByUser) && m_chainStep >= 0 && !Ended();
   CLinkDialog::OnCancel();
   if (cut) ShowPresetsCut();
 }
 
 void CCycleInitDlg::OnClose() {
-  const bool cut = m_chainStep >= 0 && !Ended();
+  const bool cut = !FinishWriteOnTheWire(Closing::ByUser) && m_chainStep >= 0 && !Ended();
   CLinkDialog::OnClose();
   if (cut) ShowPresetsCut();
+}
+
+std::optional<UnfinishedWrite> CCycleInitDlg::WriteOnTheWire() const {
+  const int step = m_chainStep >= 0 ? m_chainStep : m_cutStep;
+  if (step < 0 || Ended()) return std::nullopt;
+  std::optional<UnfinishedWrite> write =
+      calib::NamedWrite(m_chainWords.UnfinishedFrom(static_cast<uint8_t>(step), m_chainStep < 0),
+                        LanguageText("CONTROLLO_SCRITTURA", "s74", "", 255));
+  // The lot's own box says what a chain cut short leaves, and how to go on.
+  if (write) write->tell = &production::TellUnfinishedAtProgramEnd;
+  return write;
 }
 
 // The lot is saved before its presets are written: a chain that does not end leaves a lot

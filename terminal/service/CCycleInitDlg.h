@@ -8,7 +8,8 @@
 // save (nothing written into the board), a link failure or closing the window; -2 after "Uscita"
 // or Esc. A chain that does not end leaves the lot started: the box says so and how to go on.
 // The board's identity is read with its kind, and confirmed before the chain: another board gets
-// nothing (-1).
+// nothing (-1). Leaving under the chain lets it end first; only a chain the board did not
+// acknowledge whole leaves the lot's box.
 #include <QFont>
 
 #include "BoardCheck.h"
@@ -36,6 +37,8 @@ class CCycleInitDlg : public CLinkDialog {
   void OnLinkFailed() override;
   void OnCancel() override;
   void OnClose() override;
+  // The preset words from the one on the wire to the chain's end (CWriteBatch::UnfinishedFrom).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void OnContinue();
@@ -52,6 +55,7 @@ class CCycleInitDlg : public CLinkDialog {
   QFont m_font;
   int m_boardKind = -1;
   int m_chainStep = -1;
+  int m_cutStep = -1;  // the chain's word the link failed under: nothing more of the chain goes
   int m_lowerThreshold = -1;
   int m_upperThreshold = -1;
   int m_action = -1;

@@ -1,5 +1,8 @@
 #include "CEepromDisplayDlg.h"
 
+#include <QStringList>
+#include <algorithm>
+
 #include "CCommandButton.h"
 #include "CWriteBatch.h"
 #include "CLabelControl.h"
@@ -8,6 +11,7 @@
 #include "LinkMessages.h"
 #include "LibraryLink.h"
 #include "OtherBoardNotice.h"
+#include "ProductionSupport.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "text/FormatChecked.h"
@@ -85,6 +89,8 @@ bool CEepromDisplayDlg::OnInitDialog() {
   m_dumpText.clear();
   m_dumped.Clear();
   m_checksumToWrite = -1;
+  m_unacknowledged.clear();
+  m_writesCut = false;
 
   SetWindowText(LanguageText(kSection, "s0", "", kTextSize));
   struct Caption {
@@ -147,6 +153,7 @@ void CEepromDisplayDlg::SendRead(int word) {
 void CEepromDisplayDlg::SendWrite(int word, int value) {
   const std::optional<uint16_t> coded = CWriteBatch::RawCoded(value);
   if (!coded || word < 0 || !IsMemoryWord(static_cast<unsigned>(word))) return;
+  m_unacknowledged.push_back({static_cast<uint8_t>(word), *coded});
   SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(word));
 }
 
@@ -243,9 +250,11 @@ void CEepromDisplayDlg::OnClick(int id) {
 }
 
 void CEepromDisplayDlg::OnLinkFailed() {
+  // A write not acknowledged yet goes no further.
+  m_writesCut = !m_unacknowledged.empty();
   MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(), plat::MB_OK | plat::MB_ICONHAND);
   m_result = -1;
-  OnClose();
+  Leave();
 }
 
 void CEepromDisplayDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
@@ -261,6 +270,10 @@ void CEepromDisplayDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
       StartDump();
     }
   } else if (wParam == CMD_EE_WRITE) {
+    const uint8_t word = WordOfReply(frame);
+    const auto it = std::find_if(m_unacknowledged.begin(), m_unacknowledged.end(),
+                                 [word](const UnfinishedWrite::Word& w) { return w.word == word; });
+    if (it != m_unacknowledged.end()) m_unacknowledged.erase(it);
     if (m_dumpAfterChecksum) {
       m_dumpAfterChecksum = 0;
       StartDump();
@@ -317,8 +330,37 @@ void CEepromDisplayDlg::OnCancel() {
 }
 
 void CEepromDisplayDlg::OnClose() {
+  FinishWriteOnTheWire(Closing::ByUser);
+  Leave();
+}
+
+void CEepromDisplayDlg::Leave() {
   g_deviceLink.CancelPending();
   EndDialog(m_result);
+}
+
+std::optional<UnfinishedWrite> CEepromDisplayDlg::WriteOnTheWire() const {
+  if (m_unacknowledged.empty()) return std::nullopt;
+  UnfinishedWrite write;
+  write.toGo = m_unacknowledged;
+  write.queued = m_writesCut ? 0 : write.toGo.size();
+  write.cut = m_writesCut;
+  // The board acknowledges in order: the words left are the last of them. Each is named with the
+  // value it was to take, as the display shows values.
+  write.describe = [sent = m_unacknowledged](const std::vector<uint8_t>& left) {
+    QStringList names;
+    for (size_t i = sent.size() - std::min(left.size(), sent.size()); i < sent.size(); ++i) {
+      const UnfinishedWrite::Word& w = sent[i];
+      const QString value = Hex4((w.coded >> 8) * 128u + (w.coded & 0x7Fu));
+      names << (w.word == EE_CHECKSUM_ALL
+                    ? LanguageText("CONTROLLO_SCRITTURA", "s55", "", kMessageSize).arg(value)
+                    : production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
+                                           {QString::number(w.word), value}));
+    }
+    return names.join(QStringLiteral(", "));
+  };
+  write.tell = &TellUnfinishedWrite;
+  return write;
 }
 
 void CEepromDisplayDlg::OnDestroy() { g_deviceLink.CancelPending(); }

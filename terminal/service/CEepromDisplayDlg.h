@@ -7,10 +7,12 @@
 // The checksum of the last dump holds for the words dumped: before it goes into word 34 they are
 // read again, and a board that holds others (another board on the port) gets nothing and is
 // dumped. A word typed in goes out as typed: it carries nothing read, and its read-back and the
-// dump that follows show the board at hand.
+// dump that follows show the board at hand. Leaving under a write on its way lets its answer come
+// first.
 #include <QFont>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "BoardCheck.h"
 #include "CLinkDialog.h"
@@ -51,8 +53,12 @@ class CEepromDisplayDlg : public CLinkDialog {
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
   void OnDestroy() override;
+  // The words written and not acknowledged yet, in the order they went.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
+  // Ends the run: nothing queued goes on.
+  void Leave();
   void StartDump();
   void ReadWord();
   void WriteWord();
@@ -85,4 +91,7 @@ class CEepromDisplayDlg : public CLinkDialog {
   // waiting for them to be confirmed.
   BoardCheck m_dumped;
   int m_checksumToWrite = -1;
+  // The writes sent and not acknowledged, in their order; cut by a link failure.
+  std::vector<UnfinishedWrite::Word> m_unacknowledged;
+  bool m_writesCut = false;
 };

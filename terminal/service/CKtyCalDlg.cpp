@@ -318,7 +318,14 @@ void CKtyCalDlg::OnOtherBoard(const std::vector<uint8_t>&) {
 
 // ---- leaving --------------------------------------------------------------------------------------
 
+std::optional<UnfinishedWrite> CKtyCalDlg::WriteOnTheWire() const {
+  return calib::NamedWrite(m_batch.Unfinished(), LanguageText("CONTROLLO_SCRITTURA", "s52", "", kTextSize));
+}
+
 void CKtyCalDlg::OnExit() {
+  // A write on its way ends first, under the closing's own wait cursor.
+  ReleaseWaitCursor();
+  FinishWriteOnTheWire(Closing::ByUser);
   m_lamp.SetValue(kLampRest);
   BeginWaitCursor();
   g_deviceLink.CancelPending();

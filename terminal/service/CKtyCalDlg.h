@@ -4,8 +4,9 @@
 // ZYL.INI) and gives its temperature; the write stores the two temperatures in tenths of a degree
 // and the two counts. The dialog polls while the board reports the resistive type and ends with
 // 1221 when it reports another one. A write, and its resend after Retry, first reads the board's
-// identity and the four words again: another board on the port gets nothing, and is read. Results:
-// 1 left, 1221 another sensor type, 0 link failure given up.
+// identity and the four words again: another board on the port gets nothing, and is read. Leaving
+// under a write on its way lets the write end first. Results: 1 left, 1221 another sensor type,
+// 0 link failure given up.
 #include <cstdint>
 
 #include "BoardCheck.h"
@@ -57,6 +58,8 @@ class CKtyCalDlg : public CLinkDialog {
   void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
+  // The four words the board has not acknowledged (CWriteBatch::Unfinished).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void SetTexts();

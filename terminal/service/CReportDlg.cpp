@@ -285,11 +285,32 @@ void CReportDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {
 }
 
 void CReportDlg::OnCancel() {
-  // Once the record is in the file, leaving only leaves word 36 unconfirmed.
+  // Once the record is in the file, the checksum on its way into word 36 ends first: leaving then
+  // leaves the word unconfirmed only when the board did not acknowledge it.
   if (m_command == CMD_EE_WRITE) {
+    if (FinishWriteOnTheWire(Closing::ByUser) && !m_checking) {
+      Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos = m_progressHigh);
+      End(production::kDone);
+      return;
+    }
     EndUnconfirmed();
     return;
   }
   End(production::kClosed);
+}
+
+std::optional<UnfinishedWrite> CReportDlg::WriteOnTheWire() const {
+  if (m_command != CMD_EE_WRITE || Ended()) return std::nullopt;
+  UnfinishedWrite write;
+  write.toGo.push_back({EE_CHECKSUM_CAL, *CWriteBatch::RawCoded(m_checksumValue)});
+  // While word 36 is read back after a write whose answer did not come, nothing is sent again.
+  write.queued = m_checking ? 0 : 1;
+  write.cut = m_checking;
+  write.describe = [checksum = m_checksumValue](const std::vector<uint8_t>&) {
+    return LanguageText("CONTROLLO_SCRITTURA", "s73", "", 255).arg(QString::asprintf("%04X", checksum));
+  };
+  // The dialog's own box tells the user what an unconfirmed word 36 means (EndUnconfirmed).
+  write.tell = &production::TellUnfinishedAtProgramEnd;
+  return write;
 }
 

@@ -8,7 +8,8 @@
 // its answer was lost, read back from the board the dump was read from); -1 when the report could
 // not be prepared or appended or the link failed before; -2 after "Annulla", Esc or closing before
 // the record was appended; kRecordOnly when the record is in the file but the board did not
-// confirm word 36 (the dialog has said so).
+// confirm word 36 (the dialog has said so). Leaving while word 36 is on its way lets its answer
+// come first: a board that acknowledges it ends the dialog with 0.
 #include <QFont>
 #include <QString>
 #include <array>
@@ -58,6 +59,8 @@ class CReportDlg : public CLinkDialog {
   void OnCancel() override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
+  // The checksum's write into word 36 until it is answered; cut while its read-back runs.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   int OpenReport();

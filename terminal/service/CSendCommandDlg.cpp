@@ -1,5 +1,6 @@
 #include "CSendCommandDlg.h"
 
+#include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
@@ -35,6 +36,7 @@ bool CSendCommandDlg::OnInitDialog() {
   Progress(IDC_PROD_PROGRESS).SetPos(m_progressPos);
   m_sent = false;
   m_otherBoard = false;
+  m_failed = false;
 
   if (m_command == CMD_EE_WRITE || m_command == CMD_EE_READ) {
     if (m_command == CMD_EE_WRITE && !CValueCodec::Fits16(m_value)) {
@@ -82,8 +84,19 @@ void CSendCommandDlg::OnOtherBoard(const std::vector<uint8_t>&) {
 }
 
 void CSendCommandDlg::OnLinkFailed() {
+  m_failed = true;
   if (m_showLinkFailure) production::ShowError(this, "s13");
   End(production::kFailed);
+}
+
+std::optional<UnfinishedWrite> CSendCommandDlg::WriteOnTheWire() const {
+  if (m_command != CMD_EE_WRITE || !m_sent || Ended()) return std::nullopt;
+  UnfinishedWrite write;
+  write.toGo.push_back({m_wordNumber, g_valueCodec.Encode16(m_value)});
+  write.queued = m_failed ? 0 : 1;
+  write.cut = m_failed;
+  return calib::NamedWrite(write, production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", 255),
+                                                       {QString::number(m_wordNumber), QString::number(m_value)}));
 }
 
 void CSendCommandDlg::OnReply(plat::WPARAM wParam, const ReplyFrame& frame) {

@@ -6,6 +6,7 @@
 // board gets nothing, and the dialog ends with -1 (Sent() then tells that nothing went out). A
 // read in a cycle counts only from the cycle's board too: the board is confirmed first, and
 // another board's answer ends the dialog with -1 without a box of its own (OtherBoard() tells).
+// Leaving under a write sent lets its answer come first.
 #include <QFont>
 #include <QString>
 #include <cstdint>
@@ -45,6 +46,8 @@ class CSendCommandDlg : public CLinkDialog {
   bool OnInitDialog() override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
+  // A write sent and not answered yet.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   // Whether a reply answers the command this dialog sent (its header names the same word).
@@ -59,6 +62,7 @@ class CSendCommandDlg : public CLinkDialog {
   int m_progressPos = 0;
   bool m_sent = false;
   bool m_otherBoard = false;
+  bool m_failed = false;  // the link gave up on the command sent
   // A write as the cycle's record takes it; for a read, the value the board may hold (m_mayHold).
   CWriteBatch m_write;
 };

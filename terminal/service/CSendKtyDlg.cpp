@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "CalibrationSupport.h"
 #include "LanguageText.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
@@ -49,6 +50,7 @@ CSendKtyDlg::~CSendKtyDlg() = default;
 bool CSendKtyDlg::OnInitDialog() {
   CLinkDialog::OnInitDialog();
   m_chainStep = -1;
+  m_chainCut = false;
   SetWindowText(LanguageText(kSection, "s0", "", 255));
   SetDlgItemText(IDC_PROD_MESSAGE, LanguageText(kSection, "s1", "", 255));
   SetDlgItemText(IDC_PROD_CANCEL, LanguageText(kSection, "s2", "", 255));
@@ -139,8 +141,15 @@ void CSendKtyDlg::WriteWord(int word) {
 }
 
 void CSendKtyDlg::OnLinkFailed() {
-  production::ShowLinkFailure(this, m_chainStep >= 0);
+  m_chainCut = m_chainStep >= 0;
+  production::ShowLinkFailure(this, m_chainCut);
   End(production::kFailed);
+}
+
+std::optional<UnfinishedWrite> CSendKtyDlg::WriteOnTheWire() const {
+  if (m_chainStep < 0 || Ended()) return std::nullopt;
+  return calib::NamedWrite(m_words.UnfinishedFrom(static_cast<uint8_t>(m_chainStep), m_chainCut),
+                           LanguageText("CONTROLLO_SCRITTURA", "s52", "", 255));
 }
 
 void CSendKtyDlg::OnReply(plat::WPARAM wParam, const ReplyFrame&) {

@@ -5,7 +5,8 @@
 // writing, -2 after "Annulla" or Esc. A default that is missing or does not fit its word (a
 // temperature in tenths, a count from 0 to 14000) writes nothing: the dialog names the keys to
 // set and ends with -1. In a production cycle the board is first confirmed as the one the cycle
-// started on: another board gets nothing, and the step ends with -1.
+// started on: another board gets nothing, and the step ends with -1. Leaving under the chain lets
+// it end first.
 #include <QFont>
 
 #include "BoardCheck.h"
@@ -27,6 +28,8 @@ class CSendKtyDlg : public CLinkDialog {
   bool OnInitDialog() override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
+  // The words from the one on the wire to the last (CWriteBatch::UnfinishedFrom).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   // Reads and checks the four defaults; false (after saying what is wrong) when one is missing
@@ -41,6 +44,7 @@ class CSendKtyDlg : public CLinkDialog {
   int m_progressHigh = 3;
   int m_progressPos = 0;
   int m_chainStep = -1;
+  bool m_chainCut = false;  // the link failed under m_chainStep: nothing more of the chain goes
   long long m_tempHigh = 0;
   long long m_tempLow = 0;
   long long m_countHigh = 0;

@@ -1,8 +1,12 @@
 #include "CSetValueDlg.h"
 
+#include <QStringList>
+#include <algorithm>
+
 #include "CCommandButton.h"
 #include "CWriteBatch.h"
 #include "LanguageText.h"
+#include "OtherBoardNotice.h"
 #include "LibraryLink.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
@@ -57,6 +61,8 @@ void CSetValueDlg::DoDataExchange(plat::DataExchange& dx) {
 bool CSetValueDlg::OnInitDialog() {
   m_address = 0;
   m_readsOutstanding = 0;
+  m_unacknowledged.clear();
+  m_writesCut = false;
   // Filling the address field reports a change: no read before the link is opened below, which
   // may empty the queue and would leave such a read counted but never answered.
   m_reading = false;
@@ -118,10 +124,33 @@ void CSetValueDlg::OnWrite() {
     production::ShowRefusal(this, "s14", QString::number(m_address));
     return;
   }
+  m_unacknowledged.push_back({static_cast<uint8_t>(m_address), *coded});
   SendCommand(CMD_EE_WRITE, *coded, static_cast<uint8_t>(m_address));
 }
 
+std::optional<UnfinishedWrite> CSetValueDlg::WriteOnTheWire() const {
+  if (m_unacknowledged.empty()) return std::nullopt;
+  UnfinishedWrite write;
+  write.toGo = m_unacknowledged;
+  write.queued = m_writesCut ? 0 : write.toGo.size();
+  write.cut = m_writesCut;
+  // The board acknowledges in order: the words left are the last of them, each named with the
+  // value it was to take.
+  write.describe = [sent = m_unacknowledged](const std::vector<uint8_t>& left) {
+    QStringList names;
+    for (size_t i = sent.size() - std::min(left.size(), sent.size()); i < sent.size(); ++i) {
+      const UnfinishedWrite::Word& w = sent[i];
+      names << production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
+                                    {QString::number(w.word), QString::number((w.coded >> 8) * 128 + (w.coded & 0x7F))});
+    }
+    return names.join(QStringLiteral(", "));
+  };
+  write.tell = &TellUnfinishedWrite;
+  return write;
+}
+
 void CSetValueDlg::OnExit() {
+  FinishWriteOnTheWire(Closing::ByUser);
   BeginWaitCursor();
   g_deviceLink.CancelPending();
   m_readsOutstanding = 0;
@@ -130,6 +159,13 @@ void CSetValueDlg::OnExit() {
 }
 
 void CSetValueDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
+  if (command == CMD_EE_WRITE) {
+    const uint8_t word = WordOfReply(frame);
+    const auto it = std::find_if(m_unacknowledged.begin(), m_unacknowledged.end(),
+                                 [word](const UnfinishedWrite::Word& w) { return w.word == word; });
+    if (it != m_unacknowledged.end()) m_unacknowledged.erase(it);
+    return;
+  }
   if (command != CMD_EE_READ) return;
   if (m_readsOutstanding > 0) --m_readsOutstanding;
   if (GetDlgItemText(IDC_ADDRESS).isEmpty()) {
@@ -143,9 +179,14 @@ void CSetValueDlg::OnReply(plat::WPARAM command, const ReplyFrame& frame) {
 void CSetValueDlg::OnLinkFailed() {
   g_deviceLink.CancelPending();
   m_readsOutstanding = 0;
+  // A write not acknowledged yet goes no further.
+  m_writesCut = !m_unacknowledged.empty();
   const int answer = MessageBox(LanguageText("ERRORI", "s13", "", kMessageSize), QString(),
                                 plat::MB_RETRYCANCEL | plat::MB_ICONHAND);
   if (answer == plat::IDRETRY) {
+    // What such a write left shows in the word read again.
+    m_unacknowledged.clear();
+    m_writesCut = false;
     // The adapter may have been pulled and put back: a port that hung up opens again first.
     ReopenLibraryLinkForRetry();
     ReadAddress();

@@ -1,8 +1,10 @@
 #pragma once
 // The single-word tool (template 156): keeps one memory word on display, reading it again as soon
 // as each answer arrives, and writes a new value into it. Address and value are decimal. Results:
-// 1 Esci or Enter, 2 Esc, 0 when the device stopped answering and the user chose Cancel.
+// 1 Esci or Enter, 2 Esc, 0 when the device stopped answering and the user chose Cancel. Every
+// way out the user takes lets a write on its way be answered first.
 #include <cstdint>
+#include <vector>
 
 #include "CLabelControl.h"
 #include "CLinkDialog.h"
@@ -36,6 +38,8 @@ class CSetValueDlg : public CLinkDialog {
   void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnDestroy() override;
+  // The words written and not acknowledged yet, in the order they went.
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void ReadAddress();
@@ -51,4 +55,8 @@ class CSetValueDlg : public CLinkDialog {
   int m_readsOutstanding = 0;
   // False until the link is open: only then do reads go out, each one counted above.
   bool m_reading = false;
+  // The writes sent and not acknowledged, in their order; cut by a link failure (Retry sends none
+  // of them again: the word shown is read from the board).
+  std::vector<UnfinishedWrite::Word> m_unacknowledged;
+  bool m_writesCut = false;
 };

@@ -377,7 +377,12 @@ void CSettingsDlg::OnOtherBoard(const std::vector<uint8_t>&) {
   SetTimer(TIMER_POLL, kPollMs);
 }
 
+std::optional<UnfinishedWrite> CSettingsDlg::WriteOnTheWire() const {
+  return calib::NamedWrite(m_batch.Unfinished(), LanguageText("CONTROLLO_SCRITTURA", "s54", "", kTextSize));
+}
+
 void CSettingsDlg::OnExit() {
+  FinishWriteOnTheWire(Closing::ByUser);
   KillTimer(TIMER_POLL);
   g_deviceLink.CancelPending();
   m_lamp.SetValue(kLampRest);

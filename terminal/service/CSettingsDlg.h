@@ -8,6 +8,7 @@
 // one board: the dialog reads the board it was opened on (its identity and its main-line counts)
 // and confirms it before every write and every resend after Retry. The words the write sets
 // itself may hold their earlier value or the write's; another board gets nothing and is read.
+// Every way out lets a write on its way end first.
 #include <cstdint>
 
 #include "CCalorix.h"
@@ -66,6 +67,8 @@ class CSettingsDlg : public CLinkDialog {
   void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
+  // The seven words the board has not acknowledged (CWriteBatch::Unfinished).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void SetTexts();

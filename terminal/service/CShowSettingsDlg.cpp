@@ -38,6 +38,7 @@ bool CShowSettingsDlg::OnInitDialog() {
   m_identified = false;
   m_kindAccepted = false;
   m_boardKind = m_chainStep = -1;
+  m_chainCut = false;
 
   SetWindowText(LanguageText(kSection, "s0", "", 255));
   const struct {
@@ -99,7 +100,8 @@ void CShowSettingsDlg::ShowPresets() {
 }
 
 void CShowSettingsDlg::OnLinkFailed() {
-  production::ShowLinkFailure(this, m_chainStep >= 0);
+  m_chainCut = m_chainStep >= 0;
+  production::ShowLinkFailure(this, m_chainCut);
   End(production::kFailed);
 }
 
@@ -182,6 +184,12 @@ void CShowSettingsDlg::OnOtherBoard(const std::vector<uint8_t>&) {
 void CShowSettingsDlg::WriteWord(uint8_t word) {
   m_chainStep = word;
   SendCommand(CMD_EE_WRITE, m_chain.CodedOf(word), word);
+}
+
+std::optional<UnfinishedWrite> CShowSettingsDlg::WriteOnTheWire() const {
+  if (m_chainStep < 0 || Ended()) return std::nullopt;
+  return calib::NamedWrite(m_chainWords.UnfinishedFrom(static_cast<uint8_t>(m_chainStep), m_chainCut),
+                           LanguageText("CONTROLLO_SCRITTURA", "s74", "", 255));
 }
 
 void CShowSettingsDlg::OnClick(int id) {

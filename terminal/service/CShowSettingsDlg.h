@@ -5,7 +5,7 @@
 // board was accepted, -1 after a kind mismatch, a link failure or closing the window, -2 after
 // "Interrompi" or Esc. BoardKind() then tells the kind the board reported (1 or 2). The board's
 // identity is read with its kind (unless the cycle has it already), and confirmed before the
-// chain: another board gets nothing (-1).
+// chain: another board gets nothing (-1). Leaving under the chain lets it end first.
 #include <QFont>
 
 #include "BoardCheck.h"
@@ -33,6 +33,8 @@ class CShowSettingsDlg : public CLinkDialog {
   void OnClick(int id) override;
   void OnReply(plat::WPARAM command, const ReplyFrame& frame) override;
   void OnLinkFailed() override;
+  // The preset words from the one on the wire to the chain's end (CWriteBatch::UnfinishedFrom).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void OnAccept();
@@ -48,6 +50,7 @@ class CShowSettingsDlg : public CLinkDialog {
   QFont m_font;
   int m_boardKind = -1;
   int m_chainStep = -1;
+  bool m_chainCut = false;  // the link failed under m_chainStep: nothing more of the chain goes
   int m_outputType = -1;
   int m_sensorType = -1;
   int m_lowerThreshold = -1;

@@ -511,7 +511,15 @@ void CTcCalDlg::Close() {
   EndDialog(m_result);
 }
 
+std::optional<UnfinishedWrite> CTcCalDlg::WriteOnTheWire() const {
+  return calib::NamedWrite(m_batch.Unfinished(), LanguageText("CONTROLLO_SCRITTURA", "s53", "", kTextSize));
+}
+
+// The user's ways out: a write on its way ends first, under the closing's own wait cursor.
+
 void CTcCalDlg::OnExit() {
+  ReleaseWaitCursor();
+  FinishWriteOnTheWire(Closing::ByUser);
   m_lamp.SetValue(kLampRest);
   BeginWaitCursor();
   g_deviceLink.CancelPending();
@@ -525,11 +533,17 @@ void CTcCalDlg::OnExit() {
 void CTcCalDlg::OnOK() {}  // Enter does not end the dialog
 
 void CTcCalDlg::OnCancel() {
+  ReleaseWaitCursor();
+  FinishWriteOnTheWire(Closing::ByUser);
   m_result = -2;
   Close();
 }
 
-void CTcCalDlg::OnClose() { Close(); }
+void CTcCalDlg::OnClose() {
+  ReleaseWaitCursor();
+  FinishWriteOnTheWire(Closing::ByUser);
+  Close();
+}
 
 bool CTcCalDlg::OnCtlColor(int id, QColor& background, QColor& text) {
   if (id == IDC_REF_TEMP) {

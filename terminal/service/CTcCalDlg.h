@@ -6,6 +6,7 @@
 // Guided (production) mode leads the operator through the four captures and writes by itself.
 // A write, and its resend after Retry, first reads the board's identity and the words the write
 // carries over or works the gain out from: another board on the port gets nothing, and is read.
+// Leaving under a write on its way (Esc, the close box, the exit button) lets the write end first.
 // Results: 0 left or guided write done, -1 link failure given up or a guided step refused,
 // -2 Esc, 1221 the board reports a sensor type other than thermocouple K or J.
 #include <cstdint>
@@ -85,6 +86,8 @@ class CTcCalDlg : public CLinkDialog {
   void OnClick(int id) override;
   bool OnCtlColor(int id, QColor& background, QColor& text) override;
   void OnDestroy() override;
+  // The eight words the board has not acknowledged (CWriteBatch::Unfinished).
+  std::optional<UnfinishedWrite> WriteOnTheWire() const override;
 
  private:
   void SetTexts();

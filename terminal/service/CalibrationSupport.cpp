@@ -9,6 +9,7 @@
 #include "CRedmark.h"
 #include "LanguageText.h"
 #include "LinkGlobals.h"
+#include "OtherBoardNotice.h"
 #include "ProductionSupport.h"
 #include "TarvionGlobals.h"
 #include "protocol/CommandCodes.h"
@@ -120,6 +121,13 @@ std::vector<uint8_t> IdentityAnd(std::initializer_list<uint8_t> more) {
 bool Unnumbered(const BoardCheck& read) {
   const auto serial = read.Value(EE_SERIAL);
   return !serial || *serial == 0 || *serial > production::kMaxWordNumber;
+}
+
+std::optional<UnfinishedWrite> NamedWrite(std::optional<UnfinishedWrite> write, const QString& name) {
+  if (!write) return write;
+  write->describe = [name](const std::vector<uint8_t>&) { return name; };
+  write->tell = &TellUnfinishedWrite;
+  return write;
 }
 
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h) {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "UnfinishedWrite.h"
 #include "ui/DialogTemplate.h"
 #include "ui/UiTypes.h"
 
@@ -63,6 +65,12 @@ void PrepareCheck(BoardCheck& check, const BoardCheck* cycleBoard, const BoardCh
 std::vector<uint8_t> IdentityAnd(std::initializer_list<uint8_t> more);
 // The board as read carries no serial number (none read, 0, or beyond what a lot hands out).
 bool Unnumbered(const BoardCheck& read);
+
+// ---- a window closed under a write ------------------------------------------------------------
+// The write on its way as a closing tells of it (CLinkDialog::WriteOnTheWire): by `name`, what the
+// whole write stands for in the user's language (whichever of its words are left), in a box when
+// the user closes the window, on standard error when the program ends (TellUnfinishedWrite).
+std::optional<UnfinishedWrite> NamedWrite(std::optional<UnfinishedWrite> write, const QString& name);
 
 // Template items, positions in dialog units.
 plat::DialogItem FormsLabelItem(int id, int x, int y, int w, int h);

@@ -5,6 +5,7 @@
 
 #include "LanguageText.h"
 #include "LibraryLink.h"
+#include "OtherBoardNotice.h"
 #include "TarvionGlobals.h"
 #include "fs/FileSystem.h"
 #include "profile/IniDocument.h"
@@ -79,6 +80,10 @@ void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why) {
 
 void TellOtherBoardInCycle(QWidget* parent, const char* stepKey) {
   ShowRefusal(parent, "s57", LanguageText("CONTROLLO_SCRITTURA", stepKey, "", 400));
+}
+
+void TellUnfinishedAtProgramEnd(plat::DialogBase& dialog, bool byUser, const QString& what, const QString& numbers) {
+  if (!byUser) TellUnfinishedWrite(dialog, false, what, numbers);
 }
 
 QString WithArgs(const QString& text, const QStringList& args) {

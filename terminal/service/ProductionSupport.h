@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace plat {
+class DialogBase;
+}
+
 namespace production {
 
 // Dialog results the production cycle passes between its dialogs.
@@ -57,6 +61,11 @@ void ShowLotStateNotSaved(QWidget* parent, plat::WriteFault why = plat::WriteFau
 // The board on the port is not the board the production cycle started on: nothing of the step
 // `stepKey` (its name's CONTROLLO_SCRITTURA key) was written into it.
 void TellOtherBoardInCycle(QWidget* parent, const char* stepKey);
+// How a step that says in a box of its own what a write cut short leaves (the lot's presets, the
+// record's checksum) has its closing tell of that write (UnfinishedWrite::tell): no box of the
+// closing's when the user closed it (the step's own follows), the closing's line on standard error
+// when the program ends.
+void TellUnfinishedAtProgramEnd(plat::DialogBase& dialog, bool byUser, const QString& what, const QString& numbers);
 // text with args[0] in place of %1, args[1] in place of %2 ... (up to %9), in one pass: a
 // placeholder without its argument stays as it is.
 QString WithArgs(const QString& text, const QStringList& args);

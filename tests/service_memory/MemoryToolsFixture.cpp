@@ -27,10 +27,7 @@ void MemoryToolsFixture::SetUp() {
   m_port = std::make_unique<sim::SimPort>(m_device);
   ASSERT_TRUE(m_port->Start());
   ASSERT_TRUE(m_port->LinkAt(PathOf("ports") + "/COM1"));
-  ASSERT_EQ(g_serialLink.AttivaComunicazione(1u, 9600ul, 0, static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr),
-            SER_OK);
-  ASSERT_EQ(g_serialLink.retHandleCommDevice()->EscapeCommFunction(plat::SETRTS), 0u);
-  g_comPort = 1;
+  OpenLink();
   g_deviceLink.SetSendTimeout(600);  // short, yet long enough for a loaded machine
   g_deviceLink.SetSendsPerCommand(2);
 }
@@ -42,6 +39,13 @@ void MemoryToolsFixture::TearDown() {
   TerminalFixture::TearDown();
   m_port.reset();
   m_device.reset();
+}
+
+void MemoryToolsFixture::OpenLink() {
+  ASSERT_EQ(g_serialLink.AttivaComunicazione(1u, 9600ul, 0, static_cast<unsigned char>(8), MODO_MESSAGGI, nullptr),
+            SER_OK);
+  ASSERT_EQ(g_serialLink.retHandleCommDevice()->EscapeCommFunction(plat::SETRTS), 0u);
+  g_comPort = 1;
 }
 
 void MemoryToolsFixture::PutBack() {

@@ -25,6 +25,8 @@ class MemoryToolsFixture : public TerminalFixture {
   // same port name, through a new pseudo-terminal; the link is left as the program has it.
   void PullOut() { m_port->Stop(); }
   void PutBack();
+  // Opens the library link on COM1 as the start-up does (again after a closing closed it).
+  void OpenLink();
 
   // Waits, processing events, until done() holds; false after the time-out.
   static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));

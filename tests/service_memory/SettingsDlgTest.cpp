@@ -1,7 +1,10 @@
 // The device settings dialog against the simulated device: the live counts, the seven-word write,
 // fields the device cannot hold, and the link failure with Retry and Cancel.
 #include <QComboBox>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <optional>
+#include <string>
 
 #include "CMainFrame.h"
 #include "CSettingsDlg.h"
@@ -288,5 +291,80 @@ TEST_F(SettingsDlgTest, FrameCommandsRunTheSettingsAndMemoryDialogs) {
   }
   EXPECT_TRUE(displayShown);
 }
+
+// ---- closing under the write ------------------------------------------------------------------------
+
+// Who ends the window as the board takes a word of the seven.
+enum class Closer { ProgramEnd, ExitButton, Escape, Enter };
+
+struct ClosingCase {
+  const char* name;
+  Closer closer;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsClosingMidWrite : public SettingsDlgTest, public testing::WithParamInterface<ClosingCase> {
+ protected:
+  // The Retry tests' write into a fresh board. `atWrite` (when set) closes the window or the
+  // program as the board takes that word of it; without it the write runs to its end. Returns
+  // the board's memory afterwards.
+  MemoryImage Write(std::optional<int> atWrite, Closer closer) {
+    Device().SetMemory(sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+    const int writesBefore = Cuttable().Writes();
+    CMainFrame frame;
+    bool closed = false;
+    WhenModal<D> steps([&](D* d) {
+      EXPECT_TRUE(WaitFor([&] { return CountsShown(d, Device().Channel1Count(), Device().Channel2Count()); }));
+      TypeTheWrite(d);
+      if (atWrite) {
+        Cuttable().AtWrite(*atWrite, [&, d] {
+          QTimer::singleShot(0, d, [&, d] {
+            switch (closer) {
+              case Closer::ProgramEnd: frame.EndSession(); break;
+              case Closer::ExitButton: Click(d, D::IDC_EXIT); break;
+              case Closer::Escape: QTest::keyClick(d, Qt::Key_Escape); break;
+              case Closer::Enter:
+                d->GetDlgItem(D::IDC_LOT)->setFocus();
+                QTest::keyClick(d, Qt::Key_Return);
+                break;
+            }
+            closed = true;
+          });
+        });
+      }
+      Click(d, D::IDC_WRITE);
+      EXPECT_TRUE(WaitFor([&] { return atWrite ? closed : Cuttable().Writes() - writesBefore == D::kWordsWritten; }));
+      // The program's end leaves the window to its exit.
+      if (d->IsRunning() && d->isVisible()) d->EndDialog(-100);
+    });
+    D dialog;
+    dialog.DoModal();
+    // The link as the next window finds it, whether or not the program's end closed it.
+    g_serialLink.DisattivaComunicazione();
+    OpenLink();
+    return Device().Memory();
+  }
+};
+
+TEST_P(SettingsClosingMidWrite, AtEveryWordTheBoardEndsAsACleanWriteLeavesIt) {
+  const ClosingCase& c = GetParam();
+  const MemoryImage clean = Write(std::nullopt, c.closer);
+  ASSERT_NE(clean, sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+  for (int n = 0; n < D::kWordsWritten; ++n) {
+    SCOPED_TRACE(n);
+    testing::internal::CaptureStderr();
+    const MemoryImage held = Write(n, c.closer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(held, clean);
+    EXPECT_TRUE(m_boxes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, SettingsClosingMidWrite,
+                         testing::Values(ClosingCase{"ProgramEnd", Closer::ProgramEnd},
+                                         ClosingCase{"ExitButton", Closer::ExitButton},
+                                         ClosingCase{"Escape", Closer::Escape}, ClosingCase{"Enter", Closer::Enter}),
+                         [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,16 +1,23 @@
 // What the production dialogs let reach a board: ZYL.INI defaults and language-file presets are
 // checked before the first write, and only the answer to the serial-number write counts.
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "CCycleInitDlg.h"
+#include "CMainFrame.h"
 #include "CSendCommandDlg.h"
 #include "CSendKtyDlg.h"
 #include "CShowSettingsDlg.h"
+#include "CutBoard.h"
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ProductionFixture.h"
 #include "ProductionIds.h"
+#include "ProductionSupport.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
 #include "simulator/SimFaults.h"
@@ -128,5 +135,84 @@ TEST_F(ProductionWriteTest, SerialNumberWriteCountsOnlyItsOwnAcknowledgement) {
   EXPECT_EQ(send.DoModal(), -1);
   EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Il dispositivo non risponde. Controllare il collegamento."}));
 }
+
+// ---- closing under the preset chain -----------------------------------------------------------------
+
+// Who ends the preset display as the board takes a word of its chain.
+enum class Closer { ProgramEnd, StopButton, CloseBox };
+
+struct ClosingCase {
+  const char* name;
+  Closer closer;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class PresetChainClosing : public ProductionWriteTest, public testing::WithParamInterface<ClosingCase> {
+ protected:
+  static constexpr int kWords = 7;
+
+  // Accepts the lot's preset on a fresh board. `atWrite` (when set) closes the window or the
+  // program as the board takes that word of the chain; without it the chain runs to its end.
+  // Returns the board's memory afterwards.
+  MemoryImage Accept(std::optional<int> atWrite, Closer closer) {
+    auto board = std::make_shared<CutBoard>(FAMILY_RESISTIVE);
+    AttachBoard(board);
+    for (const auto& [key, value] : {std::pair{"s100", "1"}, std::pair{"s101", "300"}, std::pair{"s102", "900"},
+                                     std::pair{"s103", "1"}, std::pair{"s104", "1"}, std::pair{"s300", "46"},
+                                     std::pair{"s301", "3"}, std::pair{"s302", "0"}})
+      SetLot(key, value);
+    CMainFrame frame;
+    CShowSettingsDlg show;
+    bool closed = false;
+    QTimer::singleShot(0, &show, [&] {
+      ASSERT_TRUE(WaitFor([&] { return show.IsWindowEnabled(IDC_SHOW_ACCEPT); }));
+      if (atWrite) {
+        board->AtWrite(*atWrite, [&] {
+          QTimer::singleShot(0, &show, [&] {
+            switch (closer) {
+              case Closer::ProgramEnd: frame.EndSession(); break;
+              case Closer::StopButton: Click(&show, IDC_SHOW_STOP); break;
+              case Closer::CloseBox: show.close(); break;
+            }
+            closed = true;
+          });
+        });
+      }
+      Click(&show, IDC_SHOW_ACCEPT);
+      EXPECT_TRUE(WaitFor([&] { return atWrite ? closed : board->Writes() == kWords && !show.isVisible(); }));
+      // The program's end leaves the window to its exit.
+      if (show.IsRunning() && show.isVisible()) show.EndDialog(-100);
+    });
+    const int result = show.DoModal();
+    if (!atWrite) {
+      EXPECT_EQ(result, production::kDone);
+    } else if (closer == Closer::StopButton) {
+      EXPECT_EQ(result, production::kClosed);
+    }
+    g_serialLink.DisattivaComunicazione();
+    return board->Memory();
+  }
+};
+
+TEST_P(PresetChainClosing, AtEveryWordTheBoardEndsAsACleanChainLeavesIt) {
+  const ClosingCase& c = GetParam();
+  const MemoryImage clean = Accept(std::nullopt, c.closer);
+  ASSERT_NE(clean, sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE));
+  for (int n = 0; n < kWords; ++n) {
+    SCOPED_TRACE(n);
+    testing::internal::CaptureStderr();
+    const MemoryImage held = Accept(n, c.closer);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(held, clean);
+    EXPECT_TRUE(m_boxes.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, PresetChainClosing,
+                         testing::Values(ClosingCase{"ProgramEnd", Closer::ProgramEnd},
+                                         ClosingCase{"StopButton", Closer::StopButton},
+                                         ClosingCase{"CloseBox", Closer::CloseBox}),
+                         [](const testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
