@@ -208,7 +208,8 @@ class Form1 : public QWidget {
   // True when the whole entry is one decimal number (blanks around it, an optional sign, '.' or
   // the locale's separator); "//", "12abc" or an empty entry are none.
   bool EntryIsNumber(int element) const;
-  // A write refused before anything was sent: says why, in the form's language.
+  // A write refused before anything was sent, or not taken as done after its read-back: says
+  // why, in the form's language.
   void RefuseWrite(const QString& text);
   // A write refused because the form holds no values read from the device at hand (no read
   // since the last failure, or another device connected): clears the form as STOP does, then
@@ -240,6 +241,9 @@ class Form1 : public QWidget {
   // read) clears the read state; `differing` then names what differs.
   DeviceCheck CheckDevice(const ReadRecord& read, const std::array<int, 10>& batch,
                           QStringList& differing);
+  // The settings whose bytes in the last complete read differ from `batch` (the bytes written, by
+  // address), named as the form labels them; a set point counts once for either byte.
+  QStringList NotHeld(const std::array<int, 10>& batch) const;
   // The name of the setting at an address of the write (3, 4, 5; 6 or 8 for a set point) as the
   // form labels it.
   QString SettingName(int address) const;

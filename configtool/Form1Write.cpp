@@ -1,5 +1,5 @@
 // Parameter write: checks what is to be written, corrects the set points, writes addresses 3 to
-// 9 as one batch (again whole on request after a failure), reads back.
+// 9 as one batch (again whole on request after a failure), reads back and compares.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +98,16 @@ bool Form1::AskWriteAgain(int failedAddress) {
                                     plat::MB_YESNO | plat::MB_ICONSTOP) == plat::IDYES;
   m_unfinishedWrite.clear();
   return yes;
+}
+
+QStringList Form1::NotHeld(const std::array<int, 10>& batch) const {
+  QStringList names;
+  for (int address : {SADDR_ACTION, SADDR_EMERGENCY, SADDR_HOLD})
+    if (m_read.bytes[address] != batch[address]) names << SettingName(address);
+  for (int high : {SADDR_THRESHOLD_MAX, SADDR_THRESHOLD_MIN})
+    if (m_read.bytes[high] != batch[high] || m_read.bytes[high + 1] != batch[high + 1])
+      names << SettingName(high);
+  return names;
 }
 
 Form1::DeviceCheck Form1::CheckDevice(const ReadRecord& read, const std::array<int, 10>& batch,
@@ -246,10 +256,17 @@ void Form1::Comm_IM_Click() {
         // The read-back shows what the device on the port holds now. When that is not the device
         // checked before the batch, another one came in during it: the batch went in part to
         // each, and nothing says which values either holds. Not done: a new read comes first.
+        // An acknowledged write proves nothing stored: the same device, or an unnumbered twin of
+        // it put in during the batch, may hold other values than the batch sent. Not done either:
+        // the form shows what the device holds, so a new write can start from there.
         Com_LETT_Click();
         if (m_parametersRead && !(m_read.identity == read.identity)) {
           m_parametersRead = false;
           RefuseWrite(Module1::MSG_CAMBIATO_IN_SCRITTURA);
+        } else if (m_parametersRead) {
+          const QStringList notHeld = NotHeld(value);
+          if (!notHeld.isEmpty())
+            RefuseWrite(Module1::MSG_NON_TENUTI.arg(notHeld.join(QStringLiteral(", "))));
         }
         break;
       }

@@ -41,6 +41,7 @@ struct LanguageTexts {
   const char* iniNotText;
   const char* changedInWrite;
   const char* sessionEnded;
+  const char* notHeld;
 };
 
 const LanguageTexts kItalian = {
@@ -71,7 +72,11 @@ const LanguageTexts kItalian = {
     "dispositivo collegato ora: controllarli, leggere il dispositivo (LEGGI) e scrivere di nuovo.",
     "%1: la sessione e' terminata durante una scrittura incompleta. Il dispositivo non ha "
     "confermato (tra parentesi quadre gli indirizzi): %2. Nient'altro e' stato scritto. Leggere il "
-    "dispositivo (LEGGI) e scrivere di nuovo."};
+    "dispositivo (LEGGI) e scrivere di nuovo.",
+    "Il dispositivo non contiene i valori scritti per: %1. Puo' non averli memorizzati, o durante "
+    "la scrittura e' stato collegato un altro dispositivo senza numero di serie. La scrittura non "
+    "e' completa. I valori mostrati sono quelli che il dispositivo contiene ora: controllare il "
+    "dispositivo, inserire i valori voluti e scrivere di nuovo."};
 
 const LanguageTexts kEnglish = {
     "COM Set", "Device settings", "Language selection", "Show",
@@ -98,7 +103,11 @@ const LanguageTexts kEnglish = {
     "the device read before. The values shown are those of the device connected now: check "
     "them, read the device (READ) and write again.",
     "%1: the session ended during an incomplete write. Not confirmed by the device (addresses in "
-    "brackets): %2. Nothing more was written. Read the device (READ) and write again."};
+    "brackets): %2. Nothing more was written. Read the device (READ) and write again.",
+    "The device does not hold the values written for: %1. It may not have stored them, or another "
+    "device without a serial number was connected during the write. The write is not complete. "
+    "The values shown are those the device holds now: check the device, enter the values wanted "
+    "and write again."};
 
 const LanguageTexts kGerman = {
     "Ansatz COM", "Einstellungen der Vorrichtung", "Spracheauswahl", "Visualisierung",
@@ -130,7 +139,12 @@ const LanguageTexts kGerman = {
     "Gerät (Lesen) und schreiben Sie erneut.",
     "%1: Die Sitzung endete während eines unvollständigen Schreibens. Vom Gerät nicht bestätigt "
     "(Adressen in eckigen Klammern): %2. Es wurde nichts weiter geschrieben. Lesen Sie das Gerät "
-    "(Lesen) und schreiben Sie erneut."};
+    "(Lesen) und schreiben Sie erneut.",
+    "Das Gerät enthält nicht die geschriebenen Werte für: %1. Es hat sie möglicherweise nicht "
+    "gespeichert, oder während des Schreibens wurde ein anderes Gerät ohne Seriennummer "
+    "angeschlossen. Das Schreiben ist nicht vollständig. Die angezeigten Werte sind die, die das "
+    "Gerät jetzt enthält: prüfen Sie das Gerät, geben Sie die gewünschten Werte ein und schreiben "
+    "Sie erneut."};
 
 void ApplyTexts(Form1& f, const LanguageTexts& t) {
   f.Frame_Com->setTitle(QString::fromUtf8(t.frameCom));
@@ -167,6 +181,7 @@ void ApplyTexts(Form1& f, const LanguageTexts& t) {
   Module1::MSG_INI_NON_TESTO = QString::fromUtf8(t.iniNotText);
   Module1::MSG_CAMBIATO_IN_SCRITTURA = QString::fromUtf8(t.changedInWrite);
   Module1::MSG_FINE_SESSIONE = QString::fromUtf8(t.sessionEnded);
+  Module1::MSG_NON_TENUTI = QString::fromUtf8(t.notHeld);
   // The action shown after a read keeps its meaning in the new language.
   if (Module1::AZIONE_SEL >= 0 && Module1::AZIONE_SEL < f.Combo2->count())
     f.Combo2->setCurrentIndex(Module1::AZIONE_SEL);
@@ -188,7 +203,7 @@ void Module1::Reset() {
   for (QString* t : {&MSG_LEGGI_PRIMA, &MSG_SENSORE_IGNOTO, &MSG_SCEGLI_VOCE, &MSG_NON_NUMERO,
                      &MSG_SET_POINT, &MSG_NON_CONFERMATI, &MSG_SCRITTO_IN_PARTE, &MSG_RISCRIVI,
                      &MSG_ALTRO_DISPOSITIVO, &MSG_PORTA_INI, &MSG_INI_NON_TESTO,
-                     &MSG_CAMBIATO_IN_SCRITTURA, &MSG_FINE_SESSIONE})
+                     &MSG_CAMBIATO_IN_SCRITTURA, &MSG_FINE_SESSIONE, &MSG_NON_TENUTI})
     t->clear();
 }
 

@@ -30,6 +30,8 @@ class Module1 {
   static inline QString MSG_RISCRIVI;          // asks whether to write everything again
   static inline QString MSG_ALTRO_DISPOSITIVO; // %1: what differs from the read on the device
   static inline QString MSG_CAMBIATO_IN_SCRITTURA;  // another device came in during a write
+  // %1: the settings the read-back after a write finds other than written.
+  static inline QString MSG_NON_TENUTI;
   // The session ended while the write-again question was open (standard error); %1: the program,
   // %2: the settings the device did not confirm, each with its addresses in brackets.
   static inline QString MSG_FINE_SESSIONE;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "ConfigToolFixture.h"
 #include "Module1.h"
@@ -576,6 +577,7 @@ TEST_F(ReadWriteTest, DeviceChangedDuringTheWriteIsToldAndNotTakenAsDone) {
     f.Com_LETT_Click();
     f.Timer1->SetEnabled(false);
     ASSERT_TRUE(f.ParametersRead());
+    f.Combo2->setCurrentIndex(0);
     f.TextI[1]->setText(QStringLiteral("12"));
     m_boxes.clear();
     // The check's three reads and the first three writes reach A; B takes the set points.
@@ -589,6 +591,80 @@ TEST_F(ReadWriteTest, DeviceChangedDuringTheWriteIsToldAndNotTakenAsDone) {
     EXPECT_FALSE(f.ParametersRead());
     EXPECT_EQ(f.Label_NS->text(), QStringLiteral("1002"));
     EXPECT_EQ(Device().Word(SADDR_THRESHOLD_MIN), 120);  // the set point A's read encoded for it
+  }
+}
+
+// Every write is acknowledged, yet the device on the port does not hold all of the batch: it did
+// not store one address, or an unnumbered twin (same lot and types, so the same identity) took the
+// place of the device read partway through. The read-back finds it: the user is told in the form's
+// language which values the device does not hold, and the form shows what it holds.
+TEST_F(ReadWriteTest, ValuesTheDeviceDoesNotHoldAfterTheWriteAreTold) {
+  Form1& f = Connect();
+  sim::SimKelvastT::ByteMap read = DeviceA();
+  read[SADDR_SERIAL] = read[SADDR_SERIAL + 1] = 0;
+  // The batch below asks for action 0, start check 0, hold status 1; the twin holds the others.
+  sim::SimKelvastT::ByteMap twin = read;
+  twin[SADDR_ACTION] = 1;
+  twin[SADDR_EMERGENCY] = 1;
+  twin[SADDR_HOLD] = 0;
+  struct Case {
+    const char* name;
+    int language;
+    int unstored;        // the address whose writes the device does not store; -1 none
+    int twinAfter;       // the writes that reach the device read before its twin comes; -1 never
+    const char* told;    // nullptr: no box
+    const char* minShown;  // the minimum's entry after the write
+  } cases[] = {
+      {"action not stored", 1, SADDR_ACTION, -1,
+       "Il dispositivo non contiene i valori scritti per: Azione. Puo' non averli memorizzati, o "
+       "durante la scrittura e' stato collegato un altro dispositivo senza numero di serie. La "
+       "scrittura non e' completa. I valori mostrati sono quelli che il dispositivo contiene ora: "
+       "controllare il dispositivo, inserire i valori voluti e scrivere di nuovo.",
+       "12,0"},
+      {"low byte of the minimum not stored", 3, SADDR_THRESHOLD_MIN + 1, -1,
+       "Das Gerät enthält nicht die geschriebenen Werte für: Sollwert min. Es hat sie "
+       "möglicherweise nicht gespeichert, oder während des Schreibens wurde ein anderes Gerät ohne "
+       "Seriennummer angeschlossen. Das Schreiben ist nicht vollständig. Die angezeigten Werte sind "
+       "die, die das Gerät jetzt enthält: prüfen Sie das Gerät, geben Sie die gewünschten Werte "
+       "ein und schreiben Sie erneut.",
+       "1,2"},  // 0x000C: the new high byte with the old low byte
+      {"twin after the lists", 2, -1, 3,
+       "The device does not hold the values written for: Action, Start Check, Hold Status. It may "
+       "not have stored them, or another device without a serial number was connected during the "
+       "write. The write is not complete. The values shown are those the device holds now: check "
+       "the device, enter the values wanted and write again.",
+       "12,0"},
+      {"every value stored", 1, -1, -1, nullptr, "12,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device().SetMap(read);
+    Device().IgnoreWrites(c.unstored < 0 ? std::vector<uint16_t>{}
+                                         : std::vector<uint16_t>{static_cast<uint16_t>(c.unstored)});
+    f.Option_Click(c.language);
+    f.Com_LETT_Click();
+    f.Timer1->SetEnabled(false);
+    ASSERT_TRUE(f.ParametersRead());
+    f.Combo2->setCurrentIndex(0);
+    f.TextI[1]->setText(QStringLiteral("12"));
+    m_boxes.clear();
+    // The check's three reads come first, then the writes from address 3 on.
+    if (c.twinAfter >= 0) AfterAnswers(3 + c.twinAfter, [&] { Device().SetMap(twin); });
+    if (c.told) Answer(plat::IDOK);
+    f.Comm_IM_Click();
+    f.Timer1->SetEnabled(false);
+    EXPECT_EQ(f.m_lastWrittenAddress, 9);  // every write was acknowledged
+    if (c.told) {
+      ASSERT_EQ(m_boxes.size(), 1u);
+      EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.told));
+      EXPECT_EQ(m_boxes[0].style, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    } else {
+      EXPECT_TRUE(m_boxes.empty());
+    }
+    EXPECT_EQ(f.Combo2->currentIndex(), Device().Byte(SADDR_ACTION));
+    EXPECT_EQ(f.Combo3->currentIndex(), Device().Byte(SADDR_EMERGENCY));
+    EXPECT_EQ(f.Combo1->currentIndex(), Device().Byte(SADDR_HOLD));
+    EXPECT_EQ(f.TextI[1]->text(), QString::fromUtf8(c.minShown));
   }
 }
 
