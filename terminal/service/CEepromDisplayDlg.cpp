@@ -340,27 +340,13 @@ void CEepromDisplayDlg::Leave() {
 }
 
 std::optional<UnfinishedWrite> CEepromDisplayDlg::WriteOnTheWire() const {
-  if (m_unacknowledged.empty()) return std::nullopt;
-  UnfinishedWrite write;
-  write.toGo = m_unacknowledged;
-  write.queued = m_writesCut ? 0 : write.toGo.size();
-  write.cut = m_writesCut;
-  // The board acknowledges in order: the words left are the last of them. Each is named with the
-  // value it was to take, as the display shows values.
-  write.describe = [sent = m_unacknowledged](const std::vector<uint8_t>& left) {
-    QStringList names;
-    for (size_t i = sent.size() - std::min(left.size(), sent.size()); i < sent.size(); ++i) {
-      const UnfinishedWrite::Word& w = sent[i];
-      const QString value = Hex4((w.coded >> 8) * 128u + (w.coded & 0x7Fu));
-      names << (w.word == EE_CHECKSUM_ALL
-                    ? LanguageText("CONTROLLO_SCRITTURA", "s55", "", kMessageSize).arg(value)
-                    : production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
-                                           {QString::number(w.word), value}));
-    }
-    return names.join(QStringLiteral(", "));
-  };
-  write.tell = &TellUnfinishedWrite;
-  return write;
+  // Each word is named with the value it was to take, as the display shows values.
+  return production::TypedWordsOnTheWire(m_unacknowledged, m_writesCut, [](const UnfinishedWrite::Word& w) {
+    const QString value = Hex4((w.coded >> 8) * 128u + (w.coded & 0x7Fu));
+    return w.word == EE_CHECKSUM_ALL ? LanguageText("CONTROLLO_SCRITTURA", "s55", "", kMessageSize).arg(value)
+                                     : production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
+                                                            {QString::number(w.word), value});
+  });
 }
 
 void CEepromDisplayDlg::OnDestroy() { g_deviceLink.CancelPending(); }

@@ -11,7 +11,6 @@
 #include "LinkGlobals.h"
 #include "LinkMessages.h"
 #include "ProductionSupport.h"
-#include "LibraryLink.h"
 #include "protocol/CValueCodec.h"
 #include "protocol/CommandCodes.h"
 #include "protocol/MemoryMap.h"
@@ -129,24 +128,10 @@ void CSetValueDlg::OnWrite() {
 }
 
 std::optional<UnfinishedWrite> CSetValueDlg::WriteOnTheWire() const {
-  if (m_unacknowledged.empty()) return std::nullopt;
-  UnfinishedWrite write;
-  write.toGo = m_unacknowledged;
-  write.queued = m_writesCut ? 0 : write.toGo.size();
-  write.cut = m_writesCut;
-  // The board acknowledges in order: the words left are the last of them, each named with the
-  // value it was to take.
-  write.describe = [sent = m_unacknowledged](const std::vector<uint8_t>& left) {
-    QStringList names;
-    for (size_t i = sent.size() - std::min(left.size(), sent.size()); i < sent.size(); ++i) {
-      const UnfinishedWrite::Word& w = sent[i];
-      names << production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
-                                    {QString::number(w.word), QString::number((w.coded >> 8) * 128 + (w.coded & 0x7F))});
-    }
-    return names.join(QStringLiteral(", "));
-  };
-  write.tell = &TellUnfinishedWrite;
-  return write;
+  return production::TypedWordsOnTheWire(m_unacknowledged, m_writesCut, [](const UnfinishedWrite::Word& w) {
+    return production::WithArgs(LanguageText("CONTROLLO_SCRITTURA", "s72", "", kMessageSize),
+                                {QString::number(w.word), QString::number((w.coded >> 8) * 128 + (w.coded & 0x7F))});
+  });
 }
 
 void CSetValueDlg::OnExit() {

@@ -1,5 +1,6 @@
 #include "ProductionSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -84,6 +85,22 @@ void TellOtherBoardInCycle(QWidget* parent, const char* stepKey) {
 
 void TellUnfinishedAtProgramEnd(plat::DialogBase& dialog, bool byUser, const QString& what, const QString& numbers) {
   if (!byUser) TellUnfinishedWrite(dialog, false, what, numbers);
+}
+
+std::optional<UnfinishedWrite> TypedWordsOnTheWire(const std::vector<UnfinishedWrite::Word>& sent, bool cut,
+                                                   std::function<QString(const UnfinishedWrite::Word&)> name) {
+  if (sent.empty()) return std::nullopt;
+  UnfinishedWrite write;
+  write.toGo = sent;
+  write.queued = cut ? 0 : sent.size();
+  write.cut = cut;
+  write.describe = [sent, name = std::move(name)](const std::vector<uint8_t>& left) {
+    QStringList names;
+    for (size_t i = sent.size() - std::min(left.size(), sent.size()); i < sent.size(); ++i) names << name(sent[i]);
+    return names.join(QStringLiteral(", "));
+  };
+  write.tell = &TellUnfinishedWrite;
+  return write;
 }
 
 QString WithArgs(const QString& text, const QStringList& args) {

@@ -4,8 +4,12 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "UnfinishedWrite.h"
 #include "fs/FileSystem.h"
 
 class QWidget;
@@ -66,6 +70,12 @@ void TellOtherBoardInCycle(QWidget* parent, const char* stepKey);
 // closing's when the user closed it (the step's own follows), the closing's line on standard error
 // when the program ends.
 void TellUnfinishedAtProgramEnd(plat::DialogBase& dialog, bool byUser, const QString& what, const QString& numbers);
+// The words typed in a single-word tool and sent, not yet acknowledged (`sent`, in the order they
+// went; the board acknowledges in that order, so the words left are the last of them), as the
+// closing finishes them: all queued, or none once a link failure cut them. `name` names one word
+// with the value it was to take. Nothing when none is on its way.
+std::optional<UnfinishedWrite> TypedWordsOnTheWire(const std::vector<UnfinishedWrite::Word>& sent, bool cut,
+                                                   std::function<QString(const UnfinishedWrite::Word&)> name);
 // text with args[0] in place of %1, args[1] in place of %2 ... (up to %9), in one pass: a
 // placeholder without its argument stays as it is.
 QString WithArgs(const QString& text, const QStringList& args);
