@@ -81,6 +81,14 @@ void BoardCalibration::Clear() {
 
 bool BoardCalibration::HasRead(uint8_t word) const { return IsMemoryWord(word) && (read_ >> (word / 2) & 1u) != 0; }
 
+bool BoardCalibration::AgreesWith(const BoardCalibration& other) const {
+  for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
+    const auto w = static_cast<uint8_t>(word);
+    if (HasRead(w) && other.HasRead(w) && Raw(w) != other.Raw(w)) return false;
+  }
+  return true;
+}
+
 bool BoardCalibration::HasReadAll(std::span<const LinkRequest> batch) const {
   for (const LinkRequest& r : batch)
     if (r.command == CMD_EE_READ && !HasRead(r.word)) return false;

@@ -68,6 +68,9 @@ class BoardCalibration {
   bool HasRead(uint8_t word) const;
   // Every word read of the batch has come (channel reads do not count).
   bool HasReadAll(std::span<const LinkRequest> batch) const;
+  // Every word both this read and `other` gave holds the same value: as far as the two reads
+  // tell, they are of one board with nothing written between them.
+  bool AgreesWith(const BoardCalibration& other) const;
 
   int Family() const { return family_; }
   bool IsResistive() const { return family_ == FAMILY_RESISTIVE; }

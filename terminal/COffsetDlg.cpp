@@ -283,7 +283,7 @@ void COffsetDlg::OnWordReply(int word, const ReplyFrame& frame) {
         for (const LinkRequest& r : ReadBatches::BoardIdentity()) needed |= 1u << (r.word / 2);
       m_ready = needed != 0 && (m_wordsRead & needed) == needed;
       m_readingBoard = false;
-      if (m_writeRequested && m_askedOn && !SameBoard(*m_askedOn, m_board)) {
+      if (m_writeRequested && m_askedOn && !m_askedOn->AgreesWith(m_board)) {
         // SET was asked for the board read before; nothing of it goes to this one.
         m_writeRequested = false;
         m_askedOn.reset();
@@ -529,14 +529,6 @@ QString COffsetDlg::NotWrittenNames() {
   const QStringList names{SettingName("CONTROLLO_SCRITTURA", kOffsetNameKey), SettingName("VIS_TEMP", "S22"),
                           SettingName("VIS_TEMP", "S23")};
   return names.join(QStringLiteral(", "));
-}
-
-bool COffsetDlg::SameBoard(const BoardCalibration& before, const BoardCalibration& now) {
-  for (unsigned word = 0; word <= EE_LAST_WORD; word += 2) {
-    const auto w = static_cast<uint8_t>(word);
-    if (before.HasRead(w) && now.HasRead(w) && before.Raw(w) != now.Raw(w)) return false;
-  }
-  return true;
 }
 
 std::optional<UnfinishedWrite> COffsetDlg::WriteOnTheWire() const {

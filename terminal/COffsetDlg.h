@@ -89,8 +89,6 @@ class COffsetDlg : public CLinkDialog {
   std::optional<UnfinishedWrite> WriteOnTheWire() const override;
   // What a SET writes, for telling what was not written.
   static QString NotWrittenNames();
-  // Every word both reads gave holds the same value.
-  static bool SameBoard(const BoardCalibration& before, const BoardCalibration& now);
 
  private:
   void End(int code);

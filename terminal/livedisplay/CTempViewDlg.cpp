@@ -403,12 +403,7 @@ void CTempViewDlg::OnBoardRead() {
   }
   if (m_writeRequested != 1 || !m_asked) return;
   // The board read now against the one the write was asked for: every word both reads gave.
-  bool same = true;
-  for (unsigned word = 0; word <= EE_LAST_WORD && same; word += 2) {
-    const auto w = static_cast<uint8_t>(word);
-    if (m_asked->board.HasRead(w) && m_board.HasRead(w)) same = m_asked->board.Raw(w) == m_board.Raw(w);
-  }
-  if (!same) {
+  if (!m_asked->board.AgreesWith(m_board)) {
     // Nothing asked for the first board goes to this one; the window shows this board's values.
     const std::vector<uint8_t> notWritten = WordsOfAWrite();
     m_writeRequested = 0;

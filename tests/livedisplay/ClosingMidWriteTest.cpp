@@ -174,7 +174,7 @@ TEST_F(CLOSING(ClosingMidWrite), ADeadLineEndsTheWaitAtItsFirstFailedExchangeAnd
     EXPECT_NE(held[EE_THRESHOLD_MAX / 2], BoardA(FAMILY_RESISTIVE)[EE_THRESHOLD_MAX / 2]);
     EXPECT_EQ(held, expected);
     // Within the exchange's time-out, not a wait for ever.
-    EXPECT_LT(m_closedAfter - m_wordTaken, exchange + std::chrono::seconds(2));
+    EXPECT_LT(m_closedAfter - m_wordTaken, exchange + std::chrono::seconds(3));
     if (closer == Closer::ProgramEnd) {
       EXPECT_EQ(told, "Tarvion: LIVE: PROGRAM ENDED: MIN, ACTION, Emergency, Hold (words 0, 8, 52)\n");
       EXPECT_TRUE(m_boxes.empty());

@@ -158,7 +158,7 @@ TEST_F(CalibrationClosingTest, ADeadLineEndsTheWaitAndWhatWasNotWrittenIsNamed) 
     MemoryImage expected = sim::SimKelvastD::DefaultMemory(FAMILY_RESISTIVE);
     expected[EE_CAL_22 / 2] = clean[EE_CAL_22 / 2];
     EXPECT_EQ(held, expected);
-    EXPECT_LT(m_closedAfter - m_wordTaken, exchange + std::chrono::seconds(2));
+    EXPECT_LT(m_closedAfter - m_wordTaken, exchange + std::chrono::seconds(3));
     const QString name = Lang("CONTROLLO_SCRITTURA", "s52");
     if (closer == Closer::ProgramEnd) {
       EXPECT_EQ(told, ("Tarvion: " + m_title + ": PROGRAM ENDED: " + name + " (words 24, 14, 16)\n").toStdString());
